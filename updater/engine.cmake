@@ -2,15 +2,16 @@
 add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stage_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_self_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp)
 if(WIN32)
-  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/engine_platform_win32.cpp)
+  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/boot_clock_win32.cpp)
 else()
-  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/engine_platform_posix.cpp)
+  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/boot_clock_posix.cpp)
 endif()
 target_include_directories(vyr_updater PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)

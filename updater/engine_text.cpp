@@ -13,23 +13,6 @@ std::u16string Decimal(std::uint64_t value) {
 
 std::u16string Ascii16(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-std::u16string JoinName(const std::u16string& dir, std::u16string_view name) {
-#ifdef _WIN32
-  constexpr char16_t kSeparator = u'\\';
-#else
-  constexpr char16_t kSeparator = u'/';
-#endif
-  std::u16string joined = dir;
-  if (!joined.empty() && joined.back() != u'/' && joined.back() != u'\\') joined += kSeparator;
-  joined += name;
-  return joined;
-}
-
-std::u16string FileNameOf(const std::u16string& path) {
-  std::size_t cut = path.find_last_of(u"/\\");
-  return cut == std::u16string::npos ? path : path.substr(cut + 1);
-}
-
 static char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
 bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {

@@ -10,11 +10,12 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
-#include "updater/engine_platform.h"
+#include "updater/boot_clock.h"
 #include "updater/engine_text.h"
 #include "updater/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
+#include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -98,21 +99,18 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
     }
 
     std::uint64_t offset = 0;
-    bool exists = PathExists(path);
-    if (exists) {
-      FileStatus status;
-      if (!GetFileStatus(path, status) || !status.isRegularFile || status.size > entry.size) {
-        DeleteFileAt(path);
-        exists = false;
-      } else {
-        offset = status.size;
-      }
+    bool exists = IsPresent(path);
+    if (exists && (!RegularFileSize(path, offset) || offset > entry.size)) {
+      RemoveQuietly(path);
+      exists = false;
+      offset = 0;
     }
 
     // An empty file has nothing to resume, but it must exist before it can be verified.
     if (offset < entry.size || !exists) {
-      PartFile file;
-      if (!file.Open(path, offset > 0)) {
+      OutputFile file;
+      FileError error;
+      if (!file.Open(path, offset > 0, error)) {
         return Fail(Text::ErrorCannotWrite, FileNameOf(path), u"cannot write " + path);
       }
       std::uint64_t written = 0;
@@ -120,16 +118,16 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
           url, offset,
           [&](const char* data, std::uint64_t n) {
             if (offset + written + n > entry.size) return false;
-            if (!file.Write(data, static_cast<std::size_t>(n))) return false;
+            if (!file.Write(data, static_cast<std::size_t>(n), error)) return false;
             written += n;
             progress(n);
             return true;
           },
           cancel);
-      file.Close();
+      file.Close(error);
       if (!result.ok) {
         if (offset > 0 && result.status == 200) {
-          DeleteFileAt(path);
+          RemoveQuietly(path);
           counter -= offset < counter ? offset : counter;
           PatchLog::Write(u"server cannot resume " + shown + u", starting over");
           continue;
@@ -137,7 +135,7 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
         PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) +
                         u"): " + result.error);
         if (result.status == 403 || result.status == 404) break;
-        if (result.status == 416) DeleteFileAt(path);
+        if (result.status == 416) RemoveQuietly(path);
         continue;
       }
     }
@@ -148,7 +146,7 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
     if (hashedOk && hashed == entry.size && digest == entry.sha256) return true;
     PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
     if (hashedOk) counter -= hashed < counter ? hashed : counter;
-    DeleteFileAt(path);
+    RemoveQuietly(path);
   }
   if (cancel.load()) return false;
   return Fail(Text::ErrorDownload, shown, u"cannot download " + shown);
@@ -162,25 +160,30 @@ bool Updater::DownloadStage(UpdateRun& run) {
     total += entry.size;
     std::u16string part = PartPath(launcherDir, entry);
     wanted.insert(NormalizedPath(part));
-    FileStatus status;
-    if (GetFileStatus(part, status) && status.isRegularFile) present += status.size < entry.size ? status.size : entry.size;
+    std::uint64_t partSize = 0;
+    if (RegularFileSize(part, partSize)) present += partSize < entry.size ? partSize : entry.size;
   }
 
   // Partial files no longer wanted are swept; the launcher's own "data" folders (and any
   // folder of that name) may hold files of the game's that merely look like ours.
-  WalkTree(launcherDir, [&](const std::u16string& path, const std::u16string& name, bool isFolder) {
-    if (isFolder) return name != u"data";
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, u".part") == 0 &&
-        wanted.count(NormalizedPath(path)) == 0) {
-      DeleteFileAt(path);
-    }
-    return true;
-  });
+  FileError walkError;
+  WalkFolder(
+      launcherDir,
+      [&](const FolderEntry& item) {
+        if (item.kind == EntryKind::Folder) return item.name != u"data";
+        const std::u16string& n = item.name;
+        if (n.size() > 5 && n.compare(n.size() - 5, 5, u".part") == 0 && wanted.count(NormalizedPath(item.path)) == 0) {
+          RemoveQuietly(item.path);
+        }
+        return true;
+      },
+      walkError);
   if (run.downloads.empty()) return true;
 
   std::uint64_t needed = total - present + kDiskMargin;
   std::uint64_t freeBytes = 0;
-  if (FreeDiskSpace(launcherDir, freeBytes) && freeBytes < needed) {
+  FileError spaceError;
+  if (FreeDiskSpace(launcherDir, freeBytes, spaceError) && freeBytes < needed) {
     return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
   }
 
@@ -205,7 +208,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
       s.fileIndex = i + 1;
     });
     std::u16string part = PartPath(launcherDir, entry);
-    CreateFolders(ParentFolder(part));
+    FileError ignored;
+    MakeFolders(ParentPath(part), ignored);
     bool ok = DownloadFile(run, entry, part, counter, [&](std::uint64_t n) {
       counter += n;
       double rate = 0;

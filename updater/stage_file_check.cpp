@@ -7,7 +7,7 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "updater/engine_text.h"
-#include "updater/file_ops.h"
+#include "updater/stage_files.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
 #include "updater/update_run.h"
@@ -16,7 +16,7 @@
 namespace vyr::patcher {
 
 std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
-  return JoinName(JoinName(launcherDir, u"data"), name);
+  return JoinPath(DataDirectory(launcherDir), name);
 }
 
 bool Updater::FileCheckStage(UpdateRun& run) {
@@ -30,8 +30,8 @@ bool Updater::FileCheckStage(UpdateRun& run) {
     std::string key = patch::ToLowerAscii(entry.path);
     if (key == launcherKey) continue;  // the self-update's own business
     std::u16string path = InstallPath(launcherDir, entry.path);
-    FileStatus status;
-    if (!GetFileStatus(path, status) || !status.isRegularFile || status.size != entry.size) {
+    std::uint64_t size = 0;
+    if (!RegularFileSize(path, size) || size != entry.size) {
       run.downloads.push_back(entry);
       continue;
     }

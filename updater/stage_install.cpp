@@ -13,6 +13,7 @@
 #include "updater/local_files.h"
 #include "updater/local_state.h"
 #include "updater/patch_log.h"
+#include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -33,16 +34,16 @@ bool Updater::InstallStage(UpdateRun& run) {
   for (const patch::FileEntry& entry : run.downloads) {
     std::u16string part = PartPath(launcherDir, entry);
     std::u16string target = InstallPath(launcherDir, entry.path);
-    std::uint32_t code = 0;
+    FileError error;
     bool moved = false;
     // A file the game (or a scanner) holds open is often free again a moment later.
     for (int move = 0; move < kMoves && !moved; ++move) {
-      moved = MoveFileEntry(part, target, kMoveReplaceExisting | kMoveWriteThrough, code);
+      moved = MovePath(part, target, kMoveReplaceExisting | kMoveWriteThrough, error);
       if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(kMovePauseMs));
     }
     if (!moved) {
       return Fail(Text::ErrorCannotWrite, ToUtf16(entry.path),
-                  u"cannot replace " + target + u" (" + Decimal(code) + u")");
+                  u"cannot replace " + target + u" (" + Decimal(error.code) + u")");
     }
     // Verified as a partial file: no need to hash it again.
     run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, LastWriteTime(target)};
@@ -55,13 +56,14 @@ void Updater::FinishStage(UpdateRun& run) {
   std::set<std::string> listed;
   for (const patch::FileEntry& entry : manifest.files) listed.insert(patch::ToLowerAscii(entry.path));
 
-  std::u16string packFolder = JoinName(launcherDir, u"pack");
+  std::u16string packFolder = JoinPath(launcherDir, u"pack");
   std::vector<FolderEntry> entries;
-  if (ListFolder(packFolder, entries)) {
+  FileError listError;
+  if (ListFolder(packFolder, entries, listError)) {
     for (const FolderEntry& item : entries) {
-      if (item.isFolder || item.name.size() <= 5 || !EndsWithNoCase(item.name, u".vpak")) continue;
+      if (item.kind == EntryKind::Folder || item.name.size() <= 5 || !EndsWithNoCase(item.name, u".vpak")) continue;
       if (listed.count(patch::ToLowerAscii("pack/" + ToUtf8(item.name))) != 0) continue;
-      DeleteFileAt(JoinName(packFolder, item.name));
+      RemoveQuietly(item.path);
       PatchLog::Write(u"removed old " + item.name);
     }
   }

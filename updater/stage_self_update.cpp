@@ -12,6 +12,7 @@
 #include "updater/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
+#include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -43,14 +44,14 @@ const patch::FileEntry* FindLauncherEntry(const patch::Manifest& manifest) {
 
 void Updater::RemoveOldLaunchers() {
   std::vector<FolderEntry> entries;
-  if (!ListFolder(launcherDir, entries)) return;
+  FileError error;
+  if (!ListFolder(launcherDir, entries, error)) return;
   for (const FolderEntry& item : entries) {
     if (item.name.size() <= kOldSuffix.size() || !EndsWithNoCase(item.name, kOldSuffix)) continue;
-    std::u16string path = JoinName(launcherDir, item.name);
     // A launcher that is still closing holds its file for a moment.
     for (int tries = 0; tries < 20; ++tries) {
-      if (!PathExists(path)) break;
-      if (DeleteFileAt(path)) break;
+      if (!IsPresent(item.path)) break;
+      if (RemoveFile(item.path, error)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
   }
@@ -71,7 +72,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   if (!patch::Sha256File(running, digest, &size)) {
     // Without a readable program there is nothing to compare; only the command line, whose
     // folder may not hold a launcher yet, installs one then.
-    if (!options.launcherFromManifest || PathExists(running)) return true;
+    if (!options.launcherFromManifest || IsPresent(running)) return true;
     present = false;
   } else if (digest == entry->sha256 && size == entry->size) {
     return true;
@@ -91,8 +92,8 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     s.doneBytes = 0;
   });
 
-  std::u16string newLauncher = JoinName(launcherDir, kNewLauncherName);
-  DeleteFileAt(newLauncher);  // so the download always starts from the first byte
+  std::u16string newLauncher = JoinPath(launcherDir, kNewLauncherName);
+  RemoveQuietly(newLauncher);  // so the download always starts from the first byte
   std::uint64_t counter = 0;
   bool downloaded = DownloadFile(run, *entry, newLauncher, counter, [&](std::uint64_t n) {
     counter += n;
@@ -102,10 +103,10 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   if (!downloaded) return false;
 
   std::u16string oldLauncher = OldLauncherPath(running);
-  std::uint32_t code = 0;
+  FileError moveError;
   // A running program's file may be renamed within its volume, not replaced.
-  bool movedAside = !present || MoveFileEntry(running, oldLauncher, kMoveReplaceExisting, code);
-  bool placed = movedAside && MoveFileEntry(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, code);
+  bool movedAside = !present || MovePath(running, oldLauncher, kMoveReplaceExisting, moveError);
+  bool placed = movedAside && MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError);
   if (placed) {
     PatchLog::Write(u"patcher updated, restarting");
     Publish([&](Snapshot& s) {
@@ -114,7 +115,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     });
     return false;
   }
-  if (movedAside && present) MoveFileEntry(oldLauncher, running, kMoveReplaceExisting, code);
+  if (movedAside && present) MovePath(oldLauncher, running, kMoveReplaceExisting, moveError);
   return Fail(Text::ErrorCannotWrite, FileNameOf(target), u"cannot replace the patcher");
 }
 

@@ -5,6 +5,7 @@
 
 #include "updater/engine_text.h"
 #include "updater/file_ops.h"
+#include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/update_run.h"
 #include "vyr/build_config.h"
@@ -94,7 +95,8 @@ void Updater::PauseUnlessCancelled(int ms) {
 
 void Updater::Run(bool repair) {
   PatchLog::Write(repair ? u"repair started" : u"update started");
-  CreateFolders(JoinName(launcherDir, u"data"));
+  FileError ignored;
+  MakeFolders(DataDirectory(launcherDir), ignored);
   RemoveOldLaunchers();
 
   UpdateRun run;

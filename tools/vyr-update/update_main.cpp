@@ -9,6 +9,7 @@
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
 #include "updater/engine_text.h"
+#include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/updater.h"
 
@@ -101,7 +102,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
   patcher::PatchLog::SetLauncherDir(dir);
   CatchInterrupt();
-  std::u16string logPath = patcher::JoinName(patcher::JoinName(dir, u"data"), u"patcher_log.txt");
+  std::u16string logPath = patcher::PatchLog::Path();
 
   RunView view(OutputIsTerminal());
   bool updated = false;
