@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "patch/hex.h"
+#include "updater/local_files.h"
 
 namespace vyr::test {
 namespace {
