@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "hold" && argc > 3) {
 #ifdef _WIN32
-    HANDLE file = CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
 #else
     FILE* file = std::fopen(argv[2], "rb");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "engine_fixture.h"
@@ -65,13 +66,14 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   held += ".held";
   ASSERT_TRUE(WaitFor(held));
   fs::remove(held);
-  const std::string expectedCode = "32";
+  // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
+  const std::vector<std::string> expectedCodes = {"32", "5"};
 #else
   // POSIX renames over an open file, so the target is made a folder that holds a file:
   // the file check sends it to the download list and the move onto it fails.
   fs::remove(target);
   WriteFile(target / "inside", "x");
-  const std::string expectedCode = "21";
+  const std::vector<std::string> expectedCodes = {"21"};  // EISDIR
 #endif
   auto started = std::chrono::steady_clock::now();
   patcher::Snapshot s = RunOnce();
@@ -80,8 +82,10 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
   EXPECT_EQ(s.errorArg, u"pack/a.vpak");
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot replace " + patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak")) +
-                                   " (" + expectedCode + ")");
+  std::string detail = "ERROR: cannot replace " + patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak"));
+  bool matched = false;
+  for (const std::string& code : expectedCodes) matched = matched || LogLines().back() == detail + " (" + code + ")";
+  EXPECT_TRUE(matched) << LogLines().back();
   EXPECT_GE(seconds, 1.9) << "ten pauses of 200 ms";
   // The verified download waits for the next run; state and cache stay as they were.
   EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));

@@ -65,7 +65,6 @@ class RunView {
         line += u": " + s.file + u" (file " + patcher::Decimal(static_cast<std::uint64_t>(s.fileIndex)) + u" of " +
                 patcher::Decimal(static_cast<std::uint64_t>(s.fileCount)) + u")";
       }
-      if (s.phase == Phase::UpdatingLauncher && !s.file.empty()) line += u": " + s.file;
       WriteOut(line + u"\n");
     }
     started = true;
@@ -104,7 +103,8 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   CatchInterrupt();
   std::u16string logPath = patcher::PatchLog::Path();
 
-  RunView view(OutputIsTerminal());
+  bool terminal = OutputIsTerminal();
+  RunView view(terminal);
   bool updated = false;
   for (;;) {
     patcher::UpdaterOptions engineOptions;
@@ -122,7 +122,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       s = updater.CopySnapshot();
       view.Show(s);
       if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 100 : 20));
     }
     view.End();
     if (cancelled || Interrupted()) {
