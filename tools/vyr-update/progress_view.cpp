@@ -67,10 +67,6 @@ std::u16string FormatDuration(std::uint64_t seconds) {
 std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
   std::u16string line = PhaseText(s);
   if (!ShowsBytes(s.phase)) return line;
-  if (s.fileCount > 0 && s.phase != Phase::UpdatingLauncher) {
-    line += u" (file " + Ascii(std::to_string(s.fileIndex).c_str()) + u" of " +
-            Ascii(std::to_string(s.fileCount).c_str()) + u")";
-  }
   double fraction = s.totalBytes ? static_cast<double>(s.doneBytes) / static_cast<double>(s.totalBytes) : 0.0;
   if (fraction > 1) fraction = 1;
   if (barWidth > 0) {
@@ -78,12 +74,18 @@ std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
     line += u" [" + std::u16string(static_cast<std::size_t>(filled), u'#') +
             std::u16string(static_cast<std::size_t>(barWidth - filled), u'-') + u"]";
   }
-  line += u" " + FormatBytes(s.doneBytes) + u" of " + FormatBytes(s.totalBytes);
+  // "1.4 of 2.9 MB": the unit once.
+  std::u16string done = FormatBytes(s.doneBytes);
+  line += u" " + done.substr(0, done.size() - 3) + u" of " + FormatBytes(s.totalBytes);
   if (s.bytesPerSecond > 0) {
     line += u", " + FormatBytes(static_cast<std::uint64_t>(s.bytesPerSecond)) + u"/s";
     std::uint64_t left = s.totalBytes > s.doneBytes ? s.totalBytes - s.doneBytes : 0;
     line += u", " + FormatDuration(static_cast<std::uint64_t>(static_cast<double>(left) / s.bytesPerSecond)) +
             u" left";
+  }
+  if (s.fileCount > 1 && s.phase != Phase::UpdatingLauncher) {
+    line += u" (" + Ascii(std::to_string(s.fileIndex).c_str()) + u"/" + Ascii(std::to_string(s.fileCount).c_str()) +
+            u")";
   }
   return line;
 }

@@ -52,8 +52,11 @@ class RunView {
     if (terminal) {
       if (started && s.phase != lastPhase) WriteOut(u"\n");
       int width = TerminalWidth() - 1;
-      std::u16string line = ProgressLine(s, 30);
-      if (static_cast<int>(line.size()) > width) line = ProgressLine(s, 10);
+      std::u16string line;
+      for (int bar : {30, 20, 10, 0}) {
+        line = ProgressLine(s, bar);
+        if (static_cast<int>(line.size()) <= width) break;
+      }
       if (static_cast<int>(line.size()) > width && width > 0) line.resize(static_cast<std::size_t>(width));
       std::u16string padding;
       if (line.size() < shownLength) padding.assign(shownLength - line.size(), u' ');
