@@ -47,6 +47,7 @@ void Updater::RemoveOldLaunchers() {
   FileError error;
   if (!ListFolder(launcherDir, entries, error)) return;
   for (const FolderEntry& item : entries) {
+    if (item.kind == EntryKind::Folder) continue;
     if (item.name.size() <= kOldSuffix.size() || !EndsWithNoCase(item.name, kOldSuffix)) continue;
     // A launcher that is still closing holds its file for a moment.
     for (int tries = 0; tries < 20; ++tries) {

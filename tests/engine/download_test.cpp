@@ -178,6 +178,16 @@ TEST_F(DownloadTest, PartialFileOfTheFullSizeIsOnlyVerified) {
   EXPECT_TRUE(LogHas("damaged download of pack/a.vpak, fetching it again"));
 }
 
+// Nothing to resume in an empty file, but it must exist before it can be verified.
+TEST_F(DownloadTest, EmptyFileIsInstalled) {
+  PublishPatch(1, {Serve("maps/empty.bin", "")});
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready);
+  ASSERT_TRUE(fs::exists(Installed("maps/empty.bin")));
+  EXPECT_EQ(fs::file_size(Installed("maps/empty.bin")), 0u);
+  EXPECT_FALSE(LogHas("damaged download of maps/empty.bin, fetching it again"));
+}
+
 TEST_F(DownloadTest, StalePartialFilesAreSweptOutsideDataFolders) {
   PublishPatch(1, {Serve("pack/a.vpak", "pack a")});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
