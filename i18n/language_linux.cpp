@@ -4,6 +4,7 @@
 #include <unicode/utypes.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
