@@ -323,6 +323,11 @@ TEST_F(HttpClientTest, RedirectsAreFollowedButNeverDownFromHttps) {
   EXPECT_EQ(followed.body, "target bytes");
 
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
+  SetFaults(R"([{"path": "/up", "redirect": ")" + https_ + R"(files/target.bin"}])");
+  Fetched up = Fetch(fault_ + "up", 0);
+  EXPECT_TRUE(up.result.ok) << U8(up.result.error);
+  EXPECT_EQ(up.body, "target bytes");
+
   Fetched down = Fetch(https_ + "_to_http/files/target.bin", 0);
   EXPECT_FALSE(down.result.ok);
   // The redirect is not followed: the 302 itself is the answer. Wine's WinHTTP fails
