@@ -357,14 +357,21 @@ TEST_F(HttpClientTest, HttpsThroughNginx) {
   EXPECT_TRUE(tail.body == content.substr(123456));
 }
 
-TEST_F(HttpClientTest, HttpsRefusesAnUntrustedCertificateName) {
+TEST_F(HttpClientTest, HttpsRefusesCertificatesThatDoNotCheckOut) {
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
-  // The certificate names localhost; the same server under another name is refused.
-  std::string port = https_.substr(https_.rfind(':') + 1);
-  Fetched f = Fetch("https://127.0.0.2:" + port + "files/x", 0);
-  EXPECT_FALSE(f.result.ok);
-  EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
-  EXPECT_EQ(f.result.status, 0);
+  Put("files/x.bin", "secret");
+  // The trusted certificate names only "localhost": the same server as 127.0.0.1 is not
+  // the server it names. A self-signed certificate is trusted by nobody.
+  const std::string port = https_.substr(https_.rfind(':') + 1);
+  for (const std::string& url : {"https://127.0.0.1:" + port + "files/x.bin",
+                                 test::EnvText("VYR_TEST_NGINX_UNTRUSTED_URL") + "files/x.bin"}) {
+    SCOPED_TRACE(url);
+    Fetched f = Fetch(url, 0);
+    EXPECT_FALSE(f.result.ok);
+    EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
+    EXPECT_EQ(f.result.status, 0);
+    EXPECT_EQ(f.calls, 0);
+  }
 }
 
 // Both stalls run at once, each on its own client and thread, to keep the wait at one
