@@ -105,7 +105,8 @@ std::u16string PatchVersionText(std::u16string_view created) {
 std::u16string LauncherVersionText() { return FormatText(Text::LauncherVersion, u"1.0"); }
 
 std::u16string PercentText(float fraction) {
-  const double scaled = static_cast<double>(fraction) * 100 + 0.0001;
+  // The product in float, as the fraction is a float; the nudge keeps 0.29 at 29.
+  const double scaled = static_cast<double>(fraction * 100) + 0.0001;
   std::int32_t percent = 0;
   if (scaled > -2147483648.0 && scaled < 2147483648.0) percent = static_cast<std::int32_t>(scaled);
   std::u16string text = FormatCount(percent);

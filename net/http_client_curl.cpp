@@ -129,7 +129,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t.sawLocation = false;
   } else if (StartsWithNoCase(line, "location:")) {
     t.sawLocation = true;
-  } else if (line == "\r\n" || line == "\n") {
+  } else if ((line == "\r\n" || line == "\n") && !t.bodyAccepted) {  // not trailers
     if (!JudgeResponse(t)) return 0;
   }
   return n;
@@ -233,7 +233,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
   curl_easy_reset(easy);
   curl_easy_setopt(easy, CURLOPT_CURLU, parts.get());
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed, but never from HTTPS down to plain HTTP.
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);

@@ -193,7 +193,8 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
   bytes.clear();
-  Handle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle file(CreateFileW(Wide(path), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return FailedNow(error, "CreateFileW");
   char buffer[65536];

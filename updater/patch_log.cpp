@@ -23,9 +23,12 @@ std::u16string& LauncherDirOverride() {
   return dir;
 }
 
+// Empty when the launcher directory is unknown: then there is nowhere to write.
 std::u16string LogPathLocked() {
-  const std::u16string& dir = LauncherDirOverride();
-  return JoinPath(DataDirectory(dir.empty() ? LauncherDirectory() : dir), u"patcher_log.txt");
+  const std::u16string& chosen = LauncherDirOverride();
+  const std::u16string dir = chosen.empty() ? LauncherDirectory() : chosen;
+  if (dir.empty()) return std::u16string();
+  return JoinPath(DataDirectory(dir), u"patcher_log.txt");
 }
 
 // The message as a text stream on Windows writes it: every line feed becomes CR LF.
@@ -48,6 +51,7 @@ std::string LineBytes(const std::u16string& message) {
 void PatchLog::Write(const std::u16string& message) {
   std::lock_guard<std::mutex> hold(LogLock());
   const std::u16string path = LogPathLocked();
+  if (path.empty()) return;
   FileError ignored;
   MakeFolders(ParentPath(path), ignored);
   FileStatus status;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,11 @@ TEST_F(HttpClientTest, RedirectsAreFollowedButNeverDownFromHttps) {
   EXPECT_EQ(followed.body, "target bytes");
 
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
+  SetFaults(R"([{"path": "/up", "redirect": ")" + https_ + R"(files/target.bin"}])");
+  Fetched up = Fetch(fault_ + "up", 0);
+  EXPECT_TRUE(up.result.ok) << U8(up.result.error);
+  EXPECT_EQ(up.body, "target bytes");
+
   Fetched down = Fetch(https_ + "_to_http/files/target.bin", 0);
   EXPECT_FALSE(down.result.ok);
   // The redirect is not followed: the 302 itself is the answer. Wine's WinHTTP fails
@@ -351,37 +357,100 @@ TEST_F(HttpClientTest, HttpsThroughNginx) {
   EXPECT_TRUE(tail.body == content.substr(123456));
 }
 
-TEST_F(HttpClientTest, HttpsRefusesAnUntrustedCertificateName) {
+TEST_F(HttpClientTest, HttpsRefusesCertificatesThatDoNotCheckOut) {
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
-  // The certificate names localhost; the same server under another name is refused.
-  std::string port = https_.substr(https_.rfind(':') + 1);
-  Fetched f = Fetch("https://127.0.0.2:" + port + "files/x", 0);
-  EXPECT_FALSE(f.result.ok);
-  EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
-  EXPECT_EQ(f.result.status, 0);
+  Put("files/x.bin", "secret");
+  // The trusted certificate names only "localhost": the same server as 127.0.0.1 is not
+  // the server it names. A self-signed certificate is trusted by nobody.
+  const std::string port = https_.substr(https_.rfind(':') + 1);
+  for (const std::string& url : {"https://127.0.0.1:" + port + "files/x.bin",
+                                 test::EnvText("VYR_TEST_NGINX_UNTRUSTED_URL") + "files/x.bin"}) {
+    SCOPED_TRACE(url);
+    Fetched f = Fetch(url, 0);
+    EXPECT_FALSE(f.result.ok);
+    EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
+    EXPECT_EQ(f.result.status, 0);
+    EXPECT_EQ(f.calls, 0);
+  }
 }
 
-TEST_F(HttpClientTest, StalledBodyTimesOutAfterThirtySeconds) {
+// Both stalls run at once, each on its own client and thread, to keep the wait at one
+// time-out.
+TEST_F(HttpClientTest, StallsTimeOutAfterThirtySeconds) {
   const std::string content = Pattern(1000000, 9);
   Put("files/stall.bin", content);
-  SetFaults(R"([{"path": "/files/stall.bin", "stall_after": 300000, "stall": 45}])");
+  Put("files/silent.bin", content);
+  SetFaults(R"([{"path": "/files/stall.bin", "stall_after": 300000, "stall": 45},
+                {"path": "/files/silent.bin", "stall_headers": 45}])");
   auto start = std::chrono::steady_clock::now();
+  Fetched silent;
+  std::chrono::steady_clock::duration silentWait{};
+  std::thread other([&] {
+    HttpClient client;
+    std::atomic<bool> cancel{false};
+    silent.result = client.Get(U16(fault_ + "files/silent.bin"), 0,
+                               [&](const char*, uint64_t) { return ++silent.calls, true; }, cancel);
+    silentWait = std::chrono::steady_clock::now() - start;
+  });
   Fetched f = Fetch(fault_ + "files/stall.bin", 0);
   auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(f.result.ok);
-  EXPECT_EQ(f.result.status, 200);
+  other.join();
+
 #ifdef _WIN32
   // 12002 is WinHTTP's time-out; Wine reports the socket's 10060 instead.
-  std::string error = U8(f.result.error);
-  EXPECT_TRUE(error == "WinHttpReadData failed (12002)" ||
-              error == "WinHttpReadData failed (10060)")
-      << error;
+  auto timedOut = [](const std::string& step, const std::u16string& error) {
+    return U8(error) == step + " failed (12002)" || U8(error) == step + " failed (10060)";
+  };
 #else
-  EXPECT_EQ(U8(f.result.error), "read failed (28)");
+  auto timedOut = [](const std::string& step, const std::u16string& error) {
+    return U8(error) == step + " failed (28)";
+  };
 #endif
-  // What arrived before the stall was handed over.
+  // In the body: a read failure, and what arrived before the stall was handed over.
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(f.result.status, 200);
+  EXPECT_TRUE(timedOut(kReadStep, f.result.error)) << U8(f.result.error);
   EXPECT_TRUE(f.body == content.substr(0, 300000)) << "got " << f.body.size() << " bytes";
   EXPECT_GE(waited, std::chrono::seconds(29));
+
+  // Before the status line: a request failure without a status.
+  EXPECT_FALSE(silent.result.ok);
+  EXPECT_EQ(silent.result.status, 0);
+  EXPECT_TRUE(timedOut(kRequestStep, silent.result.error)) << U8(silent.result.error);
+  EXPECT_EQ(silent.calls, 0);
+  EXPECT_GE(silentWait, std::chrono::seconds(29));
+}
+
+// What the engine's tests lean on: the fault server's other answers, seen by the client.
+TEST_F(HttpClientTest, FaultServerMisbehavesAsTold) {
+  const std::string content = Pattern(100000, 10);
+  Put("files/s.bin", content);
+  const std::string url = fault_ + "files/s.bin";
+
+  SetFaults(R"([{"path": "/files/s.bin", "corrupt": true, "times": 1}])");
+  Fetched corrupt = Fetch(url, 0);
+  EXPECT_TRUE(corrupt.result.ok);
+  ASSERT_EQ(corrupt.body.size(), content.size());
+  EXPECT_FALSE(corrupt.body == content);
+  EXPECT_EQ(static_cast<unsigned char>(corrupt.body[7]),
+            static_cast<unsigned char>(content[7]) ^ 0xFFu);
+  Fetched healed = Fetch(url, 0);  // "times": 1 has run out
+  EXPECT_TRUE(healed.body == content);
+
+  SetFaults(R"([{"path": "/files/*", "extra": 1000}])");
+  Fetched more = Fetch(url, 99000);
+  EXPECT_EQ(more.result.status, 206);
+  EXPECT_EQ(more.body.size(), 2000u);
+  EXPECT_TRUE(more.body.substr(0, 1000) == content.substr(99000));
+
+  SetFaults(R"([{"path": "/manifest.vyr", "body": "version 7\n"}])");
+  EXPECT_EQ(Fetch(fault_ + "manifest.vyr?t=1", 0).body, "version 7\n");
+
+  SetFaults(R"([{"path": "/files/s.bin", "rate": 200000}])");
+  auto start = std::chrono::steady_clock::now();
+  Fetched slow = Fetch(url, 0);
+  EXPECT_TRUE(slow.body == content);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
 }  // namespace

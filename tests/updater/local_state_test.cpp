@@ -1,0 +1,270 @@
+// The state file and the check cache, byte for byte on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_env.h"
+#include "test_files.h"
+#include "patch/hex.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
+#include "updater/local_state.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vyr::patcher {
+namespace {
+
+class LocalStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = test::ScratchDir(std::string("local_state_") + info->name());
+    state_ = dir_ / "patcher_state.txt";
+    cache_ = dir_ / "patcher_cache.txt";
+  }
+
+  fs::path dir_;
+  fs::path state_;
+  fs::path cache_;
+};
+
+std::array<std::uint8_t, 32> Digest(std::uint8_t first) {
+  std::array<std::uint8_t, 32> digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<std::uint8_t>(first + i);
+  return digest;
+}
+
+// ToHex of Digest(first).
+std::string DigestHex(std::uint8_t first) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t byte : Digest(first)) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+TEST_F(LocalStateTest, InstalledVersionFromTheFirstVersionLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t version;
+  };
+  const Case cases[] = {
+      {"written form", "version=12\r\n", 12},
+      {"line feed only", "version=12\n", 12},
+      {"no line end", "version=12", 12},
+      {"no digits", "version=\r\n", 0},
+      {"empty file", "", 0},
+      {"space before the key", " version=12\r\n", 0},
+      {"other case", "Version=12\r\n", 0},
+      {"shorter than the key", "versio\r\n", 0},
+      {"first line that qualifies", "note\r\nversion=7\r\nversion=9\r\n", 7},
+      {"white space after the key", "version= \t42\r\n", 42},
+      {"stops at a non-digit", "version=42abc\r\n", 42},
+      {"sign is not a digit", "version=-3\r\n", 0},
+      {"largest", "version=18446744073709551615\r\n", 18446744073709551615ULL},
+      {"too large stays the highest floor", "version=99999999999999999999\r\n",
+       18446744073709551615ULL},
+      {"byte order mark", "\xEF\xBB\xBFversion=5\r\n", 0},
+      {"digits not on the key's line", "version=\r\n5\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(state_, c.text);
+    EXPECT_EQ(ReadInstalledVersion(state_.u16string()), c.version) << c.name;
+  }
+  fs::remove(state_);
+  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 0u) << "missing file";
+  fs::create_directories(state_);
+  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 0u) << "a folder";
+}
+
+TEST_F(LocalStateTest, InstalledVersionIsWrittenExactly) {
+  ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 12));
+  EXPECT_EQ(test::ReadBytes(state_), "version=12\r\n");
+  ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 18446744073709551615ULL));
+  EXPECT_EQ(test::ReadBytes(state_), "version=18446744073709551615\r\n");
+  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 18446744073709551615ULL);
+  ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 0));
+  EXPECT_EQ(test::ReadBytes(state_), "version=0\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_state.txt.tmp"));
+}
+
+// The state file is the floor against rollbacks: a write that cannot finish must keep the
+// old number instead of leaving an empty file.
+TEST_F(LocalStateTest, AFailedVersionWriteKeepsTheOldNumber) {
+  test::WriteBytes(state_, "version=7\r\n");
+  // The temporary file cannot be created.
+  fs::create_directories(dir_ / "patcher_state.txt.tmp" / "blocker");
+  EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 8));
+  EXPECT_EQ(test::ReadBytes(state_), "version=7\r\n");
+  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 7u);
+  fs::remove_all(dir_ / "patcher_state.txt.tmp");
+
+#ifndef _WIN32
+  // A full disk: the temporary file's writes fail with ENOSPC.
+  fs::create_symlink("/dev/full", dir_ / "patcher_state.txt.tmp");
+  EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 9));
+  ASSERT_FALSE(fs::is_symlink(state_)) << "the failed file was moved into place";
+  EXPECT_EQ(test::ReadBytes(state_), "version=7\r\n");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_state.txt.tmp")) << "the failed file is removed";
+#endif
+
+  // The state file cannot be replaced (a folder stands in its place): nothing is lost.
+  fs::remove(state_);
+  fs::create_directories(state_ / "inside");
+  EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 10));
+  EXPECT_TRUE(fs::is_directory(state_ / "inside"));
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_state.txt.tmp"));
+}
+
+TEST_F(LocalStateTest, CacheIsWrittenSortedWithLowerCaseDigestsAndCrLf) {
+  CheckCache cache;
+  cache["vyrclient.exe"] = CacheEntry{Digest(0x10), 1048576, 0};
+  cache["pack/maps.vpak"] = CacheEntry{Digest(0xA0), 3145728, 133000000000000001ULL};
+  cache["pack/a_b.vpak"] = CacheEntry{Digest(0xF0), 0, 18446744073709551615ULL};
+  cache["pack/a-b.vpak"] = CacheEntry{Digest(0x00), 1, 2};
+  ASSERT_TRUE(WriteCheckCache(cache_.u16string(), cache));
+  // Plain byte order: "-" (0x2D) before "_" (0x5F) before letters.
+  EXPECT_EQ(test::ReadBytes(cache_),
+            DigestHex(0x00) + " 1 2 pack/a-b.vpak\r\n" +
+            DigestHex(0xF0) + " 0 18446744073709551615 pack/a_b.vpak\r\n" +
+            DigestHex(0xA0) + " 3145728 133000000000000001 pack/maps.vpak\r\n" +
+            DigestHex(0x10) + " 1048576 0 vyrclient.exe\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_cache.txt.tmp"));
+
+  const CheckCache back = ReadCheckCache(cache_.u16string());
+  ASSERT_EQ(back.size(), cache.size());
+  for (const auto& [key, entry] : cache) {
+    ASSERT_EQ(back.count(key), 1u) << key;
+    const CacheEntry& read = back.at(key);
+    EXPECT_EQ(read.sha256, entry.sha256) << key;
+    EXPECT_EQ(read.size, entry.size) << key;
+    EXPECT_EQ(read.writeTime, entry.writeTime) << key;
+  }
+
+  ASSERT_TRUE(WriteCheckCache(cache_.u16string(), CheckCache()));
+  EXPECT_EQ(test::ReadBytes(cache_), "");
+}
+
+TEST_F(LocalStateTest, CacheReadingSkipsBadRecordsAndStopsAtABadNumber) {
+  const std::string good = DigestHex(0x01);
+  const std::string upper = [] {
+    std::string hex = DigestHex(0xAB);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+  }();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys;  // what the map holds, in order
+  };
+  const Case cases[] = {
+      {"one record", good + " 5 6 a.vpak\r\n", {"a.vpak"}},
+      {"line feed only", good + " 5 6 a.vpak\n" + good + " 5 6 b.vpak\n", {"a.vpak", "b.vpak"}},
+      {"last line without line end", good + " 5 6 a.vpak\r\n" + good + " 5 6 b.vpak",
+       {"a.vpak", "b.vpak"}},
+      {"upper-case digest", upper + " 5 6 a.vpak\r\n", {"a.vpak"}},
+      {"63 digits skipped, next read",
+       good.substr(1) + " 5 6 a.vpak\r\n" + good + " 5 6 b.vpak\r\n", {"b.vpak"}},
+      {"not hex skipped", "z" + good.substr(1) + " 5 6 a.vpak\r\n" + good + " 5 6 b.vpak\r\n",
+       {"b.vpak"}},
+      {"absolute path skipped, next read",
+       good + " 5 6 /etc/passwd\r\n" + good + " 5 6 b.vpak\r\n", {"b.vpak"}},
+      {"path into data skipped", good + " 5 6 data/patcher_state.txt\r\n" + good + " 5 6 b.vpak\r\n",
+       {"b.vpak"}},
+      {"dot-dot skipped", good + " 5 6 ../x.vpak\r\n" + good + " 5 6 b.vpak\r\n", {"b.vpak"}},
+      {"size not a number ends reading",
+       good + " 5 6 a.vpak\r\n" + good + " five 6 b.vpak\r\n" + good + " 5 6 c.vpak\r\n",
+       {"a.vpak"}},
+      {"time not a number ends reading", good + " 5 6 a.vpak\r\n" + good + " 5 -6 b.vpak\r\n",
+       {"a.vpak"}},
+      {"size too large ends reading",
+       good + " 5 6 a.vpak\r\n" + good + " 18446744073709551616 6 b.vpak\r\n", {"a.vpak"}},
+      {"missing path ends reading", good + " 5 6 a.vpak\r\n" + good + " 5 6", {"a.vpak"}},
+      {"empty file", "", {}},
+      {"case twins: one entry", good + " 1 1 Pack/A.vpak\r\n" + DigestHex(0x02) + " 2 2 pack/a.VPAK\r\n",
+       {"pack/a.vpak"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(cache_, c.text);
+    const CheckCache cache = ReadCheckCache(cache_.u16string());
+    std::vector<std::string> keys;
+    for (const auto& item : cache) keys.push_back(item.first);
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+  fs::remove(cache_);
+  EXPECT_TRUE(ReadCheckCache(cache_.u16string()).empty()) << "missing file";
+}
+
+TEST_F(LocalStateTest, TheLastLineForAPathWins) {
+  test::WriteBytes(cache_, DigestHex(0x01) + " 1 10 Pack/A.vpak\r\n" +
+                               DigestHex(0x40) + " 2 20 b.vpak\r\n" +
+                               DigestHex(0x02) + " 3 30 pack/a.VPAK\r\n");
+  const CheckCache cache = ReadCheckCache(cache_.u16string());
+  ASSERT_EQ(cache.size(), 2u);
+  const CacheEntry& entry = cache.at("pack/a.vpak");
+  EXPECT_EQ(entry.sha256, Digest(0x02));
+  EXPECT_EQ(entry.size, 3u);
+  EXPECT_EQ(entry.writeTime, 30u);
+}
+
+TEST_F(LocalStateTest, CachePathRunsToTheEndOfTheLine) {
+  // Any white space separates the numbers; the path is everything after it, so a record
+  // with more text after its path is a path the rule refuses.
+  test::WriteBytes(cache_, DigestHex(0x01) + "   7\t8   maps/new_map.vpak\r\n" +
+                               DigestHex(0x02) + " 1 2 a.vpak extra\r\n" +
+                               DigestHex(0x03) + " 1 2 b.vpak \r\n");
+  const CheckCache cache = ReadCheckCache(cache_.u16string());
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.begin()->first, "maps/new_map.vpak");
+  EXPECT_EQ(cache.begin()->second.size, 7u);
+  EXPECT_EQ(cache.begin()->second.writeTime, 8u);
+}
+
+TEST_F(LocalStateTest, WhenTheNewCacheCannotBeMovedTheOldOneStays) {
+  const std::string old = DigestHex(0x01) + " 1 1 old.vpak\r\n";
+  CheckCache replacement;
+  replacement["new.vpak"] = CacheEntry{Digest(0x02), 2, 2};
+
+  // The temporary file cannot be written.
+  test::WriteBytes(cache_, old);
+  fs::create_directories(dir_ / "patcher_cache.txt.tmp" / "blocker");
+  EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
+  EXPECT_EQ(test::ReadBytes(cache_), old);
+  fs::remove_all(dir_ / "patcher_cache.txt.tmp");
+
+#ifdef _WIN32
+  // The old cache is held open without delete sharing: the move fails.
+  HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(cache_.u16string().c_str()),
+                            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
+  CloseHandle(held);
+  EXPECT_EQ(test::ReadBytes(cache_), old);
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_cache.txt.tmp"));
+#else
+  // A full disk: a half-written cache never replaces the old one.
+  fs::create_symlink("/dev/full", dir_ / "patcher_cache.txt.tmp");
+  EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
+  ASSERT_FALSE(fs::is_symlink(cache_)) << "the failed file was moved into place";
+  EXPECT_EQ(test::ReadBytes(cache_), old);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_cache.txt.tmp"));
+#endif
+
+  // A folder stands where the cache file is: the move fails and the folder stays.
+  fs::remove(cache_);
+  fs::create_directories(cache_ / "inside");
+  EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
+  EXPECT_TRUE(fs::is_directory(cache_ / "inside"));
+  EXPECT_TRUE(ReadCheckCache(cache_.u16string()).empty());
+}
+
+}  // namespace
+}  // namespace vyr::patcher
