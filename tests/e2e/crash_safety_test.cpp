@@ -214,14 +214,17 @@ class CrashSafety : public testing::Test {
     for (const std::string& path : paths) {
       const fs::path file = Install() / path;
       std::error_code error;
+      auto old = before.find(path);
+      auto fresh = after.find(path);
       if (!fs::exists(file, error)) {
-        if (after.count(path)) ++changedNotNew;
+        // Replacing a file is one rename over it: a file of both patches never vanishes.
+        EXPECT_FALSE(old != before.end() && fresh != after.end())
+            << path << " is missing " << moment;
+        if (fresh != after.end()) ++changedNotNew;
         continue;
       }
       bool found = false;
       const std::string content = ReadWhole(file, found);
-      auto old = before.find(path);
-      auto fresh = after.find(path);
       bool isOld = old != before.end() && content == old->second;
       bool isNew = fresh != after.end() && content == fresh->second;
       EXPECT_TRUE(found && fs::is_regular_file(file) && (isOld || isNew))
