@@ -1,0 +1,44 @@
+// A blocking HTTPS GET client with byte ranges, fixed time-outs and cancellation.
+// One client per update run, used from one thread. The body is streamed to a sink in
+// pieces of at most 256 KiB; nothing of it is kept here.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vyr::patcher {
+
+// The outcome of one request.
+struct HttpResult {
+  bool ok = false;         // the whole body reached the sink
+  int32_t status = 0;      // HTTP status; 0 when no response arrived
+  std::u16string error;    // empty when ok; one English text otherwise
+};
+
+// Receives each piece of the body in order, never with size 0. Returns false to stop.
+using HttpSink = std::function<bool(const char* data, uint64_t size)>;
+
+class HttpClient {
+ public:
+  // The largest piece handed to a sink.
+  static constexpr uint64_t kPieceSize = 0x40000;
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // GET url; when offset is not 0, asks for the bytes from offset to the end and
+  // refuses a whole-file answer. cancel is read before the first piece and after each.
+  HttpResult Get(const std::u16string& url, uint64_t offset, const HttpSink& sink,
+                 const std::atomic<bool>& cancel);
+
+ private:
+  struct Session;  // the backend's root handle
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace vyr::patcher

@@ -1,0 +1,289 @@
+// HttpClient on libcurl's easy interface: one easy handle per client, reset for every
+// request so no setting leaks from one request into the next (its connection cache stays).
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "net/http_client.h"
+#include "net/http_common.h"
+
+namespace vyr::patcher {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct CurlText {  // a string that curl allocated
+  char* text = nullptr;
+  ~CurlText() { curl_free(text); }
+};
+using UniqueEasy = std::unique_ptr<CURL, EasyDeleter>;
+using UniqueUrl = std::unique_ptr<CURLU, UrlDeleter>;
+using UniqueList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// UTF-16 to UTF-8; false for an unpaired surrogate, which no address can hold.
+bool UrlToUtf8(const std::u16string& in, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+bool GetPart(CURLU* url, CURLUPart part, std::string& out) {
+  CurlText text;
+  CURLUcode rc = curl_url_get(url, part, &text.text, 0);
+  if (rc == CURLUE_OK) {
+    out = text.text;
+    return true;
+  }
+  out.clear();
+  // A missing port or query is not an error.
+  return rc == CURLUE_NO_QUERY || rc == CURLUE_NO_PORT;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Everything one request's callbacks need.
+struct Transfer {
+  CURL* easy = nullptr;
+  uint64_t offset = 0;
+  const HttpSink* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+
+  bool sawLocation = false;   // the response being received names a redirect target
+  bool bodyAccepted = false;  // the final response was judged and its body is wanted
+  int32_t status = 0;
+  std::u16string error;       // set by a callback that stopped the transfer
+
+  curl_off_t lastDown = -1, lastUp = -1;
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  bool stalled = false;
+};
+
+// Judges the response once its headers are complete: the body is read only for 200 or
+// 206, and a ranged request must not get the whole file.
+bool JudgeResponse(Transfer& t) {
+  long code = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+  if (code >= 100 && code < 200) return true;           // interim answer, more follows
+  if (code >= 300 && code < 400 && t.sawLocation) return true;  // curl follows or refuses
+  t.status = static_cast<int32_t>(code);
+  if (code != 200 && code != 206) {
+    t.error = http::StatusText(t.status);
+    return false;
+  }
+  if (t.offset != 0 && code == 200) {
+    t.error = http::Ascii16(http::kRangeIgnored);
+    return false;
+  }
+  if (t.cancel->load()) {
+    t.error = http::Ascii16(http::kCancelled);
+    return false;
+  }
+  t.bodyAccepted = true;
+  return true;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (StartsWithNoCase(line, "http/")) {
+    t.sawLocation = false;
+  } else if (StartsWithNoCase(line, "location:")) {
+    t.sawLocation = true;
+  } else if (line == "\r\n" || line == "\n") {
+    if (!JudgeResponse(t)) return 0;
+  }
+  return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (!t.bodyAccepted) return n;  // the body of a response that is not the answer
+  if (n == 0) return 0;
+  if (!(*t.sink)(data, n)) {
+    t.error = http::Ascii16(http::kStopped);
+    return 0;
+  }
+  if (t.cancel->load()) {
+    t.error = http::Ascii16(http::kCancelled);
+    return 0;
+  }
+  return n;
+}
+
+// A transfer that moves no byte either way for the receive time-out has stalled.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (down != t.lastDown || up != t.lastUp) {
+    t.lastDown = down;
+    t.lastUp = up;
+    t.lastMove = now;
+    return 0;
+  }
+  if (now - t.lastMove >= std::chrono::milliseconds(http::kReceiveTimeoutMs)) {
+    t.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+struct HttpClient::Session {
+  UniqueEasy easy;
+};
+
+HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
+  static std::once_flag global;
+  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  session_->easy.reset(curl_easy_init());
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const HttpSink& sink,
+                           const std::atomic<bool>& cancel) {
+  HttpResult result;
+  CURL* easy = session_->easy.get();
+  if (easy == nullptr) {
+    result.error = http::StepFailed("curl_easy_init", CURLE_FAILED_INIT);
+    return result;
+  }
+
+  // Split the address once and hand curl that very split, so the host judged here is
+  // the host curl connects to.
+  std::string url8;
+  UniqueUrl parts(curl_url());
+  std::string scheme, host, path, query;
+  if (!parts || !UrlToUtf8(url, url8) ||
+      curl_url_set(parts.get(), CURLUPART_URL, url8.c_str(), 0) != CURLUE_OK ||
+      !GetPart(parts.get(), CURLUPART_SCHEME, scheme) ||
+      !GetPart(parts.get(), CURLUPART_HOST, host) ||
+      !GetPart(parts.get(), CURLUPART_PATH, path) ||
+      !GetPart(parts.get(), CURLUPART_QUERY, query) || (scheme != "http" && scheme != "https") ||
+      host.empty() || host.size() > http::kMaxHost || path.size() > http::kMaxPath ||
+      (!query.empty() && query.size() + 1 > http::kMaxQuery)) {
+    result.error = http::BadAddress(url);
+    return result;
+  }
+  bool secure = scheme == "https";
+  if (!secure && !http::IsLocalHost(http::Ascii16(host))) {
+    result.error = http::Ascii16(http::kOnlyHttps);
+    return result;
+  }
+
+  curl_slist* raw = curl_slist_append(nullptr, http::kNoCacheHeader);
+  UniqueList headers(raw);
+  if (raw != nullptr && offset != 0) {
+    raw = curl_slist_append(headers.get(), http::RangeHeader(offset).c_str());
+    if (raw == nullptr) headers.reset();
+  }
+  if (!headers) {
+    result.error = http::StepFailed("request", CURLE_OUT_OF_MEMORY);
+    return result;
+  }
+
+  Transfer t;
+  t.easy = easy;
+  t.offset = offset;
+  t.sink = &sink;
+  t.cancel = &cancel;
+
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_CURLU, parts.get());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+  // Redirects are followed, but never from HTTPS down to plain HTTP.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, http::kUserAgent);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http::kConnectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+
+  CURLcode rc = curl_easy_perform(easy);
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  // Drop curl's references to this request's address and headers before they go.
+  curl_easy_reset(easy);
+
+  result.status = t.status;
+  if (!t.error.empty()) {
+    result.error = t.error;
+    return result;
+  }
+  if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;
+  if (rc == CURLE_OK && t.bodyAccepted) {
+    result.ok = true;
+    return result;
+  }
+  if (t.bodyAccepted) {
+    // The body broke off: a drop, a short body or a stall.
+    result.error = http::StepFailed("read", rc);
+    return result;
+  }
+  if (code >= 300 && code < 400 && (rc == CURLE_OK || rc == CURLE_UNSUPPORTED_PROTOCOL)) {
+    // A redirect that was not followed is the answer, as it would be on Windows.
+    result.status = static_cast<int32_t>(code);
+    result.error = http::StatusText(result.status);
+    return result;
+  }
+  result.status = 0;
+  result.error = http::StepFailed("request", rc == CURLE_OK ? CURLE_RECV_ERROR : rc);
+  return result;
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,172 @@
+// CNG (bcrypt) backend: SHA-256 through the algorithm pseudo-handle, ECDSA P-256
+// verification of the fixed-width r||s form, the system-preferred random generator.
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <climits>
+#include <vector>
+
+#include "patch/crypto.h"
+
+#ifndef BCRYPT_SHA256_ALG_HANDLE
+#define BCRYPT_SHA256_ALG_HANDLE ((BCRYPT_ALG_HANDLE)0x00000041)
+#endif
+
+namespace vyr::patch {
+namespace {
+
+constexpr std::size_t kReadPiece = 0x100000;       // 1 MiB
+constexpr std::size_t kHashPiece = 0x40000000;     // one BCryptHashData takes a 32-bit length
+
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A SHA-256 hash object; destroyed on every path.
+class Sha256Stream {
+ public:
+  Sha256Stream() {
+    if (!Succeeded(BCryptCreateHash(BCRYPT_SHA256_ALG_HANDLE, &hash_, nullptr, 0, nullptr, 0, 0))) {
+      hash_ = nullptr;
+    }
+  }
+  ~Sha256Stream() {
+    if (hash_) BCryptDestroyHash(hash_);
+  }
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+  bool ok() const { return hash_ != nullptr; }
+  bool Update(const void* data, std::size_t length) {
+    auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
+    while (length > 0) {
+      std::size_t piece = length < kHashPiece ? length : kHashPiece;
+      if (!Succeeded(BCryptHashData(hash_, bytes, static_cast<ULONG>(piece), 0))) return false;
+      bytes += piece;
+      length -= piece;
+    }
+    return true;
+  }
+  bool Finish(Sha256Digest& digest) {
+    return Succeeded(BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0));
+  }
+
+ private:
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
+};
+
+class KeyHandle {
+ public:
+  KeyHandle() = default;
+  ~KeyHandle() {
+    if (key_) BCryptDestroyKey(key_);
+  }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  BCRYPT_KEY_HANDLE* out() { return &key_; }
+  BCRYPT_KEY_HANDLE get() const { return key_; }
+
+ private:
+  BCRYPT_KEY_HANDLE key_ = nullptr;
+};
+
+// The ECDSA P-256 provider, opened on first use and kept until the process ends. A failed
+// opening is remembered: verification then fails without trying again.
+class EcdsaProvider {
+ public:
+  EcdsaProvider() {
+    if (!Succeeded(BCryptOpenAlgorithmProvider(&provider_, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) {
+      provider_ = nullptr;
+    }
+  }
+  ~EcdsaProvider() {
+    if (provider_) BCryptCloseAlgorithmProvider(provider_, 0);
+  }
+  EcdsaProvider(const EcdsaProvider&) = delete;
+  EcdsaProvider& operator=(const EcdsaProvider&) = delete;
+  BCRYPT_ALG_HANDLE get() const { return provider_; }
+
+ private:
+  BCRYPT_ALG_HANDLE provider_ = nullptr;
+};
+
+BCRYPT_ALG_HANDLE SharedEcdsaProvider() {
+  static EcdsaProvider provider;  // construction is thread-safe
+  return provider.get();
+}
+
+}  // namespace
+
+bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
+  Sha256Stream stream;
+  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+}
+
+bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
+                const HashProgress& progress) {
+  FileHandle file(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.ok()) return false;
+  Sha256Stream stream;
+  if (!stream.ok()) return false;
+  std::vector<std::uint8_t> buffer(kReadPiece);
+  std::uint64_t total = 0;
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return false;
+    }
+    if (got == 0) break;
+    if (!stream.Update(buffer.data(), got)) return false;
+    total += got;
+    if (progress && !progress(total)) return false;
+  }
+  if (!stream.Finish(digest)) return false;
+  if (size_out) *size_out = total;
+  return true;
+}
+
+bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
+                             const Sha256Digest& digest, const ManifestSignature& signature) {
+  BCRYPT_ALG_HANDLE provider = SharedEcdsaProvider();
+  if (!provider || key == nullptr || key_length != kManifestPublicKeyLength) return false;
+  KeyHandle imported;
+  if (!Succeeded(BCryptImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, imported.out(),
+                                     const_cast<PUCHAR>(key), static_cast<ULONG>(key_length), 0))) {
+    return false;
+  }
+  return Succeeded(BCryptVerifySignature(imported.get(), nullptr, const_cast<PUCHAR>(digest.data()),
+                                         static_cast<ULONG>(digest.size()),
+                                         const_cast<PUCHAR>(signature.data()),
+                                         static_cast<ULONG>(signature.size()), 0));
+}
+
+bool RandomBytes(void* buffer, std::size_t length) {
+  auto* out = static_cast<PUCHAR>(buffer);
+  while (length > 0) {
+    std::size_t piece = length > ULONG_MAX ? ULONG_MAX : length;
+    if (!Succeeded(BCryptGenRandom(nullptr, out, static_cast<ULONG>(piece),
+                                   BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      return false;
+    }
+    out += piece;
+    length -= piece;
+  }
+  return true;
+}
+
+}  // namespace vyr::patch

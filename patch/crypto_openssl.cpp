@@ -1,0 +1,167 @@
+// libcrypto backend: EVP SHA-256, ECDSA P-256 verification of the fixed-width r||s form,
+// RAND_bytes.
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rand.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "patch/crypto.h"
+
+namespace vyr::patch {
+namespace {
+
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct PkeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+struct ParamBldFree {
+  void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
+};
+struct ParamFree {
+  void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
+};
+struct EcdsaSigFree {
+  void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
+};
+struct BnFree {
+  void operator()(BIGNUM* bn) const { BN_free(bn); }
+};
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+constexpr std::size_t kReadPiece = 0x100000;  // 1 MiB
+constexpr std::uint32_t kPublicP256Magic = 0x31534345;  // "ECS1"
+
+// A SHA-256 hash in progress.
+class Sha256Stream {
+ public:
+  Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) ctx_.reset();
+  }
+  bool ok() const { return ctx_ != nullptr; }
+  bool Update(const void* data, std::size_t length) {
+    return length == 0 || EVP_DigestUpdate(ctx_.get(), data, length) == 1;
+  }
+  bool Finish(Sha256Digest& digest) {
+    unsigned int size = 0;
+    return EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) == 1 && size == digest.size();
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
+};
+
+std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The public key of an ECCPUBLICBLOB ("ECS1", 32, X, Y) as a P-256 EVP key.
+std::unique_ptr<EVP_PKEY, PkeyFree> ImportPublicBlob(const std::uint8_t* key, std::size_t length) {
+  if (key == nullptr || length != kManifestPublicKeyLength) return nullptr;
+  if (ReadLittleEndian32(key) != kPublicP256Magic || ReadLittleEndian32(key + 4) != 32) {
+    return nullptr;
+  }
+  std::uint8_t point[65];
+  point[0] = 0x04;  // uncompressed point
+  std::memcpy(point + 1, key + 8, 64);
+
+  std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> builder(OSSL_PARAM_BLD_new());
+  if (!builder ||
+      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
+      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point) != 1) {
+    return nullptr;
+  }
+  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(builder.get()));
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1) return nullptr;
+  EVP_PKEY* raw = nullptr;
+  if (EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) return nullptr;
+  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(raw);
+  // Refuse a point that is not on the curve.
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> check(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
+  if (!check || EVP_PKEY_public_check(check.get()) != 1) return nullptr;
+  return pkey;
+}
+
+// r||s as the DER ECDSA-Sig-Value that EVP verification takes.
+bool SignatureToDer(const ManifestSignature& signature, std::vector<std::uint8_t>& der) {
+  std::unique_ptr<BIGNUM, BnFree> r(BN_bin2bn(signature.data(), 32, nullptr));
+  std::unique_ptr<BIGNUM, BnFree> s(BN_bin2bn(signature.data() + 32, 32, nullptr));
+  std::unique_ptr<ECDSA_SIG, EcdsaSigFree> sig(ECDSA_SIG_new());
+  if (!r || !s || !sig || ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) return false;
+  r.release();  // now owned by sig
+  s.release();
+  int length = i2d_ECDSA_SIG(sig.get(), nullptr);
+  if (length <= 0) return false;
+  der.resize(static_cast<std::size_t>(length));
+  unsigned char* out = der.data();
+  return i2d_ECDSA_SIG(sig.get(), &out) == length;
+}
+
+}  // namespace
+
+bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
+  Sha256Stream stream;
+  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+}
+
+bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
+                const HashProgress& progress) {
+  const std::filesystem::path native(path);
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(native.c_str(), "rb"));
+  if (!file) return false;
+  Sha256Stream stream;
+  if (!stream.ok()) return false;
+  std::vector<std::uint8_t> buffer(kReadPiece);
+  std::uint64_t total = 0;
+  while (true) {
+    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (got == 0) break;
+    if (!stream.Update(buffer.data(), got)) return false;
+    total += got;
+    if (progress && !progress(total)) return false;
+  }
+  if (std::ferror(file.get())) return false;
+  if (!stream.Finish(digest)) return false;
+  if (size_out) *size_out = total;
+  return true;
+}
+
+bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
+                             const Sha256Digest& digest, const ManifestSignature& signature) {
+  std::unique_ptr<EVP_PKEY, PkeyFree> pkey = ImportPublicBlob(key, key_length);
+  if (!pkey) return false;
+  std::vector<std::uint8_t> der;
+  if (!SignatureToDer(signature, der)) return false;
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
+  if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) return false;
+  return EVP_PKEY_verify(ctx.get(), der.data(), der.size(), digest.data(), digest.size()) == 1;
+}
+
+bool RandomBytes(void* buffer, std::size_t length) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (length > 0) {
+    int piece = length > INT_MAX ? INT_MAX : static_cast<int>(length);
+    if (RAND_bytes(out, piece) != 1) return false;
+    out += piece;
+    length -= static_cast<std::size_t>(piece);
+  }
+  return true;
+}
+
+}  // namespace vyr::patch

@@ -1,0 +1,71 @@
+// The patch manifest: its records, the parser, and the text rules other parts reuse
+// (the path rule also guards the check cache; SplitKeyword also splits the signature line).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "patch/hex.h"
+
+namespace vyr::patch {
+
+// Largest file a manifest may list: 8 GiB.
+inline constexpr std::uint64_t kMaxFileSize = 0x200000000ULL;
+// News lines after this many are dropped.
+inline constexpr std::size_t kMaxNewsItems = 8;
+// Longest path the path rule accepts, in bytes.
+inline constexpr std::size_t kMaxPathLength = 200;
+// Longest URL the link rule accepts, in bytes.
+inline constexpr std::size_t kMaxLinkLength = 300;
+
+struct NewsItem {
+  std::string date;
+  std::string title;
+  std::string text;
+};
+
+struct FileEntry {
+  std::string path;  // relative to the install folder, "/" separated, case as written
+  std::uint64_t size = 0;
+  std::array<std::uint8_t, 32> sha256{};
+};
+
+// All byte strings are UTF-8 exactly as the manifest wrote them.
+struct Manifest {
+  std::uint64_t version = 0;  // 0: the manifest named no version
+  std::string created;
+  std::string game = "VyrClient.exe";
+  std::string patcher = "VyrPatcher.exe";
+  std::string website;
+  std::string discord;
+  std::vector<NewsItem> news;
+  std::vector<FileEntry> files;
+};
+
+// Resets manifest and fills it from the signed part of a manifest. On false, error holds
+// one English message (with " (line N)" for a line's fault) and manifest is partial.
+bool ParseManifest(std::string_view text, Manifest& manifest, std::string& error);
+
+// Relative "/"-separated path of plain ASCII names, 1..200 bytes, no "." or ".." segments,
+// no device names, not inside "data", not named like the updater's own temporary files.
+bool IsAllowedFilePath(std::string_view text);
+
+// An http:// or https:// address of at most 300 bytes with no control byte, space,
+// double quote, "<" or ">".
+bool IsAllowedLinkUrl(std::string_view text);
+
+// The line trimmed of space, tab and CR at both ends.
+std::string_view TrimBlanks(std::string_view line);
+
+// Keyword: the trimmed line up to its first space; value: the rest, trimmed. A line
+// without a space is all keyword with an empty value. Both are views into line.
+void SplitKeyword(std::string_view line, std::string_view& keyword, std::string_view& value);
+
+// 1 to 20 decimal digits that fit in 64 bits (leading zeros allowed); nothing else.
+bool ParseDecimal(std::string_view text, std::uint64_t& value);
+
+}  // namespace vyr::patch

@@ -1,0 +1,22 @@
+#include "patch/crypto.h"
+#include "patch/manifest.h"
+
+namespace vyr::patch {
+
+bool SplitManifestSignature(std::string_view body, std::string_view& signed_part,
+                            ManifestSignature& signature) {
+  std::size_t end = body.size();
+  while (end > 0 && (body[end - 1] == '\r' || body[end - 1] == '\n')) --end;
+  if (end == 0) return false;
+  std::size_t last_feed = body.rfind('\n', end - 1);
+  // A body of one line has no signed part.
+  if (last_feed == std::string_view::npos) return false;
+  std::string_view keyword, value;
+  SplitKeyword(body.substr(last_feed + 1, end - last_feed - 1), keyword, value);
+  if (keyword != "signature" || value.size() != 2 * signature.size()) return false;
+  if (!DecodeHex(value, signature.data(), signature.size())) return false;
+  signed_part = body.substr(0, last_feed + 1);
+  return true;
+}
+
+}  // namespace vyr::patch

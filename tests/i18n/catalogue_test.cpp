@@ -1,0 +1,197 @@
+// The catalogue lookups, the language table and the shape of every translation.
+#include "i18n/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vyr::patcher {
+namespace {
+
+std::u16string In(Text id, int language) { return GetTextIn(id, language); }
+
+// Puts English back whatever a test did to the process-wide language.
+class CatalogueTest : public testing::Test {
+ protected:
+  void TearDown() override { SetLanguage(0); }
+};
+
+TEST_F(CatalogueTest, LookupOutsideTheTableGivesEmptyText) {
+  EXPECT_EQ(std::u16string(GetText(Text::ValueOff)), u"Off");
+  EXPECT_EQ(std::u16string(GetText(static_cast<Text>(62))), u"");
+  EXPECT_EQ(std::u16string(GetText(static_cast<Text>(-1))), u"");
+  EXPECT_EQ(std::u16string(GetText(static_cast<Text>(INT32_MIN))), u"");
+  EXPECT_EQ(std::u16string(GetText(Text::LauncherCaption)), u"LAUNCHER");
+}
+
+TEST_F(CatalogueTest, LanguageIndexOutsideTheTableMeansEnglish) {
+  for (int bad : {9, -1, 12, INT32_MIN, INT32_MAX}) {
+    SetLanguage(5);
+    SetLanguage(bad);
+    EXPECT_EQ(CurrentLanguage(), 0) << bad;
+    EXPECT_STREQ(GetLanguage(bad).code, "en") << bad;
+  }
+  SetLanguage(8);
+  EXPECT_EQ(CurrentLanguage(), 8);
+}
+
+TEST_F(CatalogueTest, LanguageTableRows) {
+  struct Row {
+    const char* code;
+    std::u16string native_name;
+    std::u16string locale;
+  };
+  const std::vector<Row> rows = {
+      {"en", u"English", u"en-US"},        {"de", u"Deutsch", u"de-DE"},
+      {"pt-pt", u"Português (PT)", u"pt-PT"}, {"pt-br", u"Português (BR)", u"pt-BR"},
+      {"es", u"Español", u"es-ES"},        {"ro", u"Română", u"ro-RO"},
+      {"ar", u"العربية", u"ar-SA"},        {"fr", u"Français", u"fr-FR"},
+      {"ru", u"Русский", u"ru-RU"},
+  };
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLanguageCount));
+  for (int i = 0; i < kLanguageCount; ++i) {
+    EXPECT_STREQ(GetLanguage(i).code, rows[i].code);
+    EXPECT_EQ(std::u16string(GetLanguage(i).native_name), rows[i].native_name) << i;
+    EXPECT_EQ(std::u16string(GetLanguage(i).locale), rows[i].locale) << i;
+    EXPECT_EQ(LanguageFromCode(rows[i].code), i);
+  }
+}
+
+TEST_F(CatalogueTest, LanguageFromCodeMatchesWholeCodesInAnyCase) {
+  struct Case {
+    std::string code;
+    int index;
+  };
+  const std::vector<Case> cases = {
+      {"PT-BR", 3}, {"pt-pt", 2}, {"Pt-Pt", 2}, {"DE", 1},  {"ar", 6},
+      {"pt", -1},   {"en-us", -1}, {"english", -1}, {"", -1}, {"e", -1},
+      {"ptxbr", -1}, {"de ", -1}, {" de", -1}, {std::string("de\0", 3), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageFromCode(c.code), c.index) << c.code;
+}
+
+// The placeholders {1}, {2}, {3} of a text, counted, in a fixed order.
+std::vector<int> Placeholders(const std::u16string& text) {
+  std::vector<int> counts(3, 0);
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] == u'{' && text[i + 2] == u'}' && text[i + 1] >= u'1' && text[i + 1] <= u'3')
+      ++counts[text[i + 1] - u'1'];
+  }
+  return counts;
+}
+
+TEST_F(CatalogueTest, EveryCellIsFilledAndKeepsTheEnglishPlaceholders) {
+  for (int id = 0; id < kTextCount; ++id) {
+    const std::u16string english = In(static_cast<Text>(id), 0);
+    for (int lang = 0; lang < kLanguageCount; ++lang) {
+      const std::u16string text = In(static_cast<Text>(id), lang);
+      EXPECT_FALSE(text.empty()) << "text " << id << " language " << lang;
+      EXPECT_EQ(Placeholders(text), Placeholders(english)) << "text " << id << " language " << lang;
+      // No stray braces: a typo like "{1" or "{ 1}" would show on screen.
+      std::size_t braces = 0;
+      for (char16_t c : text) braces += (c == u'{' || c == u'}');
+      const std::vector<int> p = Placeholders(text);
+      EXPECT_EQ(braces, 2u * static_cast<std::size_t>(p[0] + p[1] + p[2]))
+          << "text " << id << " language " << lang;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vyr::patcher
+
+namespace vyr::patcher {
+namespace {
+
+struct PrintedRow {
+  Text id;
+  std::vector<std::u16string> cells;  // en, de, pt-pt, pt-br, es, ro, ar, fr, ru
+};
+
+// Rows whose every column is fixed product text: compared character for character.
+const std::vector<PrintedRow>& PrintedRows() {
+  static const std::vector<PrintedRow> rows = {
+      {Text::ButtonPlay, {u"PLAY", u"SPIELEN", u"JOGAR", u"JOGAR", u"JUGAR", u"JOACĂ", u"العب", u"JOUER", u"ИГРАТЬ"}},
+      {Text::ButtonUpdating, {u"UPDATING", u"UPDATE", u"A ATUALIZAR", u"ATUALIZANDO", u"ACTUALIZANDO", u"ACTUALIZARE", u"جارٍ التحديث", u"MISE À JOUR", u"ОБНОВЛЕНИЕ"}},
+      {Text::ButtonRetry, {u"RETRY", u"ERNEUT", u"TENTAR DE NOVO", u"TENTAR DE NOVO", u"REINTENTAR", u"REÎNCEARCĂ", u"إعادة المحاولة", u"RÉESSAYER", u"ПОВТОРИТЬ"}},
+      {Text::ButtonStarting, {u"STARTING", u"STARTET", u"A INICIAR", u"INICIANDO", u"INICIANDO", u"PORNIRE", u"جارٍ البدء", u"LANCEMENT", u"ЗАПУСК"}},
+      {Text::ValueOn, {u"On", u"An", u"Ligado", u"Ligado", u"Sí", u"Pornit", u"تشغيل", u"Activé", u"Вкл."}},
+      {Text::ValueOff, {u"Off", u"Aus", u"Desligado", u"Desligado", u"No", u"Oprit", u"إيقاف", u"Désactivé", u"Выкл."}},
+      {Text::AmountOf, {u"{1} of {2}", u"{1} von {2}", u"{1} de {2}", u"{1} de {2}", u"{1} de {2}", u"{1} din {2}", u"{1} من {2}", u"{1} sur {2}", u"{1} из {2}"}},
+      {Text::PerSecond, {u"{1}/s", u"{1}/s", u"{1}/s", u"{1}/s", u"{1}/s", u"{1}/s", u"{1}/ث", u"{1}/s", u"{1}/с"}},
+      {Text::TimeLeft, {u"{1} left", u"noch {1}", u"faltam {1}", u"faltam {1}", u"quedan {1}", u"mai sunt {1}", u"متبقٍّ {1}", u"encore {1}", u"осталось {1}"}},
+      {Text::FileOf, {u"file {1} of {2}", u"Datei {1} von {2}", u"ficheiro {1} de {2}", u"arquivo {1} de {2}", u"archivo {1} de {2}", u"fișierul {1} din {2}", u"الملف {1} من {2}", u"fichier {1} sur {2}", u"файл {1} из {2}"}},
+      {Text::Seconds, {u"{1} s", u"{1} s", u"{1} s", u"{1} s", u"{1} s", u"{1} s", u"{1} ث", u"{1} s", u"{1} с"}},
+      {Text::Minutes, {u"{1} min", u"{1} Min.", u"{1} min", u"{1} min", u"{1} min", u"{1} min", u"{1} د", u"{1} min", u"{1} мин"}},
+      {Text::PatchVersion, {u"Patch {1}", u"Patch {1}", u"Patch {1}", u"Patch {1}", u"Parche {1}", u"Patch {1}", u"التحديث {1}", u"Patch {1}", u"Патч {1}"}},
+      {Text::LauncherVersion, {u"Launcher {1}", u"Launcher {1}", u"Launcher {1}", u"Launcher {1}", u"Lanzador {1}", u"Lansator {1}", u"المشغّل {1}", u"Lanceur {1}", u"Лаунчер {1}"}},
+      {Text::StatusReady, {u"The game is up to date. Ready to play!", u"Das Spiel ist aktuell. Bereit zum Spielen!", u"O jogo está atualizado. Pronto a jogar!", u"O jogo está atualizado. Pronto para jogar!", u"El juego está actualizado. ¡Listo para jugar!", u"Jocul este actualizat. Gata de joc!", u"اللعبة محدّثة. جاهز للعب!", u"Le jeu est à jour. Prêt à jouer !", u"Игра обновлена. Можно играть!"}},
+      {Text::ErrorNotSigned, {u"The update is not signed by VYR, so nothing was installed.", u"Das Update ist nicht von VYR signiert, daher wurde nichts installiert.", u"A atualização não está assinada pela VYR, por isso nada foi instalado.", u"A atualização não está assinada pela VYR, por isso nada foi instalado.", u"La actualización no está firmada por VYR, así que no se instaló nada.", u"Actualizarea nu este semnată de VYR, așa că nu s-a instalat nimic.", u"التحديث غير موقّع من VYR، لذلك لم يُثبَّت أي شيء.", u"La mise à jour n'est pas signée par VYR : rien n'a été installé.", u"Обновление не подписано VYR, поэтому ничего не установлено."}},
+  };
+  return rows;
+}
+
+class PrintedRowsTest : public testing::Test {
+ protected:
+  void TearDown() override { SetLanguage(0); }
+};
+
+TEST_F(PrintedRowsTest, FixedRowsAreStoredExactly) {
+  for (const PrintedRow& row : PrintedRows()) {
+    ASSERT_EQ(row.cells.size(), static_cast<std::size_t>(kLanguageCount));
+    for (int lang = 0; lang < kLanguageCount; ++lang) {
+      SetLanguage(lang);
+      EXPECT_EQ(std::u16string(GetText(row.id)), row.cells[lang])
+          << "text " << static_cast<int>(row.id) << " language " << GetLanguage(lang).code;
+    }
+  }
+}
+
+TEST_F(PrintedRowsTest, TheTwoPortugueseColumnsDiffer) {
+  SetLanguage(3);
+  EXPECT_EQ(std::u16string(GetText(Text::ButtonUpdating)), u"ATUALIZANDO");
+  SetLanguage(2);
+  EXPECT_EQ(std::u16string(GetText(Text::ButtonUpdating)), u"A ATUALIZAR");
+}
+
+// Typography a reviewer would otherwise have to check by eye in 558 cells.
+TEST(CatalogueTypography, ScriptRulesHoldInEveryCell) {
+  for (int id = 0; id < kTextCount; ++id) {
+    for (int lang = 0; lang < kLanguageCount; ++lang) {
+      const std::u16string text = GetTextIn(static_cast<Text>(id), lang);
+      const std::string where = "text " + std::to_string(id) + " language " + GetLanguage(lang).code;
+      // Ordinary spaces only; no typographic apostrophes beside the straight ones used throughout.
+      for (char16_t c : text) {
+        EXPECT_NE(c, u'\u00A0') << where;
+        EXPECT_NE(c, u'\u202F') << where;
+        EXPECT_NE(c, u'\u2019') << where;
+      }
+      EXPECT_EQ(text.find(u"  "), std::u16string::npos) << where;
+      EXPECT_NE(text.front(), u' ') << where;
+      EXPECT_NE(text.back(), u' ') << where;
+      // Romanian uses the comma-below letters, never the cedilla look-alikes.
+      if (lang == 5) {
+        for (char16_t c : text) {
+          EXPECT_TRUE(c != u'ş' && c != u'ţ' && c != u'Ş' && c != u'Ţ') << where;
+        }
+      }
+      // French puts an ordinary space before ! ? : and ;.
+      if (lang == 7) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == u'!' || text[i] == u'?' || text[i] == u':' || text[i] == u';') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == u' ') << where;
+          }
+        }
+      }
+      // The product name is never translated or lower-cased.
+      const std::u16string english = GetTextIn(static_cast<Text>(id), 0);
+      if (english.find(u"VYR") != std::u16string::npos) {
+        EXPECT_NE(text.find(u"VYR"), std::u16string::npos) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vyr::patcher

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Makes the signature test vectors in OUT_DIR:
+#   openssl/      a key pair and manifests signed by the openssl command line alone
+#   publish-dev/  a manifest vyr-publish signed with the build's development key
+#   publish-new/  a key made by vyr-publish keygen and a manifest signed with it
+# Usage: make_vectors.sh OUT_DIR DEV_PRIVATE_KEY_OR_EMPTY VYR_PUBLISH_COMMAND...
+set -eu
+out="$1"; dev_key="$2"; shift 2
+rm -rf "$out"
+mkdir -p "$out/openssl" "$out/game/pack" "$out/game/maps/data"
+cd "$out"
+
+# A P-256 key pair; the blob is "ECS1", 32 as a 32-bit little-endian number, X, Y.
+openssl ecparam -name prime256v1 -genkey -noout -out openssl/private.pem
+openssl ec -in openssl/private.pem -pubout -outform DER -out openssl/public.der 2>/dev/null
+printf 'ECS1\040\000\000\000' > openssl/public.blob
+tail -c 64 openssl/public.der >> openssl/public.blob
+
+# sign FILE: prints the 128 hex digits of r||s for the SHA-256 of FILE.
+sign() {
+  openssl dgst -sha256 -sign openssl/private.pem -out openssl/sig.der "$1"
+  openssl asn1parse -inform DER -in openssl/sig.der | sed -n 's/.*INTEGER *://p' | while read -r n; do
+    printf '%064s' "$n" | tr ' ' 0
+  done | tr 'A-F' 'a-f'
+}
+
+hash_a=$(printf 'VyrClient' | openssl dgst -sha256 -r | cut -c1-64)
+printf '# made by openssl\nvyr-patch 1\nversion 42\ncreated 2024-05-01\nnews 2024-05-01|Patch 42|New maps.\nfile %s 9 VyrClient.exe\nfile %s 0 pack/empty.vpak\n' \
+  "$hash_a" "$(printf '' | openssl dgst -sha256 -r | cut -c1-64)" > openssl/signed_lf.txt
+printf '%s\nsignature %s\n' "$(cat openssl/signed_lf.txt)" "$(sign openssl/signed_lf.txt)" > openssl/manifest_lf.vyr
+# The same text with CR LF line ends, signed as such (and ending in CR LF after the signature).
+sed 's/$/\r/' openssl/signed_lf.txt > openssl/signed_crlf.txt
+{ cat openssl/signed_crlf.txt; printf 'signature %s\r\n' "$(sign openssl/signed_crlf.txt | tr 'a-f' 'A-F')"; } > openssl/manifest_crlf.vyr
+rm -f openssl/sig.der
+
+# A small game folder for vyr-publish.
+printf 'VyrClient' > game/VyrClient.exe
+printf '' > game/pack/empty.vpak
+head -c 3000 /dev/zero | tr '\000' 'm' > game/maps/data/x.bin
+
+if [ -n "$dev_key" ]; then
+  cp "$dev_key" dev.pem
+  "$@" publish --key dev.pem --version 7 --created 2024-06-01 --link website https://vyr.example/ \
+    --news '2024-06-01|Seven|Fixes.' game publish-dev >/dev/null
+fi
+"$@" keygen publish-new/key >/dev/null
+"$@" publish --key publish-new/key/manifest_private.pem --version 8 --created 2024-06-02 game publish-new >/dev/null
+touch stamp

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""A small HTTP server for tests that serves a folder and misbehaves on request.
+
+Usage: fault_server.py --root DIR --port-file FILE [--watch-pid PID]
+
+It binds a free port on 127.0.0.1 and writes the port number to FILE. It serves the
+files of DIR like a plain static server (GET, "Range: bytes=N-" and "bytes=N-M" with
+206, 416 past the end), one request per connection.
+
+Faults: DIR/_faults.json, read at every request, holds a JSON list of rules. The first
+rule whose "path" (an fnmatch pattern over the request path without its query) matches
+is applied. Keys of a rule, all optional except "path":
+  "times": N          apply to the next N matching requests only; the server counts it
+                      down in the file and removes the rule when it reaches 0
+  "status": CODE      answer CODE (403, 404, 416, 500, ...) with a short body; 206
+                      serves the whole file as a 206 with a Content-Range
+  "redirect": URL     answer 302 with Location URL
+  "ignore_range": true  answer 200 with the whole file even to a ranged request
+  "body": TEXT        serve these bytes (UTF-8) as the file's content
+  "corrupt": true     send different bytes: every byte of the answer XOR 0xFF
+  "extra": N          send N bytes more than asked (the length announced includes them)
+  "drop_after": N     close the connection after N bytes of the body
+  "stall_headers": S  wait S seconds before the status line
+  "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
+  "rate": B           send the body at B bytes per second
+
+Log: every request appends one line to DIR/_requests.log before it is answered:
+  METHOD TAB TARGET TAB RANGE TAB USER-AGENT TAB CACHE-CONTROL LF
+where TARGET is the path with its query and a missing header is "-".
+"""
+
+import argparse
+import fnmatch
+import http.server
+import json
+import os
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+
+STATE_LOCK = threading.Lock()
+ROOT = ""
+
+
+def write_atomic(path, text):
+    tmp = path + ".%d.tmp" % threading.get_ident()
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def take_rule(path):
+    """Returns the rule that applies to this request path, counting down "times"."""
+    faults = os.path.join(ROOT, "_faults.json")
+    with STATE_LOCK:
+        try:
+            with open(faults, encoding="utf-8") as f:
+                rules = json.load(f)
+        except (OSError, ValueError):
+            return {}
+        if not isinstance(rules, list):
+            return {}
+        for index, rule in enumerate(rules):
+            if not isinstance(rule, dict) or not fnmatch.fnmatchcase(path, rule.get("path", "")):
+                continue
+            if "times" in rule:
+                times = int(rule["times"])
+                if times <= 0:
+                    continue
+                if times == 1:
+                    del rules[index]
+                else:
+                    rules[index] = dict(rule, times=times - 1)
+                write_atomic(faults, json.dumps(rules, indent=1))
+            return rule
+        return {}
+
+
+def log_request(method, target, headers):
+    fields = [method, target] + [
+        headers.get(name) or "-" for name in ("Range", "User-Agent", "Cache-Control")
+    ]
+    line = "\t".join(f.replace("\t", " ").replace("\n", " ") for f in fields) + "\n"
+    with STATE_LOCK:
+        with open(os.path.join(ROOT, "_requests.log"), "a", encoding="utf-8") as f:
+            f.write(line)
+
+
+def parse_range(value, size):
+    """(start, end) inclusive for "bytes=N-" or "bytes=N-M"; None when absent or unusable;
+    "unsatisfiable" when it starts past the end."""
+    if not value or not value.startswith("bytes=") or "," in value:
+        return None
+    first, _, last = value[len("bytes="):].partition("-")
+    if not first.isdigit() or (last and not last.isdigit()):
+        return None
+    start = int(first)
+    end = min(int(last), size - 1) if last else size - 1
+    if start >= size:
+        return "unsatisfiable"
+    if end < start:
+        return None
+    return start, end
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "vyr-fault/1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, code, body=b"", headers=()):
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.close_connection = True
+        target = self.path
+        path = urllib.parse.urlsplit(target).path
+        log_request("GET", target, self.headers)
+        rule = take_rule(path)
+        try:
+            self.serve(path, rule)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def serve(self, path, rule):
+        if rule.get("stall_headers"):
+            time.sleep(float(rule["stall_headers"]))
+        if "redirect" in rule:
+            self.answer(302, b"moved\n", [("Location", rule["redirect"])])
+            return
+        status = int(rule.get("status", 0))
+        if status and status != 206:
+            self.answer(status, ("status %d\n" % status).encode())
+            return
+
+        if "body" in rule:
+            content = str(rule["body"]).encode("utf-8")
+        else:
+            local = os.path.normpath(os.path.join(ROOT, urllib.parse.unquote(path).lstrip("/")))
+            if not (local == ROOT or local.startswith(ROOT + os.sep)) or not os.path.isfile(local):
+                self.answer(404, b"not found\n")
+                return
+            with open(local, "rb") as f:
+                content = f.read()
+
+        size = len(content)
+        wanted = None if rule.get("ignore_range") else parse_range(self.headers.get("Range"), size)
+        if wanted == "unsatisfiable":
+            self.answer(416, b"", [("Content-Range", "bytes */%d" % size)])
+            return
+        headers = [("Content-Type", "application/octet-stream")]
+        if wanted is None and status == 206:
+            wanted = (0, size - 1) if size else None
+        if wanted is None:
+            code, body = 200, content
+        else:
+            start, end = wanted
+            code, body = 206, content[start:end + 1]
+            headers.append(("Content-Range", "bytes %d-%d/%d" % (start, end, size)))
+        if rule.get("corrupt"):
+            body = bytes(b ^ 0xFF for b in body)
+        if rule.get("extra"):
+            body += b"\xAA" * int(rule["extra"])
+
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.send_body(body, rule)
+
+    def send_body(self, body, rule):
+        drop_after = rule.get("drop_after")
+        stall = float(rule.get("stall", 0))
+        stall_after = int(rule.get("stall_after", 0))
+        rate = float(rule.get("rate", 0))
+        limit = len(body) if drop_after is None else min(len(body), int(drop_after))
+        chunk = 65536 if not rate else max(1, int(rate / 20))
+        sent = 0
+        stalled = False
+        while True:
+            if stall and not stalled and sent >= stall_after:
+                self.wfile.flush()
+                time.sleep(stall)
+                stalled = True
+            if sent >= limit:
+                break
+            step = min(chunk, limit - sent)
+            if stall and not stalled and sent < stall_after:
+                step = min(step, stall_after - sent)
+            self.wfile.write(body[sent:sent + step])
+            sent += step
+            if rate:
+                self.wfile.flush()
+                time.sleep(step / rate)
+        self.wfile.flush()
+        if drop_after is not None and limit < len(body):
+            # End the connection hard, short of the announced length.
+            self.connection.shutdown(socket.SHUT_RDWR)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def watch(pid, server):
+    while True:
+        time.sleep(0.5)
+        try:
+            os.kill(pid, 0)
+        except OSError:
+            os._exit(0)
+
+
+def main():
+    global ROOT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--watch-pid", type=int, default=0)
+    args = parser.parse_args()
+    ROOT = os.path.realpath(args.root)
+    server = Server(("127.0.0.1", 0), Handler)
+    write_atomic(args.port_file, "%d\n" % server.server_address[1])
+    if args.watch_pid:
+        threading.Thread(target=watch, args=(args.watch_pid, server), daemon=True).start()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,26 @@
+// The few file operations whose safe form differs between the platforms.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vyr::publish {
+
+// Creates path (which must not exist yet) readable and writable by its owner only, and
+// writes data to it. Used for the private key.
+bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data, std::string& error);
+
+// Writes data under a temporary name beside path, flushes it to disk and moves it over
+// path in one step, so that a reader sees the old file or the new one, never a mix.
+bool WriteFileReplacing(const std::filesystem::path& path, std::string_view data, std::string& error);
+
+// True when the file's permission bits let anyone but its owner read it (POSIX only;
+// Windows access rules are not bits and are left to the folder).
+bool OthersMayRead(const std::filesystem::path& path);
+
+// True when the stream goes to a terminal (progress then redraws one line).
+bool IsTerminal(std::FILE* stream);
+
+}  // namespace vyr::publish

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "patch/crypto.h"
+#include "patch/hex.h"
+#include "tools/vyr-publish/file_ops.h"
+
+namespace vyr::publish {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string SystemError(const std::filesystem::path& path, const char* step) {
+  return path.string() + ": " + step + " failed (" + std::strerror(errno) + ")";
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data, std::string& error) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) {
+    error = SystemError(path, "create");
+    return false;
+  }
+  // The umask may only take bits away; make sure nothing was added either.
+  if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+    error = SystemError(path, "write");
+    return false;
+  }
+  if (!fd.Close()) {
+    error = SystemError(path, "close");
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileReplacing(const std::filesystem::path& path, std::string_view data, std::string& error) {
+  std::uint8_t tag[4];
+  patch::RandomBytes(tag, sizeof tag);
+  std::filesystem::path temporary = path;
+  temporary += "." + patch::ToHex(tag, sizeof tag) + ".tmp";
+  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (fd.get() < 0) {
+    error = SystemError(temporary, "create");
+    return false;
+  }
+  bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  if (!ok) {
+    error = SystemError(temporary, "write");
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = SystemError(path, "rename");
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool OthersMayRead(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0;
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+}  // namespace vyr::publish

@@ -1,0 +1,92 @@
+#include <cstdio>
+#include <fstream>
+
+#include "patch/crypto.h"
+#include "patch/manifest.h"
+#include "tools/vyr-publish/commands.h"
+
+namespace vyr::publish {
+
+bool ReadWholeFile(const std::filesystem::path& path, std::uintmax_t max_bytes, std::string& out,
+                   std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = ShowPath(path) + ": cannot read (" + ec.message() + ")";
+    return false;
+  }
+  if (size > max_bytes) {
+    error = ShowPath(path) + ": larger than " + std::to_string(max_bytes) + " bytes";
+    return false;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = ShowPath(path) + ": cannot open";
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(size), '\0');
+  file.read(out.data(), static_cast<std::streamsize>(out.size()));
+  const bool complete = static_cast<std::size_t>(file.gcount()) == out.size();
+  // A byte more than expected means the file grew while being read.
+  const bool grew = complete && file.peek() != std::ifstream::traits_type::eof();
+  if (!complete || grew) {
+    error = ShowPath(path) + ": read failed or the file changed while being read";
+    return false;
+  }
+  return true;
+}
+
+std::string ShowPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool RunVerify(const std::filesystem::path& public_key, const std::filesystem::path& manifest_path,
+               std::string& error) {
+  std::string key;
+  if (!ReadWholeFile(public_key, 1024, key, error)) return false;
+  if (key.size() != patch::kManifestPublicKeyLength || key.compare(0, 4, "ECS1") != 0) {
+    error = ShowPath(public_key) + ": not a 72-byte P-256 public key blob (ECS1)";
+    return false;
+  }
+  std::string body;
+  if (!ReadWholeFile(manifest_path, kMaxManifestBytes, body, error)) return false;
+
+  std::string_view signed_part;
+  patch::ManifestSignature signature;
+  patch::Sha256Digest digest;
+  if (!patch::SplitManifestSignature(body, signed_part, signature) ||
+      !patch::Sha256(signed_part.data(), signed_part.size(), digest) ||
+      !patch::VerifyManifestSignature(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest,
+                                      signature)) {
+    error = ShowPath(manifest_path) + ": manifest signature does not match";
+    return false;
+  }
+  patch::Manifest manifest;
+  std::string parse_error;
+  if (!patch::ParseManifest(signed_part, manifest, parse_error)) {
+    error = ShowPath(manifest_path) + ": manifest: " + parse_error;
+    return false;
+  }
+
+  std::printf("signature ok\n");
+  std::printf("version %llu\n", static_cast<unsigned long long>(manifest.version));
+  std::printf("created %s\n", manifest.created.c_str());
+  std::printf("game %s\n", manifest.game.c_str());
+  std::printf("patcher %s\n", manifest.patcher.c_str());
+  if (!manifest.website.empty()) std::printf("link website %s\n", manifest.website.c_str());
+  if (!manifest.discord.empty()) std::printf("link discord %s\n", manifest.discord.c_str());
+  for (const patch::NewsItem& item : manifest.news) {
+    std::printf("news %s|%s|%s\n", item.date.c_str(), item.title.c_str(), item.text.c_str());
+  }
+  std::uint64_t total = 0;
+  for (const patch::FileEntry& file : manifest.files) {
+    std::printf("file %s %llu %s\n", patch::ToHex(file.sha256.data(), file.sha256.size()).c_str(),
+                static_cast<unsigned long long>(file.size), file.path.c_str());
+    total += file.size;
+  }
+  std::printf("%zu files, %llu bytes\n", manifest.files.size(), static_cast<unsigned long long>(total));
+  return true;
+}
+
+}  // namespace vyr::publish

@@ -1,0 +1,113 @@
+// The few file-system operations the updater needs, with the same meaning on Windows
+// (Win32) and on POSIX. Paths are UTF-16. Every failure names the system call and
+// carries the system's own error code (GetLastError or errno), for "STEP failed (CODE)".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyr::patcher {
+
+struct FileError {
+  std::string step;        // the system call that failed, e.g. "MoveFileExW" or "rename"
+  std::uint32_t code = 0;  // its error code
+
+  // "STEP failed (CODE)".
+  std::string Text() const;
+};
+
+enum class EntryKind { Missing, File, Folder, Other };
+
+struct FileStatus {
+  EntryKind kind = EntryKind::Missing;
+  bool isLink = false;          // a symbolic link or other reparse point
+  std::uint64_t size = 0;       // bytes; 0 for folders
+  std::uint64_t writeTime = 0;  // last write, 100 ns ticks since 1601-01-01 UTC
+};
+
+// What is at path, following links. Nothing there (also a missing folder on the way) is
+// not an error: the kind is then Missing. A link whose target is gone is an error.
+bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error);
+
+// Flags of MovePath, as MoveFileExW names them.
+inline constexpr unsigned kMoveReplaceExisting = 1;  // an existing target file is replaced
+inline constexpr unsigned kMoveWriteThrough = 2;     // returns once the move is on disk
+
+// Renames a file (or folder) within one volume. Without kMoveReplaceExisting an existing
+// target makes it fail. POSIX: rename(2); write-through adds an fsync of the file before
+// and of the target's folder after.
+bool MovePath(const std::u16string& from, const std::u16string& to, unsigned flags,
+              FileError& error);
+
+// Deletes one file (not a folder).
+bool RemoveFile(const std::u16string& path, FileError& error);
+
+// Creates the folder and any missing parents. An existing folder is success.
+bool MakeFolders(const std::u16string& path, FileError& error);
+
+// Bytes this user may still write on the volume that holds folder.
+bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileError& error);
+
+// Sets a file's last-write time (100 ns ticks since 1601-01-01 UTC).
+bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error);
+
+struct FolderEntry {
+  std::u16string path;  // folder, separator, name
+  std::u16string name;
+  EntryKind kind = EntryKind::Other;  // of the entry itself: links are not followed
+  bool isLink = false;
+  std::uint64_t size = 0;
+  std::uint64_t writeTime = 0;
+};
+
+// The entries of one folder (without "." and ".."), sorted by name.
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
+                FileError& error);
+
+// Every entry below root, each folder's entries before its subfolders' entries. visit is
+// called for every entry and returns true to descend into that folder; links to folders
+// are never descended. Stops at the first error; entries may be deleted from visit.
+bool WalkFolder(const std::u16string& root,
+                const std::function<bool(const FolderEntry&)>& visit, FileError& error);
+
+// The whole file.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error);
+
+// Creates or truncates path and writes bytes; with flushToDisk it returns once the data
+// is on disk (FlushFileBuffers / fsync).
+bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
+                    FileError& error);
+
+// Appends bytes in one write, creating the file when missing. The file is shared for
+// reading, writing and deleting while it is open, and closed before returning.
+bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error);
+
+// A file open for writing, for downloads: other processes may read and write it.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // append: writes go to the end of an existing file; otherwise the file is truncated.
+  // The file is created when missing either way.
+  bool Open(const std::u16string& path, bool append, FileError& error);
+  bool Write(const void* data, std::size_t size, FileError& error);
+  // Closes the file; false when the system reports that the data could not be kept.
+  bool Close(FileError& error);
+  bool IsOpen() const;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // HANDLE; nullptr when closed
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace vyr::patcher

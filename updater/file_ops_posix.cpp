@@ -1,0 +1,295 @@
+// POSIX backend of the file operations: paths are the UTF-8 forms of the UTF-16 paths.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
+
+namespace vyr::patcher {
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kEpochDifference = 11644473600LL;
+constexpr std::int64_t kTicksPerSecond = 10000000LL;
+
+std::string Native(const std::u16string& path) { return ToUtf8(path); }
+
+bool Failed(FileError& error, const char* step, int code) {
+  error.step = step;
+  error.code = static_cast<std::uint32_t>(code);
+  return false;
+}
+
+std::uint64_t TicksFrom(const struct timespec& t) {
+  const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec) + kEpochDifference;
+  if (seconds < 0) return 0;
+  return static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
+         static_cast<std::uint64_t>(t.tv_nsec) / 100;
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
+void FillStatus(const struct stat& st, FileStatus& status) {
+  status.kind = KindOf(st.st_mode);
+  status.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  status.writeTime = TicksFrom(st.st_mtim);
+}
+
+// Owns one file descriptor.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  // Closes now and reports close(2)'s verdict.
+  int Release() {
+    int result = close(fd);
+    fd = -1;
+    return result;
+  }
+};
+
+// Owns one DIR stream.
+struct DirStream {
+  DIR* dir = nullptr;
+  explicit DirStream(DIR* value) : dir(value) {}
+  ~DirStream() {
+    if (dir) closedir(dir);
+  }
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+};
+
+bool SyncPath(const std::string& path, int flags, const char* step, FileError& error) {
+  Descriptor file(open(path.c_str(), flags | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, step, errno);
+  if (fsync(file.fd) != 0) return Failed(error, "fsync", errno);
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t at = path.find_last_of('/');
+  if (at == std::string::npos) return ".";
+  if (at == 0) return "/";
+  return path.substr(0, at);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size, FileError& error) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Failed(error, "write", errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error) {
+  status = FileStatus();
+  const std::string native = Native(path);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    return Failed(error, "lstat", errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    status.isLink = true;
+    if (stat(native.c_str(), &st) != 0) return Failed(error, "stat", errno);
+  }
+  FillStatus(st, status);
+  return true;
+}
+
+bool MovePath(const std::u16string& from, const std::u16string& to, unsigned flags,
+              FileError& error) {
+  const std::string source = Native(from);
+  const std::string target = Native(to);
+  if (flags & kMoveWriteThrough) {
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return Failed(error, "lstat", errno);
+    if (S_ISREG(st.st_mode) && !SyncPath(source, O_RDONLY, "open", error)) return false;
+  }
+  if (flags & kMoveReplaceExisting) {
+    if (rename(source.c_str(), target.c_str()) != 0) return Failed(error, "rename", errno);
+  } else {
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return Failed(error, "renameat2", errno);
+      // A file system without RENAME_NOREPLACE: a hard link cannot replace either.
+      if (link(source.c_str(), target.c_str()) != 0) return Failed(error, "link", errno);
+      if (unlink(source.c_str()) != 0) return Failed(error, "unlink", errno);
+    }
+  }
+  if (flags & kMoveWriteThrough) {
+    if (!SyncPath(FolderOf(target), O_RDONLY | O_DIRECTORY, "open", error)) return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::u16string& path, FileError& error) {
+  if (unlink(Native(path).c_str()) != 0) return Failed(error, "unlink", errno);
+  return true;
+}
+
+bool MakeFolders(const std::u16string& path, FileError& error) {
+  const std::string native = Native(path);
+  if (native.empty()) return Failed(error, "mkdir", ENOENT);
+  // Each prefix that ends before a "/", then the whole path.
+  for (std::size_t at = 1; at <= native.size(); ++at) {
+    if (at < native.size() && native[at] != '/') continue;
+    if (at < native.size() && native[at - 1] == '/') continue;
+    const std::string prefix = native.substr(0, at);
+    if (mkdir(prefix.c_str(), 0777) == 0) continue;
+    const int code = errno;
+    struct stat st;
+    if (code == EEXIST && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return Failed(error, "mkdir", code == EEXIST ? ENOTDIR : code);
+  }
+  return true;
+}
+
+bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileError& error) {
+  struct statvfs info;
+  if (statvfs(Native(folder).c_str(), &info) != 0) return Failed(error, "statvfs", errno);
+  freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return true;
+}
+
+bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(writeTime / kTicksPerSecond) - kEpochDifference;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>((writeTime % kTicksPerSecond) * 100);
+  if (utimensat(AT_FDCWD, Native(path).c_str(), times, 0) != 0) {
+    return Failed(error, "utimensat", errno);
+  }
+  return true;
+}
+
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
+                FileError& error) {
+  entries.clear();
+  const std::string native = Native(folder);
+  DirStream stream(opendir(native.c_str()));
+  if (!stream.dir) return Failed(error, "opendir", errno);
+  for (;;) {
+    errno = 0;
+    struct dirent* item = readdir(stream.dir);
+    if (!item) {
+      if (errno != 0) return Failed(error, "readdir", errno);
+      break;
+    }
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.name = ToUtf16(name);
+    entry.path = JoinPath(folder, entry.name);
+    struct stat st;
+    if (fstatat(dirfd(stream.dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // deleted while listing
+      return Failed(error, "fstatat", errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+      entry.isLink = true;
+      struct stat target;
+      entry.kind = fstatat(dirfd(stream.dir), item->d_name, &target, 0) == 0
+                       ? KindOf(target.st_mode)
+                       : EntryKind::Other;
+      entry.writeTime = TicksFrom(st.st_mtim);
+    } else {
+      entry.kind = KindOf(st.st_mode);
+      entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      entry.writeTime = TicksFrom(st.st_mtim);
+    }
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
+  bytes.clear();
+  Descriptor file(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(file.fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failed(error, "read", errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
+                    FileError& error) {
+  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
+  if (flushToDisk && fsync(file.fd) != 0) return Failed(error, "fsync", errno);
+  if (file.Release() != 0) return Failed(error, "close", errno);
+  return true;
+}
+
+bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error) {
+  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
+  if (file.Release() != 0) return Failed(error, "close", errno);
+  return true;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
+  if (fd_ >= 0) close(fd_);
+  const int mode = append ? O_APPEND : O_TRUNC;
+  fd_ = open(Native(path).c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+  if (fd_ < 0) return Failed(error, "open", errno);
+  return true;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
+  if (fd_ < 0) return Failed(error, "write", EBADF);
+  return WriteAll(fd_, static_cast<const char*>(data), size, error);
+}
+
+bool OutputFile::Close(FileError& error) {
+  if (fd_ < 0) return true;
+  int result = close(fd_);
+  fd_ = -1;
+  if (result != 0) return Failed(error, "close", errno);
+  return true;
+}
+
+bool OutputFile::IsOpen() const { return fd_ >= 0; }
+
+}  // namespace vyr::patcher

@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include "updater/local_clock.h"
+
+namespace vyr::patcher {
+
+LocalTime LocalTimeNow() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,64 @@
+// The platform-neutral path helpers.
+#include "updater/local_files.h"
+
+#include "patch/hex.h"
+#include "patch/manifest.h"
+
+namespace vyr::patcher {
+namespace {
+
+bool IsSeparator(char16_t c) {
+#ifdef _WIN32
+  return c == u'\\' || c == u'/';
+#else
+  return c == u'/';
+#endif
+}
+
+std::size_t LastSeparator(const std::u16string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return i - 1;
+  }
+  return std::u16string::npos;
+}
+
+}  // namespace
+
+std::u16string LauncherDirectory() { return ParentPath(ModulePath()); }
+
+std::u16string ParentPath(const std::u16string& path) {
+  std::size_t at = LastSeparator(path);
+  if (at == std::u16string::npos) return std::u16string();
+  return path.substr(0, at);
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  std::size_t at = LastSeparator(path);
+  if (at == std::u16string::npos) return path;
+  return path.substr(at + 1);
+}
+
+std::u16string JoinPath(const std::u16string& dir, std::u16string_view name) {
+  std::u16string out = dir;
+  out += kPathSeparator;
+  out += name;
+  return out;
+}
+
+std::u16string DataDirectory(const std::u16string& launcherDir) {
+  return JoinPath(launcherDir, u"data");
+}
+
+std::u16string InstallPath(const std::u16string& launcherDir, std::string_view path) {
+  return JoinPath(launcherDir, ToUtf16(path));
+}
+
+std::u16string PartPath(const std::u16string& launcherDir, const vyr::patch::FileEntry& entry) {
+  std::u16string out = InstallPath(launcherDir, entry.path);
+  out += u'.';
+  out += ToUtf16(vyr::patch::ToHex(entry.sha256.data(), 4));
+  out += u".part";
+  return out;
+}
+
+}  // namespace vyr::patcher

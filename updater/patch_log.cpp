@@ -1,0 +1,71 @@
+#include "updater/patch_log.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "updater/file_ops.h"
+#include "updater/local_clock.h"
+#include "updater/local_files.h"
+
+namespace vyr::patcher {
+namespace {
+
+// Serializes every writer of this process: lines never interleave, and the size check
+// and the append act as one step.
+std::mutex& LogLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Guarded by LogLock(). Empty: the folder of the running executable.
+std::u16string& LauncherDirOverride() {
+  static std::u16string dir;
+  return dir;
+}
+
+std::u16string LogPathLocked() {
+  const std::u16string& dir = LauncherDirOverride();
+  return JoinPath(DataDirectory(dir.empty() ? LauncherDirectory() : dir), u"patcher_log.txt");
+}
+
+// The message as a text stream on Windows writes it: every line feed becomes CR LF.
+std::string LineBytes(const std::u16string& message) {
+  const LocalTime now = LocalTimeNow();
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d ", now.year, now.month,
+                now.day, now.hour, now.minute, now.second);
+  std::string line = prefix;
+  for (char c : ToUtf8(message)) {
+    if (c == '\n') line += '\r';
+    line += c;
+  }
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace
+
+void PatchLog::Write(const std::u16string& message) {
+  std::lock_guard<std::mutex> hold(LogLock());
+  const std::u16string path = LogPathLocked();
+  FileError ignored;
+  MakeFolders(ParentPath(path), ignored);
+  FileStatus status;
+  const bool known = ReadStatus(path, status, ignored);
+  if (!known || (status.kind != EntryKind::Missing && status.size > kSizeLimit)) {
+    RemoveFile(path, ignored);
+  }
+  AppendToFile(path, LineBytes(message), ignored);
+}
+
+void PatchLog::SetLauncherDir(const std::u16string& launcherDir) {
+  std::lock_guard<std::mutex> hold(LogLock());
+  LauncherDirOverride() = launcherDir;
+}
+
+std::u16string PatchLog::Path() {
+  std::lock_guard<std::mutex> hold(LogLock());
+  return LogPathLocked();
+}
+
+}  // namespace vyr::patcher
