@@ -101,6 +101,7 @@ struct Tally {
   int timedKills = 0;
   int installKills = 0;
   int midInstallSamples = 0;
+  int killsWithPartialFiles = 0;
   int starts = 0;
 };
 
@@ -116,7 +117,7 @@ class CrashSafety : public testing::Test {
     root_ = vyr::test::ScratchDir("crash_safety");
     for (const char* dir : {"server", "install", "nginx"}) fs::create_directories(root_ / dir);
     std::string message;
-    ASSERT_TRUE(server_.Start(root_ / "server", root_ / "nginx", "2m", message)) << message;
+    ASSERT_TRUE(server_.Start(root_ / "server", root_ / "nginx", "256k", message)) << message;
   }
 
   fs::path Install() const { return root_ / "install"; }
@@ -274,22 +275,28 @@ class CrashSafety : public testing::Test {
       auto old = before.find(path);
       if (old == before.end() || old->second != content) watched.push_back(parts.at(path));
     }
+    // A few kills at random times, anywhere from the manifest to the downloads, then one
+    // or two that wait until the first download has been moved into place, to land among
+    // the moves of the install; then the run may finish.
+    const int timedBudget = static_cast<int>(random.Between(3, 8));
+    const int installBudget = static_cast<int>(random.Between(1, 2));
+    int timedKills = 0, installKills = 0;
     for (int start = 0; start < 80; ++start) {
       ++tally_.starts;
-      // Most kills fall at a random time, anywhere from the manifest to the downloads;
-      // the rest wait until the first download has been moved into place, to land among
-      // the moves of the install.
-      const bool duringInstall = random.Chance() < 0.35;
+      const bool duringInstall = timedKills >= timedBudget;
+      const bool letFinish = duringInstall && installKills >= installBudget;
       const auto delay = duringInstall ? std::chrono::microseconds(random.Between(0, 2000))
                                        : std::chrono::microseconds(random.Between(20, 700) * 1000);
       vyr::test::ChildProcess child;
-      if (!StartUpdate(child, server_.SlowUrl())) return false;
+      // Throttled while kills may fall at any time; at full speed when only the install
+      // is waited for.
+      if (!StartUpdate(child, duringInstall ? server_.FastUrl() : server_.SlowUrl())) return false;
       const auto started = Clock::now();
       const auto giveUp = started + std::chrono::seconds(120);
       std::set<fs::path> seen;
       Clock::time_point killAt = duringInstall ? Clock::time_point::max() : started + delay;
       while (child.Running() && Clock::now() < killAt && Clock::now() < giveUp) {
-        if (duringInstall && killAt == Clock::time_point::max()) {
+        if (duringInstall && !letFinish && killAt == Clock::time_point::max()) {
           for (const fs::path& part : watched) {
             std::error_code error;
             bool exists = fs::exists(part, error);
@@ -309,10 +316,22 @@ class CrashSafety : public testing::Test {
                       << " kills" << Diagnostics();
         return false;
       }
+      if (Clock::now() >= giveUp) {
+        ADD_FAILURE() << "vyr-update still running after 120 s" << Diagnostics();
+        return false;
+      }
       child.Signal(SIGKILL);
       child.Wait();
       ++tally_.kills;
       ++(duringInstall ? tally_.installKills : tally_.timedKills);
+      ++(duringInstall ? installKills : timedKills);
+      for (const fs::path& part : watched) {
+        std::error_code error;
+        if (fs::exists(part, error)) {
+          ++tally_.killsWithPartialFiles;
+          break;
+        }
+      }
       std::ostringstream moment;
       moment << "after kill " << tally_.kills << " ("
              << (duringInstall ? "install" : "timed") << ", "
@@ -360,8 +379,9 @@ TEST_F(CrashSafety, KilledAtRandomMomentsEndsExactlyAtThePublishedPatch) {
 
   std::cout << "patches 2 to " << version << ": " << tally_.starts << " starts, " << tally_.kills
             << " kills (" << tally_.timedKills << " at random times, " << tally_.installKills
-            << " after the first move of an install), " << tally_.midInstallSamples
-            << " samples caught an install half done" << std::endl;
+            << " after the first move of an install); " << tally_.killsWithPartialFiles
+            << " kills left partial files, " << tally_.midInstallSamples
+            << " caught an install half done" << std::endl;
   EXPECT_GE(tally_.kills, 20);
   EXPECT_GE(tally_.installKills, 4);
 }
