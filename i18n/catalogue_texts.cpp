@@ -2,6 +2,17 @@
 // in the order of the language table. Placeholders {1} and {2} may move within a
 // translation but every translation keeps exactly the placeholders of its English text.
 // The product name stays "VYR" in capitals in every language and script.
+//
+// Voice, kept the same within each column (check new rows against it):
+//   de     informal "du", as German game communities expect; "Update" for the noun.
+//   pt-pt  courteous third person ("Verifique", "por si"); "ficheiro", "transferir", "ecrã".
+//   pt-br  "você"; "arquivo", "baixar", "tela", "Salvar".
+//   es     Spain, informal "tú" ("Comprueba", "te espera"); "lanzador", "parche".
+//   ro     informal "tu" like JOACĂ and REÎNCEARCĂ; comma-below ș and ț only.
+//   ar     Modern Standard Arabic, masculine singular imperative as in العب.
+//   fr     "vous"; ordinary space before ! ? : ; and straight apostrophes.
+//   ru     "вы" in lower case; "лаунчер", "обновление", "ё" where it helps reading.
+// Status texts end in "..." while work goes on, as the English ones do.
 #include "i18n/catalogue_texts.h"
 
 namespace vyr::patcher {
@@ -423,7 +434,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* pt-pt */ u"Maximizada",
      /* pt-br */ u"Maximizada",
      /* es    */ u"Maximizada",
-     /* ro    */ u"Maximizat",
+     /* ro    */ u"Maximizată",
      /* ar    */ u"مكبّرة",
      /* fr    */ u"Agrandi",
      /* ru    */ u"Развёрнуто"},

@@ -1,11 +1,13 @@
 // Linux: the POSIX locale variables stand in for the user's locale, and ICU does the
 // locale-aware upper-casing.
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utypes.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
@@ -33,20 +35,43 @@ int DetectLanguage() {
 }
 
 std::u16string ToDisplayUpper(std::u16string_view text) {
-  if (text.empty()) return std::u16string(text);
   // ICU takes "de_DE" style identifiers.
   std::string locale;
   for (const char16_t* p = GetLanguage(CurrentLanguage()).locale; *p != u'\0'; ++p) {
     locale += *p == u'-' ? '_' : static_cast<char>(*p);
   }
-  // The same room as the Windows call gets; a text that needs more stays unchanged there too.
-  const std::int32_t capacity = static_cast<std::int32_t>(text.size() * 2 + 4);
-  std::vector<UChar> mapped(static_cast<std::size_t>(capacity));
-  UErrorCode status = U_ZERO_ERROR;
-  const std::int32_t length = u_strToUpper(mapped.data(), capacity, reinterpret_cast<const UChar*>(text.data()),
-                                           static_cast<std::int32_t>(text.size()), locale.c_str(), &status);
-  if (U_FAILURE(status) || length <= 0 || length > capacity) return std::u16string(text);
-  return std::u16string(reinterpret_cast<const char16_t*>(mapped.data()), static_cast<std::size_t>(length));
+  // Windows maps character for character: where ICU's full mapping would grow a
+  // character ("ß" to "SS"), take its single-character mapping so that both systems
+  // show the same title.
+  std::u16string upper;
+  upper.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t units = 1;
+    UChar32 c = text[i];
+    if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
+      units = 2;
+    }
+    UChar mapped[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length = u_strToUpper(mapped, 8, reinterpret_cast<const UChar*>(text.data() + i),
+                                             static_cast<std::int32_t>(units), locale.c_str(), &status);
+    if (U_FAILURE(status) || length <= 0) return std::u16string(text);
+    if (u_countChar32(mapped, length) == 1) {
+      upper.append(reinterpret_cast<const char16_t*>(mapped), static_cast<std::size_t>(length));
+    } else {
+      const UChar32 simple = u_toupper(c);
+      if (U_IS_BMP(simple)) {
+        upper += static_cast<char16_t>(simple);
+      } else {
+        upper += static_cast<char16_t>(U16_LEAD(simple));
+        upper += static_cast<char16_t>(U16_TRAIL(simple));
+      }
+    }
+    i += units;
+  }
+  return upper;
 }
 
 }  // namespace vyr::patcher

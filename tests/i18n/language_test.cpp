@@ -128,11 +128,37 @@ TEST_F(DisplayUpperTest, AccentsAndScriptsAreKept) {
       {4, u"¡listo! año", u"¡LISTO! AÑO"},
       {2, u"ação", u"AÇÃO"},
       {0, u"Patch 12 {1}", u"PATCH 12 {1}"},
+      // Character for character, as Windows maps: the sharp s stays one letter.
+      {1, u"Schließen", u"SCHLIEßEN"},
+      {1, u"Bildschirmgröße", u"BILDSCHIRMGRÖßE"},
+      {0, u"ﬁle", u"ﬁLE"},
+      {0, u"\U00010428x", u"\U00010400X"},  // outside the BMP: Deseret small to capital
       {0, u"", u""},
   };
   for (const Case& c : cases) {
     SetLanguage(c.language);
     EXPECT_EQ(ToDisplayUpper(c.text), c.expected);
+  }
+}
+
+// Both systems map one character to one: every catalogue text keeps its length, and
+// text without letters to change (Arabic, digits, placeholders) comes back as it was.
+TEST_F(DisplayUpperTest, EveryCatalogueTextMapsCharacterForCharacter) {
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SetLanguage(lang);
+    for (int id = 0; id < kTextCount; ++id) {
+      const std::u16string text = GetText(static_cast<Text>(id));
+      const std::u16string upper = ToDisplayUpper(text);
+      EXPECT_EQ(upper.size(), text.size()) << "text " << id << " language " << GetLanguage(lang).code;
+      if (lang == 6) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] >= 0x0600 && text[i] <= 0x06FF) {
+            EXPECT_EQ(upper[i], text[i]) << "text " << id;
+          }
+        }
+      }
+      EXPECT_EQ(ToDisplayUpper(upper), upper) << "text " << id << " language " << GetLanguage(lang).code;
+    }
   }
 }
 

@@ -19,6 +19,12 @@ ProgressLine::ProgressLine(std::uint64_t total_files, std::uint64_t total_bytes)
 
 void ProgressLine::Update(std::uint64_t files, std::uint64_t bytes) {
   const auto now = std::chrono::steady_clock::now();
+  // A terminal shows the line at once; a log gets one only when the work takes a while.
+  if (terminal_ && !drawn_) {
+    last_ = now;
+    Draw(files, bytes, false);
+    return;
+  }
   const auto interval = terminal_ ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
   if (now - last_ < interval) return;
   last_ = now;
@@ -26,7 +32,7 @@ void ProgressLine::Update(std::uint64_t files, std::uint64_t bytes) {
 }
 
 void ProgressLine::Finish(std::uint64_t files, std::uint64_t bytes) {
-  // Small folders are done before anything was drawn: stay quiet for them.
+  // A log stays quiet about quick runs.
   if (drawn_) Draw(files, bytes, true);
 }
 

@@ -1,0 +1,388 @@
+// HttpClient against nginx and the fault server that tests/servers/with-servers starts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "net/http_client.h"
+#include "test_env.h"
+
+namespace vyr::patcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::string U8(const std::u16string& ascii) { return std::string(ascii.begin(), ascii.end()); }
+
+// Platform-failure step names of this build's backend.
+#ifdef _WIN32
+const std::string kRequestStep = "request";
+const std::string kReadStep = "WinHttpReadData";
+#else
+const std::string kRequestStep = "request";
+const std::string kReadStep = "read";
+#endif
+
+bool UnderWine() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+struct Fetched {
+  HttpResult result;
+  std::string body;
+  int calls = 0;
+  uint64_t largestPiece = 0;
+  bool emptyPiece = false;
+};
+
+class HttpClientTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    www_ = test::EnvPath("VYR_TEST_WWW");
+    ASSERT_FALSE(www_.empty()) << "run through tests/servers/with-servers";
+    nginx_ = test::EnvText("VYR_TEST_NGINX_URL");
+    https_ = test::EnvText("VYR_TEST_NGINX_HTTPS_URL");
+    fault_ = test::EnvText("VYR_TEST_FAULT_URL");
+    SetFaults("[]");
+    std::error_code ignored;
+    fs::remove(www_ / "_requests.log", ignored);
+  }
+
+  void Put(const std::string& name, const std::string& bytes) {
+    fs::create_directories((www_ / name).parent_path());
+    std::ofstream(www_ / name, std::ios::binary) << bytes;
+  }
+
+  // The fault server reads its rules at every request; write them whole, then rename.
+  void SetFaults(const std::string& json) {
+    std::ofstream(www_ / "_faults.json.new", std::ios::binary) << json;
+    fs::rename(www_ / "_faults.json.new", www_ / "_faults.json");
+  }
+
+  // One line per request: method, target, Range, User-Agent, Cache-Control.
+  std::vector<std::vector<std::string>> RequestLog() {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(www_ / "_requests.log", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::stringstream split(line);
+      std::string field;
+      while (std::getline(split, field, '\t')) fields.push_back(field);
+      lines.push_back(fields);
+    }
+    return lines;
+  }
+
+  // stopAfter: the sink refuses the piece with this number (1-based); cancelAfter: the
+  // cancel flag is set while this piece is delivered.
+  Fetched Fetch(const std::string& url, uint64_t offset, int stopAfter = 0, int cancelAfter = 0,
+                bool cancelFirst = false) {
+    Fetched f;
+    std::atomic<bool> cancel{cancelFirst};
+    f.result = client_.Get(
+        U16(url), offset,
+        [&](const char* data, uint64_t size) {
+          ++f.calls;
+          if (size == 0) f.emptyPiece = true;
+          f.largestPiece = std::max(f.largestPiece, size);
+          if (f.calls == stopAfter) return false;
+          f.body.append(data, size);
+          if (f.calls == cancelAfter) cancel = true;
+          return true;
+        },
+        cancel);
+    return f;
+  }
+
+  fs::path www_;
+  std::string nginx_, https_, fault_;
+  HttpClient client_;
+};
+
+TEST_F(HttpClientTest, WholeFileArrivesInOrderInBoundedPieces) {
+  const std::string content = Pattern(3 * 1024 * 1024 + 17, 1);
+  Put("files/whole.bin", content);
+  for (const std::string& base : {nginx_, fault_}) {
+    SCOPED_TRACE(base);
+    Fetched f = Fetch(base + "files/whole.bin", 0);
+    EXPECT_TRUE(f.result.ok) << U8(f.result.error);
+    EXPECT_EQ(f.result.status, 200);
+    EXPECT_TRUE(f.result.error.empty());
+    EXPECT_TRUE(f.body == content) << "got " << f.body.size() << " bytes";
+    EXPECT_FALSE(f.emptyPiece);
+    EXPECT_LE(f.largestPiece, HttpClient::kPieceSize);
+  }
+}
+
+TEST_F(HttpClientTest, ResumesFromAnOffset) {
+  const std::string content = Pattern(600000, 2);
+  Put("files/resume.bin", content);
+  for (const std::string& base : {nginx_, fault_}) {
+    for (uint64_t offset : {uint64_t{1}, uint64_t{1000}, uint64_t{content.size() - 1}}) {
+      SCOPED_TRACE(base + " offset " + std::to_string(offset));
+      Fetched f = Fetch(base + "files/resume.bin", offset);
+      EXPECT_TRUE(f.result.ok) << U8(f.result.error);
+      EXPECT_EQ(f.result.status, 206);
+      EXPECT_TRUE(f.body == content.substr(offset)) << "got " << f.body.size() << " bytes";
+    }
+  }
+}
+
+TEST_F(HttpClientTest, SendsUserAgentNoCacheAndRangeOnlyWhenResuming) {
+  Put("files/h.bin", Pattern(5000, 3));
+  Fetch(fault_ + "files/h.bin?t=123", 0);
+  Fetch(fault_ + "files/h.bin", 4096);
+  auto log = RequestLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], (std::vector<std::string>{"GET", "/files/h.bin?t=123", "-",
+                                              "VYR-Patcher/1.0", "no-cache"}));
+  EXPECT_EQ(log[1], (std::vector<std::string>{"GET", "/files/h.bin", "bytes=4096-",
+                                              "VYR-Patcher/1.0", "no-cache"}));
+}
+
+TEST_F(HttpClientTest, RefusedAnswersNeverReachTheSink) {
+  const std::string content = Pattern(300000, 4);
+  Put("files/f.bin", content);
+  struct Case {
+    std::string name, faults, url;
+    uint64_t offset;
+    std::string error;
+    int32_t status;
+  };
+  const std::vector<Case> cases = {
+      {"ranged 200", R"([{"path": "/files/f.bin", "ignore_range": true}])", fault_ + "files/f.bin",
+       1000, "the server ignored the range request", 200},
+      {"403", R"([{"path": "/files/f.bin", "status": 403}])", fault_ + "files/f.bin", 0,
+       "HTTP 403", 403},
+      {"404 fault", R"([{"path": "/files/f.bin", "status": 404}])", fault_ + "files/f.bin", 0,
+       "HTTP 404", 404},
+      {"500", R"([{"path": "/files/f.bin", "status": 500}])", fault_ + "files/f.bin", 1000,
+       "HTTP 500", 500},
+      {"416 fault", R"([{"path": "/files/f.bin", "status": 416}])", fault_ + "files/f.bin", 1000,
+       "HTTP 416", 416},
+      {"404 nginx", "[]", nginx_ + "files/missing.bin", 0, "HTTP 404", 404},
+      {"416 nginx past the end", "[]", nginx_ + "files/f.bin", content.size() + 10, "HTTP 416",
+       416},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFaults(c.faults);
+    Fetched f = Fetch(c.url, c.offset);
+    EXPECT_FALSE(f.result.ok);
+    EXPECT_EQ(U8(f.result.error), c.error);
+    EXPECT_EQ(f.result.status, c.status);
+    EXPECT_EQ(f.calls, 0);
+  }
+}
+
+TEST_F(HttpClientTest, PartialAnswerToAWholeRequestIsRead) {
+  const std::string content = Pattern(70000, 5);
+  Put("files/p.bin", content);
+  SetFaults(R"([{"path": "/files/p.bin", "status": 206}])");
+  Fetched f = Fetch(fault_ + "files/p.bin", 0);
+  EXPECT_TRUE(f.result.ok) << U8(f.result.error);
+  EXPECT_EQ(f.result.status, 206);
+  EXPECT_TRUE(f.body == content);
+}
+
+TEST_F(HttpClientTest, EmptyBodyIsOkWithoutSinkCalls) {
+  Put("files/empty.bin", "");
+  for (const std::string& base : {nginx_, fault_}) {
+    SCOPED_TRACE(base);
+    Fetched f = Fetch(base + "files/empty.bin", 0);
+    EXPECT_TRUE(f.result.ok) << U8(f.result.error);
+    EXPECT_EQ(f.result.status, 200);
+    EXPECT_EQ(f.calls, 0);
+  }
+}
+
+TEST_F(HttpClientTest, SinkRefusalAndCancelStopAtOnce) {
+  const std::string content = Pattern(4 * 1024 * 1024, 6);
+  Put("files/big.bin", content);
+  const std::string url = nginx_ + "files/big.bin";
+
+  Fetched refused = Fetch(url, 0, /*stopAfter=*/1);
+  EXPECT_FALSE(refused.result.ok);
+  EXPECT_EQ(U8(refused.result.error), "stopped");
+  EXPECT_EQ(refused.result.status, 200);
+  EXPECT_EQ(refused.calls, 1);
+
+  Fetched cancelled = Fetch(url, 0, 0, /*cancelAfter=*/1);
+  EXPECT_FALSE(cancelled.result.ok);
+  EXPECT_EQ(U8(cancelled.result.error), "cancelled");
+  EXPECT_EQ(cancelled.result.status, 200);
+  EXPECT_EQ(cancelled.calls, 1);
+
+  Fetched early = Fetch(url, 1000, 0, 0, /*cancelFirst=*/true);
+  EXPECT_FALSE(early.result.ok);
+  EXPECT_EQ(U8(early.result.error), "cancelled");
+  EXPECT_EQ(early.result.status, 206);
+  EXPECT_EQ(early.calls, 0);
+
+  // The client is still usable after requests it broke off.
+  Fetched after = Fetch(url, content.size() - 10);
+  EXPECT_TRUE(after.result.ok) << U8(after.result.error);
+  EXPECT_TRUE(after.body == content.substr(content.size() - 10));
+}
+
+TEST_F(HttpClientTest, DroppedConnectionIsAReadFailureKeepingWhatArrived) {
+  const std::string content = Pattern(1000000, 7);
+  Put("files/drop.bin", content);
+  SetFaults(R"([{"path": "/files/drop.bin", "drop_after": 200000, "times": 1}])");
+  Fetched f = Fetch(fault_ + "files/drop.bin", 0);
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(U8(f.result.error).rfind(kReadStep + " failed (", 0), 0u) << U8(f.result.error);
+  EXPECT_EQ(f.result.status, 200);
+  EXPECT_LE(f.body.size(), 200000u);
+  EXPECT_TRUE(f.body == content.substr(0, f.body.size()));
+
+  // The rule was for one request only: resuming now gets the rest.
+  Fetched rest = Fetch(fault_ + "files/drop.bin", f.body.size());
+  EXPECT_TRUE(rest.result.ok) << U8(rest.result.error);
+  EXPECT_TRUE(f.body + rest.body == content);
+}
+
+TEST_F(HttpClientTest, NoServerIsARequestFailure) {
+  Fetched f = Fetch(test::EnvText("VYR_TEST_CLOSED_URL") + "manifest.vyr", 0);
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
+  EXPECT_EQ(f.result.status, 0);
+}
+
+TEST_F(HttpClientTest, AddressRules) {
+  const std::string port = nginx_.substr(nginx_.rfind(':') + 1);  // "PORT/"
+  const std::string longHost(256, 'a');
+  struct Case {
+    std::string url, error;
+  };
+  const std::vector<Case> cases = {
+      {"http://example.com/manifest.vyr", "only https:// addresses are allowed"},
+      {"http://LOCALHOST:" + port + "manifest.vyr", "only https:// addresses are allowed"},
+      {"http://Localhost:" + port + "manifest.vyr", "only https:// addresses are allowed"},
+      {"http://127.0.0.2:" + port + "manifest.vyr", "only https:// addresses are allowed"},
+      {"ftp://localhost/manifest.vyr", "bad address ftp://localhost/manifest.vyr"},
+      {"https://" + longHost + "/x", "bad address https://" + longHost + "/x"},
+      {"no address at all", "bad address no address at all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Fetched f = Fetch(c.url, 0);
+    EXPECT_FALSE(f.result.ok);
+    EXPECT_EQ(U8(f.result.error), c.error);
+    EXPECT_EQ(f.result.status, 0);
+  }
+  std::string longPath = "http://localhost:" + port + std::string(2100, 'p');
+  EXPECT_EQ(U8(Fetch(longPath, 0).result.error), "bad address " + longPath);
+
+  Put("files/local.bin", "local");
+  for (std::string host : {"localhost", "127.0.0.1"}) {
+    Fetched f = Fetch("http://" + host + ":" + port + "files/local.bin", 0);
+    EXPECT_TRUE(f.result.ok) << host << ": " << U8(f.result.error);
+    EXPECT_EQ(f.body, "local");
+  }
+  // Allowed as plain HTTP even though nothing listens there.
+  // Wine's WinHttpCrackUrl splits no IPv6 literal (its host comes out as "["), so there
+  // the address is refused, which errs on the safe side.
+  if (!UnderWine()) {
+    Fetched v6 = Fetch("http://[::1]:" + port + "files/local.bin", 0);
+    EXPECT_NE(U8(v6.result.error), "only https:// addresses are allowed");
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedButNeverDownFromHttps) {
+  Put("files/target.bin", "target bytes");
+  SetFaults(R"([{"path": "/moved", "redirect": ")" + nginx_ + R"(files/target.bin"}])");
+  Fetched followed = Fetch(fault_ + "moved", 0);
+  EXPECT_TRUE(followed.result.ok) << U8(followed.result.error);
+  EXPECT_EQ(followed.body, "target bytes");
+
+  if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
+  Fetched down = Fetch(https_ + "_to_http/files/target.bin", 0);
+  EXPECT_FALSE(down.result.ok);
+  // The redirect is not followed: the 302 itself is the answer. Wine's WinHTTP fails
+  // the wait for the response with ERROR_WINHTTP_REDIRECT_FAILED instead.
+  if (UnderWine() && down.result.status == 0) {
+    EXPECT_EQ(U8(down.result.error), "request failed (12156)");
+  } else {
+    EXPECT_EQ(U8(down.result.error), "HTTP 302");
+    EXPECT_EQ(down.result.status, 302);
+  }
+  EXPECT_EQ(down.calls, 0);
+}
+
+TEST_F(HttpClientTest, HttpsThroughNginx) {
+  if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
+  const std::string content = Pattern(2 * 1024 * 1024 + 3, 8);
+  Put("files/tls.bin", content);
+  Fetched whole = Fetch(https_ + "files/tls.bin", 0);
+  EXPECT_TRUE(whole.result.ok) << U8(whole.result.error);
+  EXPECT_EQ(whole.result.status, 200);
+  EXPECT_TRUE(whole.body == content);
+  EXPECT_LE(whole.largestPiece, HttpClient::kPieceSize);
+
+  Fetched tail = Fetch(https_ + "files/tls.bin", 123456);
+  EXPECT_TRUE(tail.result.ok) << U8(tail.result.error);
+  EXPECT_EQ(tail.result.status, 206);
+  EXPECT_TRUE(tail.body == content.substr(123456));
+}
+
+TEST_F(HttpClientTest, HttpsRefusesAnUntrustedCertificateName) {
+  if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
+  // The certificate names localhost; the same server under another name is refused.
+  std::string port = https_.substr(https_.rfind(':') + 1);
+  Fetched f = Fetch("https://127.0.0.2:" + port + "files/x", 0);
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(U8(f.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(f.result.error);
+  EXPECT_EQ(f.result.status, 0);
+}
+
+TEST_F(HttpClientTest, StalledBodyTimesOutAfterThirtySeconds) {
+  const std::string content = Pattern(1000000, 9);
+  Put("files/stall.bin", content);
+  SetFaults(R"([{"path": "/files/stall.bin", "stall_after": 300000, "stall": 45}])");
+  auto start = std::chrono::steady_clock::now();
+  Fetched f = Fetch(fault_ + "files/stall.bin", 0);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(f.result.status, 200);
+#ifdef _WIN32
+  // 12002 is WinHTTP's time-out; Wine reports the socket's 10060 instead.
+  std::string error = U8(f.result.error);
+  EXPECT_TRUE(error == "WinHttpReadData failed (12002)" ||
+              error == "WinHttpReadData failed (10060)")
+      << error;
+#else
+  EXPECT_EQ(U8(f.result.error), "read failed (28)");
+#endif
+  // What arrived before the stall was handed over.
+  EXPECT_TRUE(f.body == content.substr(0, 300000)) << "got " << f.body.size() << " bytes";
+  EXPECT_GE(waited, std::chrono::seconds(29));
+}
+
+}  // namespace
+}  // namespace vyr::patcher
