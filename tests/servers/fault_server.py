@@ -58,9 +58,13 @@ def take_rule(path):
         try:
             with open(faults, encoding="utf-8") as f:
                 rules = json.load(f)
-        except (OSError, ValueError):
+        except FileNotFoundError:
+            return {}
+        except (OSError, ValueError) as e:
+            print("fault_server: cannot read _faults.json: %s" % e, file=sys.stderr, flush=True)
             return {}
         if not isinstance(rules, list):
+            print("fault_server: _faults.json must hold a list", file=sys.stderr, flush=True)
             return {}
         for index, rule in enumerate(rules):
             if not isinstance(rule, dict) or not fnmatch.fnmatchcase(path, rule.get("path", "")):

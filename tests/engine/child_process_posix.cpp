@@ -1,0 +1,56 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "child_process.h"
+#include "test_env.h"
+
+namespace vyr::test {
+
+std::filesystem::path HelperProgram() { return BinaryDir() / "tests" / "engine" / "engine_helper"; }
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) {
+    execv(all[0].c_str(), argv.data());
+    _exit(127);
+  }
+  return pid > 0;
+}
+
+bool ChildProcess::Interrupt() { return pid > 0 && kill(pid, SIGINT) == 0; }
+
+int ChildProcess::Wait(int seconds) {
+  if (pid <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void ChildProcess::Kill() {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+}  // namespace vyr::test

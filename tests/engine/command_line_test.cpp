@@ -1,0 +1,103 @@
+// vyr-update as an operator runs it: exit codes, the lines it prints, the launcher it
+// installs and restarts into, and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "test_env.h"
+#include "updater/local_files.h"
+
+namespace vyr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLineTest : public EngineTest {
+ protected:
+  fs::path Program() { return BinaryDir() / "tools" / "vyr-update" / "vyr-update"; }
+
+  // Runs vyr-update with output and errors to files; its exit status.
+  int RunTool(const std::string& args) {
+    std::string command = "'" + Program().string() + "' " + args + " >'" + (install.parent_path() / (name + ".out")).string() +
+                          "' 2>'" + (install.parent_path() / (name + ".err")).string() + "'";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Out() { return ReadFile(install.parent_path() / (name + ".out")); }
+  std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
+  std::string Args() { return "--dir '" + install.string() + "' --url '" + patcher::ToUtf8(siteUrl) + "'"; }
+};
+
+TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
+  patch::FileEntry launcher = Serve("VyrPatcher.exe", "the published launcher");
+  patch::FileEntry pack = Serve("pack/a.vpak", Pattern(400000, 31));
+  PublishPatch(4, {Serve("VyrClient.exe", "client"), launcher, pack}, "patcher VyrPatcher.exe\n");
+  // Slow enough that the tool's plain lines see each phase.
+  SetFaults(R"([{"path": "/)" + name + R"(/files/*", "stall_headers": 0.3}])");
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("VyrPatcher.exe")), "the published launcher");
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), Pattern(400000, 31));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=4\r\n");
+  std::string out = Out();
+  EXPECT_NE(out.find("Updating the launcher...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("The game is up to date. Ready to play!\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("log: " + (install / "data" / "patcher_log.txt").string()), std::string::npos) << out;
+  // The restart is a second run with "updated" set: it finds the launcher current.
+  std::vector<std::string> log = LogLines();
+  auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  EXPECT_LT(at("patcher updated, restarting"), at("up to date with patch 4"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("update started")), 2);
+  EXPECT_FALSE(LogHas("still not the published patcher after updating itself; going on"));
+
+  // Run again: nothing to do, exit 0 at once.
+  ClearRequests();
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
+}
+
+TEST_F(CommandLineTest, FailureExitsWithOneAndTheEnglishTextAndTheLog) {
+  PublishPatch(1, {});
+  SetFaults(R"([{"path": "/)" + name + R"(/files/*", "status": 404}])");
+  EXPECT_EQ(RunTool(Args()), 1);
+  EXPECT_NE(Err().find("error: The download of VyrClient.exe failed. Try again.\n"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("log: " + (install / "data" / "patcher_log.txt").string() + "\n"), std::string::npos) << Err();
+}
+
+TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
+  for (const char* args : {"", "--dir only", "--url http://127.0.0.1/ --dir", "--dir a --url b --bogus"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(RunTool(args), 2);
+    EXPECT_NE(Err().find("usage: vyr-update"), std::string::npos);
+  }
+}
+
+TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(6u << 20, 32));
+  PublishPatch(1, {slow});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1000000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess tool;
+  ASSERT_TRUE(tool.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
+  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(part));
+  ASSERT_TRUE(tool.Interrupt());
+  EXPECT_EQ(tool.Wait(20), 130);
+  EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vyr::test

@@ -1,0 +1,275 @@
+// Downloads under faults: resume, restarts, retries with their pauses, damaged bodies,
+// the free-space check and the sweep of stale partial files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "test_env.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
+#include "updater/patch_log.h"
+
+namespace vyr::test {
+namespace {
+
+using patcher::Phase;
+using patcher::Text;
+
+namespace fs = std::filesystem;
+
+class DownloadTest : public EngineTest {
+ protected:
+  std::string FilesRule(const std::string& rule) {
+    return R"([{"path": "/)" + name + R"(/files/*", )" + rule + "}]";
+  }
+
+  std::string EntryRule(const patch::FileEntry& entry, const std::string& rule) {
+    return R"([{"path": "/)" + name + "/files/" + patch::ToHex(entry.sha256.data(), 32) + R"(", )" + rule + "}]";
+  }
+
+  std::vector<ServedRequest> FileRequests() {
+    std::vector<ServedRequest> out;
+    for (const ServedRequest& r : Requests()) {
+      if (r.target.rfind("files/", 0) == 0) out.push_back(r);
+    }
+    return out;
+  }
+
+  // Lines of the log that begin with prefix.
+  std::vector<std::string> LogStarting(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+
+  std::filesystem::path PartOf(const patch::FileEntry& entry) {
+    return std::filesystem::path(patcher::PartPath(U16(install), entry));
+  }
+};
+
+TEST_F(DownloadTest, DropAtTenMegabytesResumesFromThereAndProgressNeverGoesBack) {
+  std::string content = Pattern(24u << 20, 11);
+  patch::FileEntry entry = Serve("pack/big.vpak", content);
+  PublishPatch(1, {entry});
+  SetFaults(EntryRule(entry, R"("times": 1, "drop_after": 10485760)"));
+  ClearRequests();
+  auto updater = MakeUpdater();
+  std::uint64_t last = 0;
+  bool wentBack = false;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (now.phase != Phase::Downloading) return;
+    if (now.doneBytes < last) wentBack = true;
+    last = now.doneBytes;
+  });
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_FALSE(wentBack);
+  EXPECT_EQ(ReadFile(Installed("pack/big.vpak")), content);
+  std::vector<ServedRequest> requests = FileRequests();
+  // The client first, then the pack twice: whole, and from where the drop left it.
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].range, "-");
+  EXPECT_EQ(requests[2].range, "bytes=10485760-");
+  EXPECT_EQ(LogStarting("download pack/big.vpak (attempt 1): ").size(), 1u);
+  EXPECT_FALSE(fs::exists(PartOf(entry)));
+}
+
+TEST_F(DownloadTest, RangedRequestAnsweredWithTheWholeFileStartsOver) {
+  std::string content = Pattern(300000, 12);
+  patch::FileEntry entry = Serve("pack/a.vpak", content);
+  PublishPatch(1, {entry});
+  WriteFile(PartOf(entry), content.substr(0, 1000));
+  SetFaults(EntryRule(entry, R"("times": 1, "ignore_range": true)"));
+  ClearRequests();
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_TRUE(LogHas("server cannot resume pack/a.vpak, starting over"));
+  std::vector<ServedRequest> requests;
+  for (const ServedRequest& r : FileRequests()) {
+    if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) requests.push_back(r);
+  }
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].range, "bytes=1000-");
+  EXPECT_EQ(requests[1].range, "-");
+}
+
+TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
+  PublishPatch(1, {Serve("pack/a.vpak", Pattern(1000, 13))});
+  SetFaults(FilesRule(R"("status": 404)"));
+  auto started = std::chrono::steady_clock::now();
+  patcher::Snapshot s = RunOnce();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  EXPECT_EQ(s.errorArg, u"VyrClient.exe");
+  std::vector<std::string> attempts = LogStarting("download ");
+  ASSERT_EQ(attempts.size(), 1u);
+  EXPECT_EQ(attempts[0], "download VyrClient.exe (attempt 1): HTTP 404");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download VyrClient.exe");
+  EXPECT_EQ(FileRequests().size(), 1u);
+  EXPECT_LT(seconds, 0.9) << "no pause after a 404";
+}
+
+TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
+  PublishPatch(1, {});
+  SetFaults(FilesRule(R"("status": 500)"));
+  auto started = std::chrono::steady_clock::now();
+  patcher::Snapshot s = RunOnce();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  std::vector<std::string> attempts = LogStarting("download ");
+  ASSERT_EQ(attempts.size(), 4u);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(attempts[static_cast<std::size_t>(k - 1)],
+              "download VyrClient.exe (attempt " + std::to_string(k) + "): HTTP 500");
+  }
+  EXPECT_EQ(FileRequests().size(), 4u);
+  EXPECT_GE(seconds, 6.0) << "pauses of 1, 2 and 3 s between the attempts";
+}
+
+// A body longer than the file, or with other bytes, never reaches its target.
+TEST_F(DownloadTest, OverlongOrDamagedBodyIsFetchedAgain) {
+  struct Case {
+    const char* rule;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {R"("times": 1, "extra": 100000)", "download pack/a.vpak (attempt 1): stopped"},
+      {R"("times": 1, "corrupt": true)", "damaged download of pack/a.vpak, fetching it again"},
+  };
+  std::string content = Pattern(600000, 14);
+  patch::FileEntry entry = Serve("pack/a.vpak", content);
+  patch::FileEntry game = Serve("VyrClient.exe", "client");
+  PublishPatch(1, {game, entry});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    fs::remove_all(install);
+    fs::create_directories(install);
+    SetFaults(EntryRule(entry, c.rule));
+    patcher::Snapshot s = RunOnce();
+    ASSERT_EQ(s.phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    EXPECT_TRUE(LogHas(c.logged));
+  }
+}
+
+TEST_F(DownloadTest, PartialFileOfTheFullSizeIsOnlyVerified) {
+  std::string content = Pattern(300000, 15);
+  patch::FileEntry entry = Serve("pack/a.vpak", content);
+  PublishPatch(1, {entry});
+  WriteFile(PartOf(entry), content);
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  for (const ServedRequest& r : FileRequests()) {
+    EXPECT_NE(r.target, "files/" + patch::ToHex(entry.sha256.data(), 32)) << "verified part fetched again";
+  }
+  // The same name with other bytes of that size is thrown away and fetched from byte 0.
+  fs::remove(Installed("pack/a.vpak"));
+  WriteFile(PartOf(entry), Pattern(300000, 16));
+  ClearLog();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_TRUE(LogHas("damaged download of pack/a.vpak, fetching it again"));
+}
+
+// Nothing to resume in an empty file, but it must exist before it can be verified.
+TEST_F(DownloadTest, EmptyFileIsInstalled) {
+  PublishPatch(1, {Serve("maps/empty.bin", "")});
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready);
+  ASSERT_TRUE(fs::exists(Installed("maps/empty.bin")));
+  EXPECT_EQ(fs::file_size(Installed("maps/empty.bin")), 0u);
+  EXPECT_FALSE(LogHas("damaged download of maps/empty.bin, fetching it again"));
+}
+
+TEST_F(DownloadTest, StalePartialFilesAreSweptOutsideDataFolders) {
+  PublishPatch(1, {Serve("pack/a.vpak", "pack a")});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  const char* swept[] = {"pack/a.vpak.0badc0de.part", "maps/deep/x.bin.12345678.part", "lonely.part"};
+  const char* kept[] = {"data/mine.part", "maps/data/y.part", "pack/Z.PART", "pack/notes.part.txt"};
+  for (const char* p : swept) WriteFile(Installed(p), "stale");
+  for (const char* p : kept) WriteFile(Installed(p), "keep");
+  // Nothing to download: the sweep still runs.
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  for (const char* p : swept) EXPECT_FALSE(fs::exists(Installed(p))) << p;
+  for (const char* p : kept) EXPECT_TRUE(fs::exists(Installed(p))) << p;
+}
+
+TEST_F(DownloadTest, CancelDuringDownloadingKeepsThePhaseAndThePartialFile) {
+  std::string content = Pattern(8u << 20, 17);
+  patch::FileEntry entry = Serve("pack/slow.vpak", content);
+  PublishPatch(1, {Serve("VyrClient.exe", "client"), entry});
+  SetFaults(EntryRule(entry, R"("rate": 2000000)"));
+  auto updater = MakeUpdater();
+  bool cancelled = false;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (!cancelled && now.phase == Phase::Downloading && now.fileIndex == 2 && now.doneBytes > (1u << 20)) {
+      updater->RequestCancel();
+      cancelled = true;
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(s.phase, Phase::Downloading);
+  EXPECT_FALSE(updater->running.load());
+  EXPECT_GT(fs::file_size(PartOf(entry)), 0u);
+  EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+TEST_F(DownloadTest, RateIsMeasuredWhileBytesArrive) {
+  PublishPatch(1, {Serve("pack/slow.vpak", Pattern(3u << 20, 18))});
+  SetFaults(FilesRule(R"("rate": 4000000)"));
+  auto updater = MakeUpdater();
+  double highest = 0;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (now.phase == Phase::Downloading && now.bytesPerSecond > highest) highest = now.bytesPerSecond;
+  });
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(s.bytesPerSecond, 0);
+  EXPECT_GT(highest, 1e6);
+  EXPECT_LT(highest, 1.6e7);
+}
+
+// The check needs the bytes still to come plus 64 MiB: exactly that passes, one byte less
+// fails with the sum in whole MiB. Needs a small volume (a tmpfs made by the wrapper).
+TEST_F(DownloadTest, FreeSpaceOneByteShortFailsAndExactlyEnoughPasses) {
+  fs::path volume = EnvPath("VYR_TEST_SMALL_VOLUME");
+  if (volume.empty()) GTEST_SKIP() << "no small volume (mounting needs root)";
+  install = volume / "install";
+  fs::remove_all(install);
+  fs::create_directories(install);
+  patcher::PatchLog::SetLauncherDir(U16(install));
+  PublishPatch(1, {});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);  // the log, state and cache now have their pages
+
+  const std::uint64_t kMargin = 64ull << 20;
+  for (bool enough : {false, true}) {
+    SCOPED_TRACE(enough);
+    std::uint64_t freeBytes = 0;
+    patcher::FileError error;
+    ASSERT_TRUE(patcher::FreeDiskSpace(U16(install), freeBytes, error));
+    ASSERT_GT(freeBytes, kMargin);
+    std::uint64_t size = freeBytes - kMargin + (enough ? 0 : 1);
+    std::vector<patch::FileEntry> files = {published[0], Serve("pack/fill.vpak", std::string(size, 'f'))};
+    PublishPatch(2, files);
+    patcher::Snapshot s = RunOnce();
+    if (enough) {
+      EXPECT_EQ(s.phase, Phase::Ready);
+    } else {
+      EXPECT_EQ(s.phase, Phase::Failed);
+      EXPECT_EQ(s.errorText, Text::ErrorDiskSpace);
+      EXPECT_EQ(s.errorArg, U16(std::to_string((size + kMargin) >> 20) + " MB"));
+      EXPECT_EQ(LogLines().back(), "ERROR: disk full");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vyr::test

@@ -1,0 +1,171 @@
+// Install and clean-up: moves into place, a target that stays locked, old packs, and the
+// launcher replacing itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "updater/local_files.h"
+
+namespace vyr::test {
+namespace {
+
+using patcher::Phase;
+using patcher::Text;
+
+namespace fs = std::filesystem;
+
+class InstallTest : public EngineTest {
+ protected:
+  bool WaitFor(const fs::path& path) {
+    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(path);
+  }
+};
+
+TEST_F(InstallTest, OldPacksGoWhileListedPacksStayWhateverTheirCase) {
+  std::string listed = Pattern(5000, 21);
+  PublishPatch(1, {Serve("pack/old.vpak", listed)});
+  // The pack is already there under another case; the other entries are not packs of
+  // the pack folder itself, or not packs at all.
+  WriteFile(Installed("pack/OLD.VPAK"), listed);
+  WriteFile(Installed("pack/gone.vpak"), "unlisted");
+  WriteFile(Installed("pack/Gone2.VPAK"), "unlisted too");
+  WriteFile(Installed("pack/sub/deep.vpak"), "in a subfolder");
+  WriteFile(Installed("pack/notes.txt"), "not a pack");
+  WriteFile(Installed("other/stray.vpak"), "outside the pack folder");
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_TRUE(fs::exists(Installed("pack/OLD.VPAK")));
+  EXPECT_FALSE(LogHas("removed old OLD.VPAK"));
+  EXPECT_FALSE(fs::exists(Installed("pack/gone.vpak")));
+  EXPECT_TRUE(LogHas("removed old gone.vpak"));
+  EXPECT_FALSE(fs::exists(Installed("pack/Gone2.VPAK")));
+  EXPECT_TRUE(LogHas("removed old Gone2.VPAK"));
+  for (const char* kept : {"pack/sub/deep.vpak", "pack/notes.txt", "other/stray.vpak"}) {
+    EXPECT_TRUE(fs::exists(Installed(kept))) << kept;
+  }
+}
+
+// Ten moves about 200 ms apart, then the write text with the manifest path; the detail
+// carries the system's code.
+TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
+  PublishPatch(1, {Serve("pack/a.vpak", "first")});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  PublishPatch(2, {Serve("pack/a.vpak", "second")});
+  fs::path target = Installed("pack/a.vpak");
+  ChildProcess holder;
+#ifdef _WIN32
+  // Another process holds the file open without delete sharing.
+  ASSERT_TRUE(holder.Start(HelperProgram(), {"hold", target.string(), "20"}));
+  fs::path held = target;
+  held += ".held";
+  ASSERT_TRUE(WaitFor(held));
+  fs::remove(held);
+  // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
+  const std::vector<std::string> expectedCodes = {"32", "5"};
+#else
+  // POSIX renames over an open file, so the target is made a folder that holds a file:
+  // the file check sends it to the download list and the move onto it fails.
+  fs::remove(target);
+  WriteFile(target / "inside", "x");
+  const std::vector<std::string> expectedCodes = {"21"};  // EISDIR
+#endif
+  auto started = std::chrono::steady_clock::now();
+  patcher::Snapshot s = RunOnce();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  holder.Kill();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, u"pack/a.vpak");
+  std::string detail = "ERROR: cannot replace " + patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak"));
+  bool matched = false;
+  for (const std::string& code : expectedCodes) matched = matched || LogLines().back() == detail + " (" + code + ")";
+  EXPECT_TRUE(matched) << LogLines().back();
+  EXPECT_GE(seconds, 1.9) << "ten pauses of 200 ms";
+  // The verified download waits for the next run; state and cache stay as they were.
+  EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
+}
+
+// The running launcher (a small program of ours) is replaced while it runs: it becomes
+// ".old.exe", the published one takes the patcher name, and the window is asked to restart.
+TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
+  std::string program = ReadFile(HelperProgram());
+  ASSERT_FALSE(program.empty());
+  fs::path launcher = Installed("VyrPatcher.exe");
+  WriteFile(launcher, program);
+  fs::permissions(launcher, fs::perms::owner_all, fs::perm_options::add);
+  ChildProcess running;
+  ASSERT_TRUE(running.Start(launcher, {"sleep", "30"}));
+
+  std::string published2 = program + "version 2";
+  patch::FileEntry newLauncher = Serve("VyrPatcher.exe", published2);
+  patch::FileEntry game = Serve("VyrClient.exe", "client");
+  PublishPatch(2, {game, newLauncher});
+  WriteFile(Installed("VyrPatcher.new.exe"), "left over from a failed swap");
+
+  patcher::UpdaterOptions options;
+  options.runningLauncher = U16(launcher);
+  auto first = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*first);
+  ASSERT_EQ(s.phase, Phase::Restarting);
+  EXPECT_EQ(s.file, patcher::InstallPath(U16(install), "VyrPatcher.exe"));
+  EXPECT_EQ(s.totalBytes, published2.size());
+  EXPECT_EQ(ReadFile(launcher), published2);
+  EXPECT_EQ(ReadFile(Installed("VyrPatcher.old.exe")), program);
+  EXPECT_FALSE(fs::exists(Installed("VyrPatcher.new.exe")));
+  EXPECT_TRUE(LogHas("patcher updated, restarting"));
+  EXPECT_FALSE(fs::exists(Installed("VyrClient.exe"))) << "the new launcher checks the game files";
+  running.Kill();
+
+  // The restarted launcher removes the old file, finds itself current and goes on.
+  ClearLog();
+  auto second = MakeUpdater(true, options);
+  s = RunToEnd(*second);
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_FALSE(fs::exists(Installed("VyrPatcher.old.exe")));
+  EXPECT_TRUE(fs::exists(Installed("VyrClient.exe")));
+  EXPECT_FALSE(LogHas("still not the published patcher after updating itself; going on"));
+  std::string cache = ReadFile(install / "data" / "patcher_cache.txt");
+  EXPECT_EQ(cache.find("vyrpatcher.exe"), std::string::npos) << "the launcher is not a game file";
+
+  // Restarted while the server already offers yet another launcher: no second swap.
+  PublishPatch(3, {game, Serve("VyrPatcher.exe", program + "version 3")});
+  ClearRequests();
+  auto third = MakeUpdater(true, options);
+  s = RunToEnd(*third);
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_TRUE(LogHas("still not the published patcher after updating itself; going on"));
+  EXPECT_EQ(ReadFile(launcher), published2);
+  for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
+}
+
+TEST_F(InstallTest, OldLauncherFilesAreRemovedAtTheStartOfEveryRun) {
+  PublishPatch(1, {});
+  WriteFile(Installed("X.OLD.EXE"), "old");
+  WriteFile(Installed(".old.exe"), "exactly eight characters");
+  WriteFile(Installed("pack/y.old.exe"), "in a subfolder");
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_FALSE(fs::exists(Installed("X.OLD.EXE")));
+  EXPECT_TRUE(fs::exists(Installed(".old.exe")));
+  EXPECT_TRUE(fs::exists(Installed("pack/y.old.exe")));
+}
+
+TEST_F(InstallTest, ManifestWithoutItsLauncherNeverUpdatesIt) {
+  fs::path launcher = Installed("Launcher.exe");
+  WriteFile(launcher, "some launcher");
+  PublishPatch(1, {});
+  patcher::UpdaterOptions options;
+  options.runningLauncher = U16(launcher);
+  auto updater = MakeUpdater(false, options);
+  EXPECT_EQ(RunToEnd(*updater).phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(launcher), "some launcher");
+}
+
+}  // namespace
+}  // namespace vyr::test

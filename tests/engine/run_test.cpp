@@ -1,0 +1,195 @@
+// The life of an Updater and the manifest stage: what a run trusts and what it refuses.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "updater/local_files.h"
+
+namespace vyr::test {
+namespace {
+
+using patcher::Phase;
+using patcher::Text;
+
+class RunTest : public EngineTest {};
+
+TEST_F(RunTest, NewUpdaterShowsConnectingWithTheUnreachableText) {
+  auto updater = MakeUpdater();
+  patcher::Snapshot s = updater->CopySnapshot();
+  EXPECT_EQ(s.phase, Phase::Connecting);
+  EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+  EXPECT_FALSE(updater->running.load());
+}
+
+TEST_F(RunTest, EmptyUpdateAddressFailsWithoutAnyRequest) {
+  PublishPatch(1, {});
+  ClearRequests();
+  patcher::Updater updater(U16(install), u"", false);
+  patcher::Snapshot s = RunToEnd(updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorNoServer);
+  EXPECT_TRUE(s.errorArg.empty());
+  std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "update started");
+  EXPECT_EQ(log[1], "ERROR: no update address");
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(RunTest, AcceptedManifestPublishesNewsLinksAndVersion) {
+  PublishPatch(42, {Serve("pack/a.vpak", "a")},
+               "link website https://example.com/vyr\nlink discord https://discord.example/x\n"
+               "news 2026-12-01|Patch 42|New maps.\nnews 2026-11-01|Patch 41|Fixes | more\n");
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(s.patchVersion, 42u);
+  EXPECT_EQ(s.created, u"2026-12-30");
+  EXPECT_EQ(s.website, u"https://example.com/vyr");
+  EXPECT_EQ(s.discord, u"https://discord.example/x");
+  EXPECT_EQ(s.game, u"VyrClient.exe");
+  ASSERT_EQ(s.news.size(), 2u);
+  EXPECT_EQ(s.news[1].title, u"Patch 41");
+  EXPECT_EQ(s.news[1].text, u"Fixes | more");
+  EXPECT_TRUE(LogHas("manifest 42 ok, 2 files"));
+  // The query changes with every run, so no cache answers in the server's place.
+  std::vector<ServedRequest> requests = Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].target.rfind("manifest.vyr?t=", 0), 0u) << requests[0].target;
+}
+
+// The manifest is held in memory whole: exactly 4 MiB is taken, one byte more refused.
+TEST_F(RunTest, ManifestOfExactlyFourMebibytesPassesAndOneByteMoreFails) {
+  patch::FileEntry game = Serve("VyrClient.exe", "client");
+  std::string head = "vyr-patch 1\nversion 3\nfile " + patch::ToHex(game.sha256.data(), 32) + " " +
+                     std::to_string(game.size) + " VyrClient.exe\n";
+  const std::size_t kSignatureLine = 10 + 128 + 1;
+  struct Case {
+    std::size_t bodySize;
+    bool accepted;
+  };
+  for (Case c : {Case{4194304, true}, Case{4194305, false}}) {
+    SCOPED_TRACE(c.bodySize);
+    ClearLog();
+    std::string padding(c.bodySize - kSignatureLine - head.size() - 2, 'x');
+    std::string body = Signed(head + "#" + padding + "\n");
+    ASSERT_EQ(body.size(), c.bodySize);
+    ServeBytes("manifest.vyr", body);
+    patcher::Snapshot s = RunOnce();
+    if (c.accepted) {
+      EXPECT_EQ(s.phase, Phase::Ready);
+    } else {
+      EXPECT_EQ(s.phase, Phase::Failed);
+      EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+      std::vector<std::string> log = LogLines();
+      ASSERT_FALSE(log.empty());
+      std::string expectedStart = "ERROR: " + patcher::ToUtf8(siteUrl) + "manifest.vyr?t=";
+      EXPECT_EQ(log.back().rfind(expectedStart, 0), 0u) << log.back();
+      EXPECT_EQ(log.back().substr(log.back().size() - 9), ": stopped") << log.back();
+    }
+  }
+}
+
+TEST_F(RunTest, UntrustedOrMalformedManifestsInstallNothing) {
+  patch::FileEntry game = Serve("VyrClient.exe", "client");
+  std::string fileLine =
+      "file " + patch::ToHex(game.sha256.data(), 32) + " " + std::to_string(game.size) + " VyrClient.exe\n";
+  std::string good = "vyr-patch 1\nversion 3\n" + fileLine;
+  std::string signedGood = Signed(good);
+  std::string changed = signedGood;
+  changed[changed.find("version 3") + 8] = '4';
+  std::string crlf;
+  for (char c : signedGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"no signature line", good, "manifest signature does not match"},
+      {"one byte changed", changed, "manifest signature does not match"},
+      {"line ends converted", crlf, "manifest signature does not match"},
+      {"signed, other format", Signed("vyr-patch 2\nversion 3\n" + fileLine),
+       "manifest: made for another patcher version (line 1)"},
+      {"signed, no game", Signed("vyr-patch 1\nversion 3\ngame Other.exe\n" + fileLine),
+       "manifest: manifest does not list the game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLog();
+    ServeBytes("manifest.vyr", c.body);
+    patcher::Snapshot s = RunOnce();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.errorText, Text::ErrorNotSigned);
+    EXPECT_TRUE(s.errorArg.empty());
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), "ERROR: " + c.detail);
+    EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
+    EXPECT_FALSE(std::filesystem::exists(install / "data" / "patcher_state.txt"));
+    EXPECT_FALSE(std::filesystem::exists(install / "data" / "patcher_cache.txt"));
+  }
+}
+
+TEST_F(RunTest, OlderPatchIsRefusedAndTheSameOneAccepted) {
+  WriteFile(install / "data" / "patcher_state.txt", "version=7\r\n");
+  PublishPatch(5, {});
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorOlderVersion);
+  EXPECT_EQ(LogLines().back(), "ERROR: offered 5, installed 7");
+  EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
+
+  PublishPatch(7, {});
+  s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_TRUE(std::filesystem::exists(Installed("VyrClient.exe")));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
+}
+
+// A second Start while a run is in progress changes nothing; a cancel while the manifest
+// downloads is reported like any failed download; a later Start begins a fresh run.
+TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
+  PublishPatch(1, {});
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "times": 1, "stall_headers": 2}])");
+  auto updater = MakeUpdater();
+  updater->Start(false);
+  updater->Start(true);
+  EXPECT_FALSE(updater->CopySnapshot().repair);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  updater->RequestCancel();
+  while (updater->running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  patcher::Snapshot s = updater->CopySnapshot();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+  EXPECT_FALSE(s.repair);
+
+  s = RunToEnd(*updater, true);
+  EXPECT_TRUE(s.repair);
+  EXPECT_EQ(s.phase, Phase::Ready);
+  std::vector<std::string> log = LogLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "update started");
+  EXPECT_EQ(log[1].substr(log[1].size() - 11), ": cancelled") << log[1];
+  EXPECT_EQ(log[2], "repair started");
+}
+
+// The destructor waits for a worker that is still busy, so that it never touches a
+// destroyed Updater.
+TEST_F(RunTest, DestroyingABusyUpdaterEndsItsRun) {
+  PublishPatch(1, {});
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "stall_headers": 2}])");
+  {
+    auto updater = MakeUpdater();
+    updater->Start(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back().substr(LogLines().back().size() - 11), ": cancelled");
+}
+
+}  // namespace
+}  // namespace vyr::test

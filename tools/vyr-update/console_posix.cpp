@@ -1,0 +1,67 @@
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tools/vyr-update/console.h"
+#include "updater/local_files.h"
+
+namespace vyr::update_tool {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void WriteOut(const std::u16string& text) { WriteAll(1, patcher::ToUtf8(text)); }
+void WriteError(const std::u16string& text) { WriteAll(2, patcher::ToUtf8(text)); }
+bool OutputIsTerminal() { return isatty(1) == 1; }
+
+int TerminalWidth() {
+  winsize size{};
+  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() { return interrupted != 0; }
+
+std::u16string AbsoluteFolder(const std::u16string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(patcher::ToUtf8(path), error);
+  if (error) return path;
+  std::string text = absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return patcher::ToUtf16(text);
+}
+
+}  // namespace vyr::update_tool
+
+int main(int argc, char** argv) {
+  std::vector<std::u16string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(vyr::patcher::ToUtf16(argv[i]));
+  return vyr::update_tool::UpdateMain(args);
+}

@@ -1,0 +1,93 @@
+#include "tools/vyr-update/progress_view.h"
+
+#include <cstdio>
+
+#include "i18n/catalogue.h"
+
+namespace vyr::update_tool {
+
+using patcher::Phase;
+using patcher::Text;
+
+namespace {
+
+constexpr int kEnglish = 0;
+
+std::u16string Ascii(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+  return out;
+}
+
+bool ShowsBytes(Phase phase) {
+  return phase == Phase::UpdatingLauncher || phase == Phase::Checking || phase == Phase::Downloading;
+}
+
+}  // namespace
+
+std::u16string PhaseText(const patcher::Snapshot& s) {
+  switch (s.phase) {
+    case Phase::Connecting: return patcher::GetTextIn(Text::StatusConnecting, kEnglish);
+    case Phase::UpdatingLauncher: return patcher::GetTextIn(Text::StatusSelfUpdate, kEnglish);
+    case Phase::Checking:
+      return patcher::GetTextIn(s.repair ? Text::StatusCheckingAll : Text::StatusChecking, kEnglish);
+    case Phase::Downloading: return patcher::GetTextIn(Text::StatusDownloading, kEnglish);
+    case Phase::Installing: return patcher::GetTextIn(Text::StatusInstalling, kEnglish);
+    case Phase::Ready: return patcher::GetTextIn(Text::StatusReady, kEnglish);
+    case Phase::Failed: return FailureText(s);
+    case Phase::Restarting: return u"The launcher was updated: " + s.file;
+  }
+  return u"";
+}
+
+std::u16string FailureText(const patcher::Snapshot& s) {
+  std::u16string text = patcher::GetTextIn(s.errorText, kEnglish);
+  std::size_t at = text.find(u"{1}");
+  if (at != std::u16string::npos) text.replace(at, 3, s.errorArg);
+  return text;
+}
+
+std::u16string FormatBytes(std::uint64_t bytes) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
+  return Ascii(buffer);
+}
+
+std::u16string FormatDuration(std::uint64_t seconds) {
+  char buffer[48];
+  if (seconds < 60) {
+    std::snprintf(buffer, sizeof buffer, "%llu s", static_cast<unsigned long long>(seconds));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%llu min %llu s", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  }
+  return Ascii(buffer);
+}
+
+std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
+  std::u16string line = PhaseText(s);
+  if (!ShowsBytes(s.phase)) return line;
+  double fraction = s.totalBytes ? static_cast<double>(s.doneBytes) / static_cast<double>(s.totalBytes) : 0.0;
+  if (fraction > 1) fraction = 1;
+  if (barWidth > 0) {
+    int filled = static_cast<int>(fraction * barWidth);
+    line += u" [" + std::u16string(static_cast<std::size_t>(filled), u'#') +
+            std::u16string(static_cast<std::size_t>(barWidth - filled), u'-') + u"]";
+  }
+  // "1.4 of 2.9 MB": the unit once.
+  std::u16string done = FormatBytes(s.doneBytes);
+  line += u" " + done.substr(0, done.size() - 3) + u" of " + FormatBytes(s.totalBytes);
+  if (s.bytesPerSecond > 0) {
+    line += u", " + FormatBytes(static_cast<std::uint64_t>(s.bytesPerSecond)) + u"/s";
+    std::uint64_t left = s.totalBytes > s.doneBytes ? s.totalBytes - s.doneBytes : 0;
+    line += u", " + FormatDuration(static_cast<std::uint64_t>(static_cast<double>(left) / s.bytesPerSecond)) +
+            u" left";
+  }
+  if (s.fileCount > 1 && s.phase != Phase::UpdatingLauncher) {
+    line += u" (" + Ascii(std::to_string(s.fileIndex).c_str()) + u"/" + Ascii(std::to_string(s.fileCount).c_str()) +
+            u")";
+  }
+  return line;
+}
+
+}  // namespace vyr::update_tool

@@ -1,0 +1,24 @@
+// What the command line shows of a run: the phase in English words and, while bytes move,
+// a progress bar with amount, rate and time left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "updater/snapshot.h"
+
+namespace vyr::update_tool {
+
+// The English status words of a phase, as the window would show them.
+std::u16string PhaseText(const patcher::Snapshot& snapshot);
+// The failure text of a Failed snapshot in English, "{1}" filled with its argument.
+std::u16string FailureText(const patcher::Snapshot& snapshot);
+// "12.5 MB" style amounts (1 MB = 1,048,576 bytes).
+std::u16string FormatBytes(std::uint64_t bytes);
+// "7 s", "3 min 20 s".
+std::u16string FormatDuration(std::uint64_t seconds);
+// One line: words, then for Checking/Downloading/UpdatingLauncher a bar of barWidth cells,
+// done of total, the rate and the time left when a rate is known.
+std::u16string ProgressLine(const patcher::Snapshot& snapshot, int barWidth);
+
+}  // namespace vyr::update_tool

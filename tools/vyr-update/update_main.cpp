@@ -1,0 +1,153 @@
+// vyr-update --dir INSTALL_DIR --url ADDRESS [--repair]: one update run of the engine in
+// that folder, shown on the console. Exit status 0 at Ready, 1 at Failed, 130 when
+// interrupted, 2 for a wrong command line.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/vyr-update/console.h"
+#include "tools/vyr-update/progress_view.h"
+#include "updater/engine_text.h"
+#include "updater/local_files.h"
+#include "updater/patch_log.h"
+#include "updater/updater.h"
+
+namespace vyr::update_tool {
+
+using patcher::Phase;
+using patcher::Snapshot;
+
+namespace {
+
+constexpr char16_t kUsage[] = u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--repair]\n";
+
+struct Options {
+  std::u16string dir;
+  std::u16string url;
+  bool repair = false;
+};
+
+bool ParseOptions(const std::vector<std::u16string>& args, Options& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::u16string& arg = args[i];
+    if (arg == u"--repair") {
+      options.repair = true;
+    } else if ((arg == u"--dir" || arg == u"--url") && i + 1 < args.size()) {
+      (arg == u"--dir" ? options.dir : options.url) = args[++i];
+    } else {
+      return false;
+    }
+  }
+  return !options.dir.empty() && !options.url.empty();
+}
+
+// Shows the snapshots of one run as they change: one updating line on a terminal, plain
+// lines (one per phase and per file) otherwise.
+class RunView {
+ public:
+  explicit RunView(bool terminal) : terminal(terminal) {}
+
+  void Show(const Snapshot& s) {
+    if (terminal) {
+      if (started && s.phase != lastPhase) WriteOut(u"\n");
+      int width = TerminalWidth() - 1;
+      std::u16string line;
+      for (int bar : {30, 20, 10, 0}) {
+        line = ProgressLine(s, bar);
+        if (static_cast<int>(line.size()) <= width) break;
+      }
+      if (static_cast<int>(line.size()) > width && width > 0) line.resize(static_cast<std::size_t>(width));
+      std::u16string padding;
+      if (line.size() < shownLength) padding.assign(shownLength - line.size(), u' ');
+      WriteOut(u"\r" + line + padding);
+      shownLength = line.size();
+    } else if (!started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile) {
+      std::u16string line = PhaseText(s);
+      if ((s.phase == Phase::Checking || s.phase == Phase::Downloading) && !s.file.empty()) {
+        line += u": " + s.file + u" (file " + patcher::Decimal(static_cast<std::uint64_t>(s.fileIndex)) + u" of " +
+                patcher::Decimal(static_cast<std::uint64_t>(s.fileCount)) + u")";
+      }
+      WriteOut(line + u"\n");
+    }
+    started = true;
+    lastPhase = s.phase;
+    lastIndex = s.fileIndex;
+    lastFile = s.file;
+  }
+
+  void End() {
+    if (terminal && started) WriteOut(u"\n");
+    started = false;
+    shownLength = 0;
+  }
+
+ private:
+  bool terminal;
+  bool started = false;
+  Phase lastPhase = Phase::Connecting;
+  std::int32_t lastIndex = 0;
+  std::u16string lastFile;
+  std::size_t shownLength = 0;
+};
+
+}  // namespace
+
+int UpdateMain(const std::vector<std::u16string>& args) {
+  Options options;
+  if (!ParseOptions(args, options)) {
+    WriteError(kUsage);
+    return 2;
+  }
+  std::u16string dir = AbsoluteFolder(options.dir);
+  std::u16string url = options.url;
+  if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
+  patcher::PatchLog::SetLauncherDir(dir);
+  CatchInterrupt();
+  std::u16string logPath = patcher::PatchLog::Path();
+
+  bool terminal = OutputIsTerminal();
+  RunView view(terminal);
+  bool updated = false;
+  for (;;) {
+    patcher::UpdaterOptions engineOptions;
+    engineOptions.launcherFromManifest = true;
+    patcher::Updater updater(dir, url, updated, engineOptions);
+    updater.Start(options.repair);
+    bool cancelled = false;
+    Snapshot s = updater.CopySnapshot();
+    for (;;) {
+      if (Interrupted() && !cancelled) {
+        updater.RequestCancel();
+        cancelled = true;
+      }
+      bool done = !updater.running.load();
+      s = updater.CopySnapshot();
+      view.Show(s);
+      if (done) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 100 : 20));
+    }
+    view.End();
+    if (cancelled || Interrupted()) {
+      WriteError(u"interrupted; the next run goes on from here\n");
+      return 130;
+    }
+    switch (s.phase) {
+      case Phase::Ready:
+        WriteOut(u"log: " + logPath + u"\n");
+        return 0;
+      case Phase::Restarting:
+        // Where the window would start the new launcher, the next run goes on with it.
+        updated = true;
+        continue;
+      case Phase::Failed:
+        WriteError(u"error: " + FailureText(s) + u"\nlog: " + logPath + u"\n");
+        return 1;
+      default:
+        WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
+        return 1;
+    }
+  }
+}
+
+}  // namespace vyr::update_tool

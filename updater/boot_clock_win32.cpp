@@ -1,0 +1,9 @@
+#include "updater/boot_clock.h"
+
+#include <windows.h>
+
+namespace vyr::patcher {
+
+std::uint64_t MillisecondsSinceBoot() { return GetTickCount64(); }
+
+}  // namespace vyr::patcher

@@ -1,0 +1,50 @@
+// What the updater publishes about its run; the screen is drawn from copies of this only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "i18n/catalogue.h"
+
+namespace vyr::patcher {
+
+enum class Phase : std::int32_t {
+  Connecting = 0,
+  UpdatingLauncher = 1,
+  Checking = 2,
+  Downloading = 3,
+  Installing = 4,
+  Ready = 5,
+  Failed = 6,
+  Restarting = 7,
+};
+
+struct SnapshotNews {
+  std::u16string date;
+  std::u16string title;
+  std::u16string text;
+};
+
+struct Snapshot {
+  Phase phase = Phase::Connecting;
+  bool repair = false;
+  Text errorText = Text::ErrorUnreachable;
+  std::u16string errorArg;
+  // The manifest path being handled; in Restarting the full path of the new launcher.
+  std::u16string file;
+  std::uint64_t doneBytes = 0;
+  std::uint64_t totalBytes = 0;
+  std::int32_t fileIndex = 0;
+  std::int32_t fileCount = 0;
+  double bytesPerSecond = 0;
+  // Copies of the accepted manifest's fields.
+  std::uint64_t patchVersion = 0;
+  std::u16string created;
+  std::vector<SnapshotNews> news;
+  std::u16string website;
+  std::u16string discord;
+  std::u16string game;
+};
+
+}  // namespace vyr::patcher

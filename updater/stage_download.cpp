@@ -1,0 +1,230 @@
+// Gets files onto disk intact: partial files that resume with range requests, four
+// attempts with growing pauses, and acceptance only when size and digest match.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "patch/crypto.h"
+#include "patch/hex.h"
+#include "updater/boot_clock.h"
+#include "updater/engine_text.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
+#include "updater/patch_log.h"
+#include "updater/stage_files.h"
+#include "updater/update_run.h"
+#include "updater/updater.h"
+
+namespace vyr::patcher {
+
+namespace {
+
+constexpr int kAttempts = 4;
+constexpr std::uint64_t kDiskMargin = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kSampleEveryNs = 100000000;
+constexpr std::int64_t kWindowNs = 4000000000;
+constexpr std::int64_t kMinSpanNs = 200000000;
+
+// A path as its elements, so that "/" and "\" and doubled separators compare alike.
+std::u16string NormalizedPath(const std::u16string& path) {
+  std::u16string out;
+  std::u16string element;
+  for (char16_t c : path + u"/") {
+    if (c == u'/' || c == u'\\') {
+      if (!element.empty()) {
+        out += u'/';
+        out += element;
+        element.clear();
+      }
+    } else {
+      element += c;
+    }
+  }
+  return out;
+}
+
+// Samples of the byte counter, at most every 100 ms, over the last 4 s of the stage.
+struct RateWindow {
+  struct Sample {
+    std::int64_t ns;
+    std::uint64_t bytes;
+  };
+  std::deque<Sample> samples;
+  std::int64_t lastSampleNs = 0;
+
+  static std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // True when a new sample was taken; rate then holds the measured bytes per second.
+  bool Sample(std::uint64_t counter, double& rate) {
+    std::int64_t now = Now();
+    if (now - lastSampleNs < kSampleEveryNs) return false;
+    lastSampleNs = now;
+    samples.push_back({now, counter});
+    while (samples.size() > 2 && now - samples.front().ns > kWindowNs) samples.pop_front();
+    rate = 0;
+    if (samples.size() >= 2) {
+      std::int64_t span = samples.back().ns - samples.front().ns;
+      if (span > kMinSpanNs) {
+        // A counter that went back (a discarded file) measures as no progress.
+        double bytes = samples.back().bytes >= samples.front().bytes
+                           ? static_cast<double>(samples.back().bytes - samples.front().bytes)
+                           : 0.0;
+        rate = bytes / (static_cast<double>(span) / 1e9);
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
+                           std::uint64_t& counter, const PieceProgress& progress) {
+  const std::u16string shown = ToUtf16(entry.path);
+  const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (cancel.load()) break;
+    if (attempt > 1) {
+      PauseUnlessCancelled((attempt - 1) * 1000);
+      if (cancel.load()) break;
+    }
+
+    std::uint64_t offset = 0;
+    bool exists = IsPresent(path);
+    if (exists && (!RegularFileSize(path, offset) || offset > entry.size)) {
+      RemoveQuietly(path);
+      exists = false;
+      offset = 0;
+    }
+
+    // An empty file has nothing to resume, but it must exist before it can be verified.
+    if (offset < entry.size || !exists) {
+      OutputFile file;
+      FileError error;
+      if (!file.Open(path, offset > 0, error)) {
+        return Fail(Text::ErrorCannotWrite, FileNameOf(path), u"cannot write " + path);
+      }
+      std::uint64_t written = 0;
+      HttpResult result = run.http->Get(
+          url, offset,
+          [&](const char* data, std::uint64_t n) {
+            if (offset + written + n > entry.size) return false;
+            if (!file.Write(data, static_cast<std::size_t>(n), error)) return false;
+            written += n;
+            progress(n);
+            return true;
+          },
+          cancel);
+      file.Close(error);
+      if (!result.ok) {
+        if (offset > 0 && result.status == 200) {
+          RemoveQuietly(path);
+          counter -= offset < counter ? offset : counter;
+          PatchLog::Write(u"server cannot resume " + shown + u", starting over");
+          continue;
+        }
+        PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) +
+                        u"): " + result.error);
+        if (result.status == 403 || result.status == 404) break;
+        if (result.status == 416) RemoveQuietly(path);
+        continue;
+      }
+    }
+
+    patch::Sha256Digest digest{};
+    std::uint64_t hashed = 0;
+    bool hashedOk = patch::Sha256File(path, digest, &hashed);
+    if (hashedOk && hashed == entry.size && digest == entry.sha256) return true;
+    PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
+    if (hashedOk) counter -= hashed < counter ? hashed : counter;
+    RemoveQuietly(path);
+  }
+  if (cancel.load()) return false;
+  return Fail(Text::ErrorDownload, shown, u"cannot download " + shown);
+}
+
+bool Updater::DownloadStage(UpdateRun& run) {
+  std::uint64_t total = 0;
+  std::uint64_t present = 0;
+  std::set<std::u16string> wanted;
+  for (const patch::FileEntry& entry : run.downloads) {
+    total += entry.size;
+    std::u16string part = PartPath(launcherDir, entry);
+    wanted.insert(NormalizedPath(part));
+    std::uint64_t partSize = 0;
+    if (RegularFileSize(part, partSize)) present += partSize < entry.size ? partSize : entry.size;
+  }
+
+  // Partial files no longer wanted are swept; the launcher's own "data" folders (and any
+  // folder of that name) may hold files of the game's that merely look like ours.
+  FileError walkError;
+  WalkFolder(
+      launcherDir,
+      [&](const FolderEntry& item) {
+        if (item.kind == EntryKind::Folder) return item.name != u"data";
+        const std::u16string& n = item.name;
+        if (n.size() > 5 && n.compare(n.size() - 5, 5, u".part") == 0 && wanted.count(NormalizedPath(item.path)) == 0) {
+          RemoveQuietly(item.path);
+        }
+        return true;
+      },
+      walkError);
+  if (run.downloads.empty()) return true;
+
+  std::uint64_t needed = total - present + kDiskMargin;
+  std::uint64_t freeBytes = 0;
+  FileError spaceError;
+  if (FreeDiskSpace(launcherDir, freeBytes, spaceError) && freeBytes < needed) {
+    return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
+  }
+
+  std::int32_t count = static_cast<std::int32_t>(run.downloads.size());
+  PatchLog::Write(u"downloading " + Decimal(run.downloads.size()) + u" files, " + Decimal(total / kMiB) + u" MB");
+  std::uint64_t counter = present;
+  Publish([&](Snapshot& s) {
+    s.phase = Phase::Downloading;
+    s.totalBytes = total;
+    s.doneBytes = counter;
+    s.fileCount = count;
+    s.bytesPerSecond = 0;
+  });
+  RateWindow window;
+  window.lastSampleNs = RateWindow::Now();
+
+  for (std::int32_t i = 0; i < count; ++i) {
+    const patch::FileEntry& entry = run.downloads[static_cast<std::size_t>(i)];
+    std::u16string shown = ToUtf16(entry.path);
+    Publish([&](Snapshot& s) {
+      s.file = shown;
+      s.fileIndex = i + 1;
+    });
+    std::u16string part = PartPath(launcherDir, entry);
+    FileError ignored;
+    MakeFolders(ParentPath(part), ignored);
+    bool ok = DownloadFile(run, entry, part, counter, [&](std::uint64_t n) {
+      counter += n;
+      double rate = 0;
+      if (!window.Sample(counter, rate)) return;
+      std::uint64_t done = counter;
+      Publish([&](Snapshot& s) {
+        s.doneBytes = done;
+        s.bytesPerSecond = rate;
+      });
+    });
+    if (!ok) return false;
+    std::uint64_t done = counter;
+    Publish([done](Snapshot& s) { s.doneBytes = done; });
+  }
+  return true;
+}
+
+}  // namespace vyr::patcher

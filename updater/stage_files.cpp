@@ -1,0 +1,26 @@
+#include "updater/stage_files.h"
+
+#include "updater/file_ops.h"
+
+namespace vyr::patcher {
+
+bool IsPresent(const std::u16string& path) {
+  FileStatus status;
+  FileError error;
+  return !ReadStatus(path, status, error) || status.kind != EntryKind::Missing;
+}
+
+bool RegularFileSize(const std::u16string& path, std::uint64_t& size) {
+  FileStatus status;
+  FileError error;
+  if (!ReadStatus(path, status, error) || status.kind != EntryKind::File) return false;
+  size = status.size;
+  return true;
+}
+
+void RemoveQuietly(const std::u16string& path) {
+  FileError ignored;
+  RemoveFile(path, ignored);
+}
+
+}  // namespace vyr::patcher

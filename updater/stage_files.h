@@ -1,0 +1,16 @@
+// File questions the stages ask where an error only means "no": shorthands over file_ops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vyr::patcher {
+
+// Something (file, folder, link) is at path, or its status cannot be read.
+bool IsPresent(const std::u16string& path);
+// True when path is a regular file (links followed); size then holds its size.
+bool RegularFileSize(const std::u16string& path, std::uint64_t& size);
+// Deletes a file; errors are ignored, as every deletion of a run ignores them.
+void RemoveQuietly(const std::u16string& path);
+
+}  // namespace vyr::patcher

@@ -1,0 +1,87 @@
+// The first stage of a run: fetch the signed manifest, trust it only if the publisher's
+// signature verifies and it parses, refuse an older patch, and show its news and links.
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "patch/crypto.h"
+#include "patch/manifest.h"
+#include "updater/boot_clock.h"
+#include "updater/engine_text.h"
+#include "updater/local_files.h"
+#include "updater/local_state.h"
+#include "updater/patch_log.h"
+#include "updater/update_run.h"
+#include "updater/updater.h"
+
+namespace vyr::patcher {
+
+namespace {
+
+// A bigger body is refused while it arrives: the manifest is held in memory whole.
+constexpr std::uint64_t kMaxManifestBytes = 4194304;
+
+}  // namespace
+
+bool Updater::ManifestStage(UpdateRun& run) {
+  if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
+
+  run.http.emplace();
+  // The query changes with every run so that no cache between us and the server answers.
+  std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
+  std::string body;
+  HttpResult result = run.http->Get(
+      url, 0,
+      [&body](const char* data, std::uint64_t n) {
+        if (body.size() + n > kMaxManifestBytes) return false;
+        body.append(data, static_cast<std::size_t>(n));
+        return true;
+      },
+      cancel);
+  if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
+
+  std::string_view signedPart;
+  patch::ManifestSignature signature{};
+  patch::Sha256Digest digest{};
+  if (!patch::SplitManifestSignature(body, signedPart, signature) ||
+      !patch::Sha256(signedPart.data(), signedPart.size(), digest) ||
+      !patch::VerifyManifestSignature(options.manifestPublicKey.data(), options.manifestPublicKey.size(),
+                                      digest, signature)) {
+    return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
+  }
+
+  std::string error;
+  if (!patch::ParseManifest(signedPart, run.manifest, error)) {
+    return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
+  }
+  const patch::Manifest& manifest = run.manifest;
+
+  std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, u"patcher_state.txt"));
+  if (manifest.version < installed) {
+    return Fail(Text::ErrorOlderVersion, u"",
+                u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
+  }
+
+  // Converted before the lock: an edit is only assignments.
+  Snapshot fields;
+  fields.created = ToUtf16(manifest.created);
+  fields.website = ToUtf16(manifest.website);
+  fields.discord = ToUtf16(manifest.discord);
+  fields.game = ToUtf16(manifest.game);
+  for (const patch::NewsItem& item : manifest.news) {
+    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
+  }
+  Publish([&](Snapshot& s) {
+    s.patchVersion = manifest.version;
+    s.created = std::move(fields.created);
+    s.website = std::move(fields.website);
+    s.discord = std::move(fields.discord);
+    s.game = std::move(fields.game);
+    s.news = std::move(fields.news);
+  });
+  PatchLog::Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
+                  u" files");
+  return true;
+}
+
+}  // namespace vyr::patcher

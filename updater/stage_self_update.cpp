@@ -1,0 +1,123 @@
+// The launcher updates itself through the same signed manifest: when the running program
+// differs from the published one, the new one is fetched, swapped in while the old one
+// still runs, and the window restarts into it.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "patch/crypto.h"
+#include "patch/hex.h"
+#include "updater/engine_text.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
+#include "updater/patch_log.h"
+#include "updater/stage_files.h"
+#include "updater/update_run.h"
+#include "updater/updater.h"
+
+namespace vyr::patcher {
+
+namespace {
+
+constexpr char16_t kNewLauncherName[] = u"VyrPatcher.new.exe";
+constexpr std::u16string_view kOldSuffix = u".old.exe";
+
+// The running launcher's path with its extension replaced by ".old.exe".
+std::u16string OldLauncherPath(const std::u16string& running) {
+  std::size_t nameStart = running.find_last_of(u"/\\");
+  nameStart = nameStart == std::u16string::npos ? 0 : nameStart + 1;
+  std::size_t dot = running.find_last_of(u'.');
+  std::u16string stem = (dot != std::u16string::npos && dot > nameStart) ? running.substr(0, dot) : running;
+  return stem + std::u16string(kOldSuffix);
+}
+
+}  // namespace
+
+const patch::FileEntry* FindLauncherEntry(const patch::Manifest& manifest) {
+  std::string wanted = patch::ToLowerAscii(manifest.patcher);
+  for (const patch::FileEntry& entry : manifest.files) {
+    if (patch::ToLowerAscii(entry.path) == wanted) return &entry;
+  }
+  return nullptr;
+}
+
+void Updater::RemoveOldLaunchers() {
+  std::vector<FolderEntry> entries;
+  FileError error;
+  if (!ListFolder(launcherDir, entries, error)) return;
+  for (const FolderEntry& item : entries) {
+    if (item.kind == EntryKind::Folder) continue;
+    if (item.name.size() <= kOldSuffix.size() || !EndsWithNoCase(item.name, kOldSuffix)) continue;
+    // A launcher that is still closing holds its file for a moment.
+    for (int tries = 0; tries < 20; ++tries) {
+      if (!IsPresent(item.path)) break;
+      if (RemoveFile(item.path, error)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  }
+}
+
+bool Updater::SelfUpdateStage(UpdateRun& run) {
+  const patch::Manifest& manifest = run.manifest;
+  const patch::FileEntry* entry = FindLauncherEntry(manifest);
+  if (!entry) return true;
+
+  std::u16string target = InstallPath(launcherDir, manifest.patcher);
+  std::u16string running = options.launcherFromManifest ? target
+                           : options.runningLauncher.empty() ? ModulePath()
+                                                             : options.runningLauncher;
+  patch::Sha256Digest digest{};
+  std::uint64_t size = 0;
+  bool present = true;
+  if (!patch::Sha256File(running, digest, &size)) {
+    // Without a readable program there is nothing to compare; only the command line, whose
+    // folder may not hold a launcher yet, installs one then.
+    if (!options.launcherFromManifest || IsPresent(running)) return true;
+    present = false;
+  } else if (digest == entry->sha256 && size == entry->size) {
+    return true;
+  }
+
+  if (updated) {
+    PatchLog::Write(u"still not the published patcher after updating itself; going on");
+    return true;
+  }
+
+  std::u16string entryPath = ToUtf16(entry->path);
+  std::uint64_t entrySize = entry->size;
+  Publish([&](Snapshot& s) {
+    s.phase = Phase::UpdatingLauncher;
+    s.file = entryPath;
+    s.totalBytes = entrySize;
+    s.doneBytes = 0;
+  });
+
+  std::u16string newLauncher = JoinPath(launcherDir, kNewLauncherName);
+  RemoveQuietly(newLauncher);  // so the download always starts from the first byte
+  std::uint64_t counter = 0;
+  bool downloaded = DownloadFile(run, *entry, newLauncher, counter, [&](std::uint64_t n) {
+    counter += n;
+    std::uint64_t done = counter;
+    Publish([done](Snapshot& s) { s.doneBytes = done; });
+  });
+  if (!downloaded) return false;
+
+  std::u16string oldLauncher = OldLauncherPath(running);
+  FileError moveError;
+  // A running program's file may be renamed within its volume, not replaced.
+  bool movedAside = !present || MovePath(running, oldLauncher, kMoveReplaceExisting, moveError);
+  bool placed = movedAside && MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError);
+  if (placed) {
+    PatchLog::Write(u"patcher updated, restarting");
+    Publish([&](Snapshot& s) {
+      s.phase = Phase::Restarting;
+      s.file = target;
+    });
+    return false;
+  }
+  if (movedAside && present) MovePath(oldLauncher, running, kMoveReplaceExisting, moveError);
+  return Fail(Text::ErrorCannotWrite, FileNameOf(target), u"cannot replace the patcher");
+}
+
+}  // namespace vyr::patcher

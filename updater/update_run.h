@@ -1,0 +1,29 @@
+// What one update run works on; it lives on the worker's stack for the length of Run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "patch/manifest.h"
+#include "updater/local_state.h"
+
+namespace vyr::patcher {
+
+struct UpdateRun {
+  bool repair = false;
+  std::optional<HttpClient> http;  // made once the update address is known to be set
+  patch::Manifest manifest;
+  CheckCache cache;
+  // Files to fetch: those found missing, resized or outdated, then those that failed hashing.
+  std::vector<patch::FileEntry> downloads;
+};
+
+// The files entry of the manifest's own launcher, or null when the manifest lists none.
+const patch::FileEntry* FindLauncherEntry(const patch::Manifest& manifest);
+
+// Where the run keeps what it learned, in the data folder of the launcher directory.
+std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name);
+
+}  // namespace vyr::patcher

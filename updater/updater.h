@@ -1,0 +1,86 @@
+// The background update engine: one run at a time on a worker thread of its own,
+// reporting only through the Snapshot it publishes.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "i18n/catalogue.h"
+#include "updater/snapshot.h"
+
+namespace vyr::patch {
+struct FileEntry;
+}
+
+namespace vyr::patcher {
+
+struct UpdateRun;
+
+// What a test or the command-line front end may put in place of the window's defaults.
+struct UpdaterOptions {
+  // The executable the self-update compares and replaces; empty: this process's own file.
+  std::u16string runningLauncher;
+  // For the command line, which is not the launcher: the running launcher is the folder's
+  // own launcher program (the manifest's patcher), and a missing one is installed.
+  bool launcherFromManifest = false;
+  // The key manifests must be signed with; all zero: the key built into this program.
+  std::array<std::uint8_t, 72> manifestPublicKey{};
+};
+
+class Updater {
+ public:
+  Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated);
+  Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
+          UpdaterOptions options);
+  // Cancels a run in progress and waits until the worker has left it, so the worker
+  // never sees a destroyed Updater.
+  ~Updater();
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  void Start(bool repair);
+  void RequestCancel();
+  Snapshot CopySnapshot();
+
+  // True from Start until the run has returned; read-only for callers.
+  std::atomic<bool> running{false};
+
+ private:
+  using Edit = std::function<void(Snapshot&)>;
+  using PieceProgress = std::function<void(std::uint64_t)>;
+
+  void Run(bool repair);
+  bool Fail(Text text, const std::u16string& arg, const std::u16string& detail);
+  void Publish(const Edit& edit);
+
+  // Stages of a run; each returns false when the run ends there (failure, cancel,
+  // restart), having published whatever ends it.
+  bool ManifestStage(UpdateRun& run);
+  bool SelfUpdateStage(UpdateRun& run);
+  bool FileCheckStage(UpdateRun& run);
+  bool DownloadStage(UpdateRun& run);
+  bool InstallStage(UpdateRun& run);
+  void FinishStage(UpdateRun& run);
+
+  void RemoveOldLaunchers();
+  bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
+                    std::uint64_t& counter, const PieceProgress& progress);
+  // Waits up to ms milliseconds, returning early once cancel is set.
+  void PauseUnlessCancelled(int ms);
+
+  std::u16string launcherDir;
+  std::u16string updateAddress;
+  bool updated;
+  UpdaterOptions options;
+  std::thread worker;
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  Snapshot snapshot;
+};
+
+}  // namespace vyr::patcher
