@@ -7,7 +7,7 @@
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
-#include "read_file.h"
+#include "test_files.h"
 #include "test_env.h"
 #include "vyr/build_config.h"
 
