@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "test_env.h"
 #include "test_files.h"
 #include "updater/file_ops.h"
@@ -138,6 +144,22 @@ TEST_F(PatchLogTest, WhenTheDataFolderCannotBeMadeTheLineIsLost) {
   PatchLog::Write(u"lost too");
   EXPECT_TRUE(fs::is_directory(log_ / "inside"));
 }
+
+#ifndef _WIN32
+// Only a file has a size to judge: a pipe at the log path is removed, not written into
+// (a writer would wait there for a reader that may never come).
+TEST_F(PatchLogTest, SomethingOtherThanAFileAtTheLogPathIsReplaced) {
+  fs::create_directories(log_.parent_path());
+  ASSERT_EQ(mkfifo(log_.c_str(), 0600), 0);
+  // A reader keeps an unfixed writer from blocking, so a regression fails instead of hanging.
+  const int reader = open(log_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PatchLog::Write(u"after the pipe");
+  close(reader);
+  EXPECT_TRUE(fs::is_regular_file(log_));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"after the pipe"});
+}
+#endif
 
 TEST_F(PatchLogTest, WritersOnManyThreadsNeverInterleave) {
   constexpr int kThreads = 8;
