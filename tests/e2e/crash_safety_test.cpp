@@ -250,10 +250,16 @@ class CrashSafety : public testing::Test {
     }
     if (changedNew > 0 && changedNotNew > 0) ++tally_.midInstallSamples;
 
+    CheckState(moment);
+  }
+
+  // The recorded patch number never goes down, not even for a moment.
+  bool CheckState(const std::string& moment) {
     std::uint64_t state = StateNumber();
     EXPECT_GE(state, highestState_) << "patcher_state.txt went from " << highestState_ << " to "
                                     << state << " " << moment;
     if (state > highestState_) highestState_ = state;
+    return state >= highestState_;
   }
 
   // The installation holds exactly the listed files with their content, nothing else
@@ -312,6 +318,7 @@ class CrashSafety : public testing::Test {
       std::set<fs::path> seen;
       Clock::time_point killAt = duringInstall ? Clock::time_point::max() : started + delay;
       while (child.Running() && Clock::now() < killAt && Clock::now() < giveUp) {
+        if (!CheckState("while vyr-update ran, patch " + std::to_string(version))) return false;
         if (duringInstall && !letFinish && killAt == Clock::time_point::max()) {
           for (const fs::path& part : watched) {
             std::error_code error;
