@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "patch/hex.h"
+
 namespace vyr::patch {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;

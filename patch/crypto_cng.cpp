@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "patch/crypto.h"
+#include "patch/crypto_cng_fallback.h"
 
 #ifndef BCRYPT_SHA256_ALG_HANDLE
 #define BCRYPT_SHA256_ALG_HANDLE ((BCRYPT_ALG_HANDLE)0x00000041)
@@ -36,13 +37,37 @@ class FileHandle {
   HANDLE handle_;
 };
 
-// A SHA-256 hash object; destroyed on every path.
+// An algorithm provider opened on first use and kept until the process ends. A failed
+// opening is remembered: its users then fail without trying again.
+class SharedProvider {
+ public:
+  explicit SharedProvider(const wchar_t* algorithm) {
+    if (!Succeeded(BCryptOpenAlgorithmProvider(&provider_, algorithm, nullptr, 0))) provider_ = nullptr;
+  }
+  ~SharedProvider() {
+    if (provider_) BCryptCloseAlgorithmProvider(provider_, 0);
+  }
+  SharedProvider(const SharedProvider&) = delete;
+  SharedProvider& operator=(const SharedProvider&) = delete;
+  BCRYPT_ALG_HANDLE get() const { return provider_; }
+
+ private:
+  BCRYPT_ALG_HANDLE provider_ = nullptr;
+};
+
+BCRYPT_ALG_HANDLE OpenedSha256Provider() {
+  static SharedProvider provider(BCRYPT_SHA256_ALGORITHM);  // construction is thread-safe
+  return provider.get();
+}
+
+// A SHA-256 hash object; destroyed on every path. The predefined pseudo-handle needs
+// Windows 10; on Windows 8.1 it is refused and a provider opened once serves instead.
 class Sha256Stream {
  public:
-  Sha256Stream() {
-    if (!Succeeded(BCryptCreateHash(BCRYPT_SHA256_ALG_HANDLE, &hash_, nullptr, 0, nullptr, 0, 0))) {
-      hash_ = nullptr;
-    }
+  explicit Sha256Stream(bool use_pseudo_handle = true) {
+    if (use_pseudo_handle && Create(BCRYPT_SHA256_ALG_HANDLE)) return;
+    BCRYPT_ALG_HANDLE provider = OpenedSha256Provider();
+    if (!provider || !Create(provider)) hash_ = nullptr;
   }
   ~Sha256Stream() {
     if (hash_) BCryptDestroyHash(hash_);
@@ -65,6 +90,12 @@ class Sha256Stream {
   }
 
  private:
+  bool Create(BCRYPT_ALG_HANDLE algorithm) {
+    if (Succeeded(BCryptCreateHash(algorithm, &hash_, nullptr, 0, nullptr, 0, 0))) return true;
+    hash_ = nullptr;
+    return false;
+  }
+
   BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
@@ -83,32 +114,17 @@ class KeyHandle {
   BCRYPT_KEY_HANDLE key_ = nullptr;
 };
 
-// The ECDSA P-256 provider, opened on first use and kept until the process ends. A failed
-// opening is remembered: verification then fails without trying again.
-class EcdsaProvider {
- public:
-  EcdsaProvider() {
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&provider_, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) {
-      provider_ = nullptr;
-    }
-  }
-  ~EcdsaProvider() {
-    if (provider_) BCryptCloseAlgorithmProvider(provider_, 0);
-  }
-  EcdsaProvider(const EcdsaProvider&) = delete;
-  EcdsaProvider& operator=(const EcdsaProvider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return provider_; }
-
- private:
-  BCRYPT_ALG_HANDLE provider_ = nullptr;
-};
-
 BCRYPT_ALG_HANDLE SharedEcdsaProvider() {
-  static EcdsaProvider provider;  // construction is thread-safe
+  static SharedProvider provider(BCRYPT_ECDSA_P256_ALGORITHM);  // construction is thread-safe
   return provider.get();
 }
 
 }  // namespace
+
+bool Sha256WithOpenedProvider(const void* data, std::size_t length, Sha256Digest& digest) {
+  Sha256Stream stream(false);
+  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+}
 
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream;

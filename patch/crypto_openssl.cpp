@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -113,6 +114,17 @@ bool SignatureToDer(const ManifestSignature& signature, std::vector<std::uint8_t
   return i2d_ECDSA_SIG(sig.get(), &out) == length;
 }
 
+// The UTF-16 path as the UTF-8 name the file system holds; a lone surrogate names no file.
+std::FILE* OpenForReading(const std::u16string& path) {
+  std::string native;
+  try {
+    native = std::filesystem::path(path).string();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return std::fopen(native.c_str(), "rb");
+}
+
 }  // namespace
 
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
@@ -122,8 +134,7 @@ bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
 
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
                 const HashProgress& progress) {
-  const std::filesystem::path native(path);
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(native.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileClose> file(OpenForReading(path));
   if (!file) return false;
   Sha256Stream stream;
   if (!stream.ok()) return false;

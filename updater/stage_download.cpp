@@ -101,6 +101,8 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
     std::uint64_t offset = 0;
     bool exists = IsPresent(path);
     if (exists && (!RegularFileSize(path, offset) || offset > entry.size)) {
+      // An oversized partial file was counted at its entry's size; it no longer is done.
+      if (offset > entry.size) counter -= entry.size < counter ? entry.size : counter;
       RemoveQuietly(path);
       exists = false;
       offset = 0;

@@ -178,6 +178,26 @@ TEST_F(DownloadTest, PartialFileOfTheFullSizeIsOnlyVerified) {
   EXPECT_TRUE(LogHas("damaged download of pack/a.vpak, fetching it again"));
 }
 
+// An oversized partial file cannot be resumed: it is thrown away before the first request,
+// and the progress never claims more than the total.
+TEST_F(DownloadTest, OversizedPartialFileIsDeletedBeforeTheFirstRequest) {
+  std::string content = Pattern(300000, 19);
+  patch::FileEntry entry = Serve("pack/a.vpak", content);
+  PublishPatch(1, {entry});
+  WriteFile(PartOf(entry), Pattern(400000, 20));
+  SetFaults(EntryRule(entry, R"("rate": 1000000)"));
+  ClearRequests();
+  auto updater = MakeUpdater();
+  bool over = false;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (now.phase == Phase::Downloading && now.doneBytes > now.totalBytes) over = true;
+  });
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_FALSE(over);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  for (const ServedRequest& r : FileRequests()) EXPECT_EQ(r.range, "-") << r.target;
+}
+
 // Nothing to resume in an empty file, but it must exist before it can be verified.
 TEST_F(DownloadTest, EmptyFileIsInstalled) {
   PublishPatch(1, {Serve("maps/empty.bin", "")});

@@ -148,6 +148,9 @@ TEST_F(Sha256FileTest, MissingFileOrFolderFails) {
   EXPECT_FALSE(Sha256File((dir_ / "missing.bin").u16string(), digest, &size));
   EXPECT_FALSE(Sha256File(dir_.u16string(), digest, &size));
   EXPECT_FALSE(Sha256File(u"", digest, &size));
+  std::u16string lone_surrogate = (dir_ / "x").u16string();
+  lone_surrogate += char16_t(0xD800);
+  EXPECT_FALSE(Sha256File(lone_surrogate, digest, &size));
   EXPECT_EQ(size, 7u);
 }
 

@@ -2,6 +2,7 @@
 // game folder as content-addressed files plus a signed manifest, and checks a manifest.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,7 @@ bool ParsePublish(const std::vector<std::string>& args, PublishOptions& o, std::
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int RunCommand(std::vector<std::string> args) {
   if (args.empty()) return Usage("");
   const std::string command = args.front();
   args.erase(args.begin());
@@ -137,4 +135,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   return Usage("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The library calls report through results; only a file name the platform cannot
+  // convert (a lone UTF-16 surrogate on Windows) can still throw from std::filesystem.
+  try {
+    return RunCommand(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }
