@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/file_io.h"
 #include "i18n/catalogue.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
 
 namespace vyr::patcher {
 namespace {
@@ -121,7 +122,29 @@ std::string WrittenValue(int key, const GameSettings& s) {
   }
 }
 
-std::u16string TempPath(const std::u16string& path) { return path + u".tmp"; }
+// dir joined with name; no second separator when dir already ends in one, and a bare
+// name for an empty dir rather than a path from the root.
+std::u16string JoinOnce(std::u16string_view dir, std::u16string_view name) {
+  std::u16string path(dir);
+  if (!path.empty() && path.back() != u'/' && path.back() != kPathSeparator) path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+std::u16string DataFolder(std::u16string_view launcherDir) { return JoinOnce(launcherDir, u"data"); }
+
+enum class Existing { Read, Absent, Unreadable };
+
+// The file's bytes; Absent when nothing is there, Unreadable when something is but
+// cannot be read.
+Existing ReadExisting(const std::u16string& path, std::string& bytes) {
+  FileError error;
+  if (ReadWholeFile(path, bytes, error)) return Existing::Read;
+  bytes.clear();
+  FileStatus status;
+  if (ReadStatus(path, status, error) && status.kind == EntryKind::Missing) return Existing::Absent;
+  return Existing::Unreadable;
+}
 
 }  // namespace
 
@@ -183,31 +206,29 @@ std::string FormatVolume(float value) {
 }  // namespace settings_file
 
 std::u16string GameSettingsPath(std::u16string_view launcherDir) {
-  return file_io::JoinPath(file_io::JoinPath(launcherDir, u"data"), u"client_settings.cfg");
+  return JoinOnce(DataFolder(launcherDir), u"client_settings.cfg");
 }
 
 GameSettings LoadGameSettings(std::u16string_view launcherDir) {
   GameSettings settings;
   std::string bytes;
-  if (file_io::ReadWholeFile(GameSettingsPath(launcherDir), bytes) != file_io::ReadResult::Read) return settings;
+  if (ReadExisting(GameSettingsPath(launcherDir), bytes) != Existing::Read) return settings;
   for (std::string_view line : SplitLines(bytes)) settings_file::ApplyLine(line, settings);
   return settings;
 }
 
 bool SaveGameSettings(std::u16string_view launcherDir, const GameSettings& settings) {
   const std::u16string path = GameSettingsPath(launcherDir);
-  file_io::CreateFolders(file_io::JoinPath(launcherDir, u"data"));
+  FileError error;
+  MakeFolders(DataFolder(launcherDir), error);  // a failure shows in the write below
   std::string existing;
   // A file that exists but cannot be read (held open by the game without sharing, or
   // denied to us) must not be replaced by one that lost the game's own lines.
-  if (file_io::ReadWholeFile(path, existing) == file_io::ReadResult::Failed) return false;
-  const std::u16string temp = TempPath(path);
-  if (!file_io::WriteWholeFile(temp, settings_file::Merge(existing, settings))) {
-    file_io::RemoveFile(temp);
-    return false;
-  }
-  if (!file_io::MoveOver(temp, path)) {
-    file_io::RemoveFile(temp);
+  if (ReadExisting(path, existing) == Existing::Unreadable) return false;
+  const std::u16string temp = path + u".tmp";
+  if (!WriteWholeFile(temp, settings_file::Merge(existing, settings), true, error) ||
+      !MovePath(temp, path, kMoveReplaceExisting | kMoveWriteThrough, error)) {
+    RemoveFile(temp, error);
     return false;
   }
   return true;
