@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,18 +75,33 @@ bool ReadInt(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-// Like the C string-to-float conversion, but always with "." as the decimal point.
-// False when there is no number, it overflows or underflows a float, or it is NaN.
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// Like the C string-to-float conversion (decimal, "inf", "nan", and "0x" hexadecimal),
+// but always with "." as the decimal point. False when there is no number, it
+// overflows or underflows a float (subnormal results included), or it is NaN.
 bool ReadFloat(std::string_view text, float& value) {
   text = SkipLeadingSpace(text);
-  if (!text.empty() && text.front() == '+') {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
     text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return false;
   }
+  // One sign only; from_chars would take a "-" of its own.
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+  const char* end = text.data() + text.size();
   float parsed = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+  std::from_chars_result result{text.data(), std::errc::invalid_argument};
+  if (text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x' && (IsHexDigit(text[2]) || text[2] == '.')) {
+    result = std::from_chars(text.data() + 2, end, parsed, std::chars_format::hex);
+  }
+  // Also "0x" without hexadecimal digits after it, which reads as the "0" alone.
+  if (result.ec == std::errc::invalid_argument) {
+    result = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  }
   if (result.ec != std::errc() || std::isnan(parsed)) return false;
-  value = parsed;
+  if (parsed != 0 && std::fabs(parsed) < std::numeric_limits<float>::min()) return false;
+  value = negative ? -parsed : parsed;
   return true;
 }
 
