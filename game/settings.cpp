@@ -47,20 +47,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::string_view SkipLeadingSpace(std::string_view text) {
+// Drops the leading blanks and one sign, as the C conversions do; true for a "-".
+bool TakeSpaceAndSign(std::string_view& text) {
   while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
-  return text;
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+  const bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  return negative;
 }
 
 // Like the C string-to-int conversion: leading blanks, a sign, digits, anything after
 // ignored. False when there is no digit or the number leaves the 32-bit range.
 bool ReadInt(std::string_view text, std::int32_t& value) {
-  text = SkipLeadingSpace(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = TakeSpaceAndSign(text);
   std::int64_t magnitude = 0;
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
@@ -81,12 +80,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' &&
 // but always with "." as the decimal point. False when there is no number, it
 // overflows or underflows a float (subnormal results included), or it is NaN.
 bool ReadFloat(std::string_view text, float& value) {
-  text = SkipLeadingSpace(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = TakeSpaceAndSign(text);
   // One sign only; from_chars would take a "-" of its own.
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
   const char* end = text.data() + text.size();
