@@ -252,6 +252,20 @@ TEST_F(PublishTool, RefusesAFileOverEightGiB) {
   EXPECT_FALSE(fs::exists(dir_ / "out" / "files"));
 }
 
+TEST_F(PublishTool, RefusesAManifestLargerThanTheLauncherReads) {
+  Keygen();
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  // About 260 bytes a line: 16500 lines pass 4 MiB.
+  const std::string stem(180, 'n');
+  for (int i = 0; i < 16500; ++i) {
+    Write(dir_ / "game" / ("d" + std::to_string(i % 50)) / (stem + std::to_string(i)), "");
+  }
+  ToolRun run = Publish("1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("the launcher reads at most 4194304"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "files")) << "refused before anything was stored";
+}
+
 TEST_F(PublishTool, RefusesALowerVersionThanPublished) {
   Keygen();
   Write(dir_ / "game" / "VyrClient.exe", "client");
