@@ -79,12 +79,8 @@ class PublishTool : public testing::Test {
   bool Accepts(const std::string& body, patch::Manifest& manifest, std::string& error) {
     const std::string key = Read(dir_ / "key" / "manifest_public.blob");
     std::string_view signed_part;
-    patch::ManifestSignature signature;
-    patch::Sha256Digest digest;
-    if (!patch::SplitManifestSignature(body, signed_part, signature) ||
-        !patch::Sha256(signed_part.data(), signed_part.size(), digest) ||
-        !patch::VerifyManifestSignature(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest,
-                                        signature)) {
+    if (!patch::VerifySignedManifest(body, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(),
+                                     signed_part)) {
       error = "signature";
       return false;
     }

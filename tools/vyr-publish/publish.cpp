@@ -342,11 +342,9 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
   const std::string body = text + "signature " + patch::ToHex(signature.data(), signature.size()) + "\n";
 
   std::string_view signed_part;
-  patch::ManifestSignature split{};
   patch::Manifest check;
   std::string parse_error;
-  if (!patch::SplitManifestSignature(body, signed_part, split) || signed_part != text ||
-      !patch::VerifyManifestSignature(blob.data(), blob.size(), digest, split)) {
+  if (!patch::VerifySignedManifest(body, blob.data(), blob.size(), signed_part) || signed_part != text) {
     error = ShowPath(o.key_file) + ": the signature does not verify with the key's own public half; the key file is damaged";
     return false;
   }
