@@ -103,6 +103,8 @@ struct Tally {
   int midInstallSamples = 0;
   int killsWithPartialFiles = 0;
   int starts = 0;
+  // The phase vyr-update showed last before each kill, by its first word.
+  std::map<std::string, int> killsByPhase;
 };
 
 class CrashSafety : public testing::Test {
@@ -192,6 +194,18 @@ class CrashSafety : public testing::Test {
            tail(out);
   }
 
+  // First word of the last line vyr-update printed after offset "from" of its output.
+  std::string LastPhaseShown(std::uintmax_t from) const {
+    bool found = false;
+    std::string text = ReadWhole(RunOutput(), found);
+    text = from < text.size() ? text.substr(from) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::size_t start = text.find_last_of('\n');
+    std::string last = start == std::string::npos ? text : text.substr(start + 1);
+    std::string word = last.substr(0, last.find_first_of(" :."));
+    return word.empty() ? "(nothing yet)" : word;
+  }
+
   // The patch number in data/patcher_state.txt; 0 when the file is missing or unreadable.
   std::uint64_t StateNumber() const {
     bool found = false;
@@ -236,10 +250,16 @@ class CrashSafety : public testing::Test {
     }
     if (changedNew > 0 && changedNotNew > 0) ++tally_.midInstallSamples;
 
+    CheckState(moment);
+  }
+
+  // The recorded patch number never goes down, not even for a moment.
+  bool CheckState(const std::string& moment) {
     std::uint64_t state = StateNumber();
     EXPECT_GE(state, highestState_) << "patcher_state.txt went from " << highestState_ << " to "
                                     << state << " " << moment;
     if (state > highestState_) highestState_ = state;
+    return state >= highestState_;
   }
 
   // The installation holds exactly the listed files with their content, nothing else
@@ -287,6 +307,8 @@ class CrashSafety : public testing::Test {
       const bool letFinish = duringInstall && installKills >= installBudget;
       const auto delay = duringInstall ? std::chrono::microseconds(random.Between(0, 2000))
                                        : std::chrono::microseconds(random.Between(20, 700) * 1000);
+      std::error_code sizeError;
+      const std::uintmax_t outputBefore = fs::exists(RunOutput()) ? fs::file_size(RunOutput(), sizeError) : 0;
       vyr::test::ChildProcess child;
       // Throttled while kills may fall at any time; at full speed when only the install
       // is waited for.
@@ -296,6 +318,7 @@ class CrashSafety : public testing::Test {
       std::set<fs::path> seen;
       Clock::time_point killAt = duringInstall ? Clock::time_point::max() : started + delay;
       while (child.Running() && Clock::now() < killAt && Clock::now() < giveUp) {
+        if (!CheckState("while vyr-update ran, patch " + std::to_string(version))) return false;
         if (duringInstall && !letFinish && killAt == Clock::time_point::max()) {
           for (const fs::path& part : watched) {
             std::error_code error;
@@ -332,6 +355,7 @@ class CrashSafety : public testing::Test {
           break;
         }
       }
+      ++tally_.killsByPhase[LastPhaseShown(outputBefore)];
       std::ostringstream moment;
       moment << "after kill " << tally_.kills << " ("
              << (duringInstall ? "install" : "timed") << ", "
@@ -382,6 +406,9 @@ TEST_F(CrashSafety, KilledAtRandomMomentsEndsExactlyAtThePublishedPatch) {
             << " after the first move of an install); " << tally_.killsWithPartialFiles
             << " kills left partial files, " << tally_.midInstallSamples
             << " caught an install half done" << std::endl;
+  std::cout << "last phase shown before each kill:";
+  for (const auto& [phase, count] : tally_.killsByPhase) std::cout << " " << phase << " " << count;
+  std::cout << std::endl;
   EXPECT_GE(tally_.kills, 20);
   EXPECT_GE(tally_.installKills, 4);
 }

@@ -11,7 +11,8 @@ namespace vyr::test {
 
 class NginxServer {
  public:
-  // Serves root from a fresh prefix folder; slowRate is nginx's limit_rate ("2m").
+  // Serves root from a fresh prefix folder; slowRate is nginx's limit_rate ("256k"). nginx
+  // lets the first second's worth of each response through at full speed.
   bool Start(const std::filesystem::path& root, const std::filesystem::path& prefix,
              const std::string& slowRate, std::string& message);
   // Stops the server (also done when the object goes).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "test_env.h"
 #include "patch/hex.h"
 #include "updater/local_files.h"
 
@@ -29,6 +30,8 @@ class CheckTest : public EngineTest {
       EXPECT_EQ(ReadFile(Installed(f.path)), ReadFile(site / "files" / patch::ToHex(f.sha256.data(), 32))) << f.path;
     }
   }
+
+  std::u16string UrlOfHttpsSite() { return U16(EnvText("VYR_TEST_NGINX_HTTPS_URL") + name + "/"); }
 
   std::vector<std::string> FileRequests() {
     std::vector<std::string> out;
@@ -64,6 +67,17 @@ TEST_F(CheckTest, FreshInstallThenASecondRunHashesNothing) {
   EXPECT_EQ(s.totalBytes, 0u);
   EXPECT_EQ(s.fileCount, 0);
   EXPECT_TRUE(FileRequests().empty());
+}
+
+// The same run over HTTPS from nginx, as a real update server serves it.
+TEST_F(CheckTest, FreshInstallOverHttpsFromNginx) {
+  if (EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "the test CA is not trusted here";
+  PublishThree(5);
+  patcher::Updater updater(U16(install), UrlOfHttpsSite(), false);
+  patcher::Snapshot s = RunToEnd(updater);
+  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  ExpectInstalledAsPublished();
+  EXPECT_TRUE(LogHas("up to date with patch 5"));
 }
 
 // A run that downloads nothing ends with the figures of its Checking phase.

@@ -2,7 +2,9 @@
 // installs and restarts into, and Ctrl-C.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -23,18 +25,28 @@ namespace fs = std::filesystem;
 
 class CommandLineTest : public EngineTest {
  protected:
+#ifdef _WIN32
+  fs::path Program() { return BinaryDir() / "tools" / "vyr-update" / "vyr-update.exe"; }
+#else
   fs::path Program() { return BinaryDir() / "tools" / "vyr-update" / "vyr-update"; }
+#endif
+  static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
   // Runs vyr-update with output and errors to files; its exit status.
   int RunTool(const std::string& args) {
-    std::string command = "'" + Program().string() + "' " + args + " >'" + (install.parent_path() / (name + ".out")).string() +
-                          "' 2>'" + (install.parent_path() / (name + ".err")).string() + "'";
+    std::string command = Quoted(Program()) + " " + args + " >" + Quoted(install.parent_path() / (name + ".out")) +
+                          " 2>" + Quoted(install.parent_path() / (name + ".err"));
+#ifdef _WIN32
+    return std::system(("\"" + command + "\"").c_str());  // cmd drops the outer quotes
+#else
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   }
+  std::string LogPathText() { return (install / "data" / "patcher_log.txt").make_preferred().string(); }
   std::string Out() { return ReadFile(install.parent_path() / (name + ".out")); }
   std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
-  std::string Args() { return "--dir '" + install.string() + "' --url '" + patcher::ToUtf8(siteUrl) + "'"; }
+  std::string Args() { return "--dir " + Quoted(install) + " --url " + patcher::ToUtf8(siteUrl); }
 };
 
 TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
@@ -51,7 +63,7 @@ TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
   EXPECT_NE(out.find("Updating the launcher...\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("The game is up to date. Ready to play!\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("log: " + (install / "data" / "patcher_log.txt").string()), std::string::npos) << out;
+  EXPECT_NE(out.find("log: " + LogPathText()), std::string::npos) << out;
   // The restart is a second run with "updated" set: it finds the launcher current.
   std::vector<std::string> log = LogLines();
   auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
@@ -70,7 +82,7 @@ TEST_F(CommandLineTest, FailureExitsWithOneAndTheEnglishTextAndTheLog) {
   SetFaults(R"([{"path": "/)" + name + R"(/files/*", "status": 404}])");
   EXPECT_EQ(RunTool(Args()), 1);
   EXPECT_NE(Err().find("error: The download of VyrClient.exe failed. Try again.\n"), std::string::npos) << Err();
-  EXPECT_NE(Err().find("log: " + (install / "data" / "patcher_log.txt").string() + "\n"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("log: " + LogPathText() + "\n"), std::string::npos) << Err();
 }
 
 TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
@@ -82,6 +94,9 @@ TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
 }
 
 TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no way to send a console Ctrl-C to a program under Wine from here";
+#endif
   patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(6u << 20, 32));
   PublishPatch(1, {slow});
   SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1000000}])");

@@ -177,6 +177,33 @@ TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
   EXPECT_EQ(log[2], "repair started");
 }
 
+// A new run starts from Connecting with no progress but keeps what the last run left
+// until it has something new: the failure, the counts and the manifest's fields.
+TEST_F(RunTest, NextStartKeepsTheLastFailureUntilTheRunReplacesIt) {
+  PublishPatch(9, {Serve("pack/a.vpak", Pattern(5000, 1))});
+  SetFaults(R"([{"path": "/)" + name + R"(/files/*", "status": 404}])");
+  auto updater = MakeUpdater();
+  patcher::Snapshot failed = RunToEnd(*updater);
+  ASSERT_EQ(failed.phase, Phase::Failed);
+  EXPECT_EQ(failed.errorText, Text::ErrorDownload);
+  // Fail leaves the byte counts as the download stage had them.
+  EXPECT_EQ(failed.totalBytes, published[0].size + published[1].size);
+  EXPECT_EQ(failed.fileCount, 2);
+
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "stall_headers": 1}])");
+  updater->Start(false);
+  patcher::Snapshot s = updater->CopySnapshot();
+  EXPECT_EQ(s.phase, Phase::Connecting);
+  EXPECT_EQ(s.doneBytes, 0u);
+  EXPECT_EQ(s.totalBytes, 0u);
+  EXPECT_TRUE(s.file.empty());
+  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  EXPECT_EQ(s.errorArg, failed.errorArg);
+  EXPECT_EQ(s.fileCount, 2);
+  EXPECT_EQ(s.patchVersion, 9u);
+  updater->RequestCancel();
+}
+
 // The destructor waits for a worker that is still busy, so that it never touches a
 // destroyed Updater.
 TEST_F(RunTest, DestroyingABusyUpdaterEndsItsRun) {
