@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "game/file_io.h"
 #include "i18n/catalogue.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
 
 namespace vyr::patcher {
 namespace {
@@ -45,20 +47,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::string_view SkipLeadingSpace(std::string_view text) {
+// Drops the leading blanks and one sign, as the C conversions do; true for a "-".
+bool TakeSpaceAndSign(std::string_view& text) {
   while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
-  return text;
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+  const bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  return negative;
 }
 
 // Like the C string-to-int conversion: leading blanks, a sign, digits, anything after
 // ignored. False when there is no digit or the number leaves the 32-bit range.
 bool ReadInt(std::string_view text, std::int32_t& value) {
-  text = SkipLeadingSpace(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = TakeSpaceAndSign(text);
   std::int64_t magnitude = 0;
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
@@ -73,18 +74,28 @@ bool ReadInt(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-// Like the C string-to-float conversion, but always with "." as the decimal point.
-// False when there is no number, it overflows or underflows a float, or it is NaN.
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// Like the C string-to-float conversion (decimal, "inf", "nan", and "0x" hexadecimal),
+// but always with "." as the decimal point. False when there is no number, it
+// overflows or underflows a float (subnormal results included), or it is NaN.
 bool ReadFloat(std::string_view text, float& value) {
-  text = SkipLeadingSpace(text);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return false;
-  }
+  const bool negative = TakeSpaceAndSign(text);
+  // One sign only; from_chars would take a "-" of its own.
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+  const char* end = text.data() + text.size();
   float parsed = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+  std::from_chars_result result{text.data(), std::errc::invalid_argument};
+  if (text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x' && (IsHexDigit(text[2]) || text[2] == '.')) {
+    result = std::from_chars(text.data() + 2, end, parsed, std::chars_format::hex);
+  }
+  // Also "0x" without hexadecimal digits after it, which reads as the "0" alone.
+  if (result.ec == std::errc::invalid_argument) {
+    result = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  }
   if (result.ec != std::errc() || std::isnan(parsed)) return false;
-  value = parsed;
+  if (parsed != 0 && std::fabs(parsed) < std::numeric_limits<float>::min()) return false;
+  value = negative ? -parsed : parsed;
   return true;
 }
 
@@ -121,7 +132,29 @@ std::string WrittenValue(int key, const GameSettings& s) {
   }
 }
 
-std::u16string TempPath(const std::u16string& path) { return path + u".tmp"; }
+// dir joined with name; no second separator when dir already ends in one, and a bare
+// name for an empty dir rather than a path from the root.
+std::u16string JoinOnce(std::u16string_view dir, std::u16string_view name) {
+  std::u16string path(dir);
+  if (!path.empty() && path.back() != u'/' && path.back() != kPathSeparator) path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+std::u16string DataFolder(std::u16string_view launcherDir) { return JoinOnce(launcherDir, u"data"); }
+
+enum class Existing { Read, Absent, Unreadable };
+
+// The file's bytes; Absent when nothing is there, Unreadable when something is but
+// cannot be read.
+Existing ReadExisting(const std::u16string& path, std::string& bytes) {
+  FileError error;
+  if (ReadWholeFile(path, bytes, error)) return Existing::Read;
+  bytes.clear();
+  FileStatus status;
+  if (ReadStatus(path, status, error) && status.kind == EntryKind::Missing) return Existing::Absent;
+  return Existing::Unreadable;
+}
 
 }  // namespace
 
@@ -183,31 +216,29 @@ std::string FormatVolume(float value) {
 }  // namespace settings_file
 
 std::u16string GameSettingsPath(std::u16string_view launcherDir) {
-  return file_io::JoinPath(file_io::JoinPath(launcherDir, u"data"), u"client_settings.cfg");
+  return JoinOnce(DataFolder(launcherDir), u"client_settings.cfg");
 }
 
 GameSettings LoadGameSettings(std::u16string_view launcherDir) {
   GameSettings settings;
   std::string bytes;
-  if (file_io::ReadWholeFile(GameSettingsPath(launcherDir), bytes) != file_io::ReadResult::Read) return settings;
+  if (ReadExisting(GameSettingsPath(launcherDir), bytes) != Existing::Read) return settings;
   for (std::string_view line : SplitLines(bytes)) settings_file::ApplyLine(line, settings);
   return settings;
 }
 
 bool SaveGameSettings(std::u16string_view launcherDir, const GameSettings& settings) {
   const std::u16string path = GameSettingsPath(launcherDir);
-  file_io::CreateFolders(file_io::JoinPath(launcherDir, u"data"));
+  FileError error;
+  MakeFolders(DataFolder(launcherDir), error);  // a failure shows in the write below
   std::string existing;
   // A file that exists but cannot be read (held open by the game without sharing, or
   // denied to us) must not be replaced by one that lost the game's own lines.
-  if (file_io::ReadWholeFile(path, existing) == file_io::ReadResult::Failed) return false;
-  const std::u16string temp = TempPath(path);
-  if (!file_io::WriteWholeFile(temp, settings_file::Merge(existing, settings))) {
-    file_io::RemoveFile(temp);
-    return false;
-  }
-  if (!file_io::MoveOver(temp, path)) {
-    file_io::RemoveFile(temp);
+  if (ReadExisting(path, existing) == Existing::Unreadable) return false;
+  const std::u16string temp = path + u".tmp";
+  if (!WriteWholeFile(temp, settings_file::Merge(existing, settings), true, error) ||
+      !MovePath(temp, path, kMoveReplaceExisting | kMoveWriteThrough, error)) {
+    RemoveFile(temp, error);
     return false;
   }
   return true;

@@ -139,6 +139,11 @@ TEST(SettingsValues, VolumesAreReadLikeStrtofThenClamped) {
       {" 0.5", 0.5f},   {"+0.5", 0.5f},   {".75", 0.75f},  {"5e-1", 0.5f},  {"0.3db", 0.3f},
       {"-0", 0.0f},     {"inf", 1.0f},    {"1e999", 0.4f}, {"1e-50", 0.4f}, {"loud", 0.4f},
       {"", 0.4f},       {"nan", 0.4f},    {"+-0.5", 0.4f},
+      // Hexadecimal, as strtof reads it; "0x" without digits is the "0" before it.
+      {"0x1p-1", 0.5f}, {"0X.8", 0.5f},   {"+0x1p-2", 0.25f}, {"-0x1p-1", 0.0f}, {"0x", 0.0f},
+      {"0xz", 0.0f},    {"0x-1", 0.0f},   {"0x1p200", 0.4f},
+      // Below the smallest normal float is an underflow too.
+      {"1e-40", 0.4f},  {"1e-38", 0.4f},  {"1.2e-38", 1.2e-38f},
   };
   for (const Case& c : cases) {
     const GameSettings s = Read("bgm_vol=" + c.value + "\nsfx_vol=" + c.value);
