@@ -222,7 +222,8 @@ std::u16string GameSettingsPath(std::u16string_view launcherDir) {
 GameSettings LoadGameSettings(std::u16string_view launcherDir) {
   GameSettings settings;
   std::string bytes;
-  if (ReadExisting(GameSettingsPath(launcherDir), bytes) != Existing::Read) return settings;
+  FileError error;
+  if (!ReadWholeFile(GameSettingsPath(launcherDir), bytes, error)) return settings;
   for (std::string_view line : SplitLines(bytes)) settings_file::ApplyLine(line, settings);
   return settings;
 }

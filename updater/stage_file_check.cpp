@@ -30,14 +30,16 @@ bool Updater::FileCheckStage(UpdateRun& run) {
     std::string key = patch::ToLowerAscii(entry.path);
     if (key == launcherKey) continue;  // the self-update's own business
     std::u16string path = InstallPath(launcherDir, entry.path);
+    // One query gives the size and the time: a run over an intact cache reads nothing else.
     std::uint64_t size = 0;
-    if (!RegularFileSize(path, size) || size != entry.size) {
+    std::uint64_t writeTime = 0;
+    if (!RegularFileSizeAndTime(path, size, writeTime) || size != entry.size) {
       run.downloads.push_back(entry);
       continue;
     }
     auto cached = run.cache.find(key);
     if (run.repair || cached == run.cache.end() || cached->second.size != entry.size ||
-        cached->second.writeTime != LastWriteTime(path)) {
+        cached->second.writeTime != writeTime) {
       toHash.push_back(&entry);
       hashTotal += entry.size;
       continue;

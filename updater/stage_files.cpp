@@ -18,6 +18,15 @@ bool RegularFileSize(const std::u16string& path, std::uint64_t& size) {
   return true;
 }
 
+bool RegularFileSizeAndTime(const std::u16string& path, std::uint64_t& size, std::uint64_t& writeTime) {
+  FileStatus status;
+  FileError error;
+  if (!ReadStatus(path, status, error) || status.kind != EntryKind::File) return false;
+  size = status.size;
+  writeTime = status.writeTime;
+  return true;
+}
+
 void RemoveQuietly(const std::u16string& path) {
   FileError ignored;
   RemoveFile(path, ignored);

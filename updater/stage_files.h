@@ -10,6 +10,8 @@ namespace vyr::patcher {
 bool IsPresent(const std::u16string& path);
 // True when path is a regular file (links followed); size then holds its size.
 bool RegularFileSize(const std::u16string& path, std::uint64_t& size);
+// The same, with the file's last-write time from the same query (0 when unknown).
+bool RegularFileSizeAndTime(const std::u16string& path, std::uint64_t& size, std::uint64_t& writeTime);
 // Deletes a file; errors are ignored, as every deletion of a run ignores them.
 void RemoveQuietly(const std::u16string& path);
 
