@@ -42,6 +42,11 @@ bool SplitManifestSignature(std::string_view body, std::string_view& signed_part
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                              const Sha256Digest& digest, const ManifestSignature& signature);
 
+// The launcher's whole check of a downloaded body: the final signature line splits off
+// and verifies over the SHA-256 of the signed part under key. signed_part is set on true.
+bool VerifySignedManifest(std::string_view body, const std::uint8_t* key, std::size_t key_length,
+                          std::string_view& signed_part);
+
 // Fills buffer from the system's preferred random generator.
 bool RandomBytes(void* buffer, std::size_t length);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "patch/crypto.h"
-#include "patch/crypto_cng_fallback.h"
+#include "patch/crypto_cng.h"
 
 #ifndef BCRYPT_SHA256_ALG_HANDLE
 #define BCRYPT_SHA256_ALG_HANDLE ((BCRYPT_ALG_HANDLE)0x00000041)
@@ -41,8 +41,9 @@ class FileHandle {
 // opening is remembered: its users then fail without trying again.
 class SharedProvider {
  public:
-  explicit SharedProvider(const wchar_t* algorithm) {
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&provider_, algorithm, nullptr, 0))) provider_ = nullptr;
+  explicit SharedProvider(const wchar_t* algorithm)
+      : status_(BCryptOpenAlgorithmProvider(&provider_, algorithm, nullptr, 0)) {
+    if (!Succeeded(status_)) provider_ = nullptr;
   }
   ~SharedProvider() {
     if (provider_) BCryptCloseAlgorithmProvider(provider_, 0);
@@ -50,9 +51,11 @@ class SharedProvider {
   SharedProvider(const SharedProvider&) = delete;
   SharedProvider& operator=(const SharedProvider&) = delete;
   BCRYPT_ALG_HANDLE get() const { return provider_; }
+  NTSTATUS status() const { return status_; }
 
  private:
   BCRYPT_ALG_HANDLE provider_ = nullptr;
+  NTSTATUS status_;
 };
 
 BCRYPT_ALG_HANDLE OpenedSha256Provider() {
@@ -99,27 +102,25 @@ class Sha256Stream {
   BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
-class KeyHandle {
- public:
-  KeyHandle() = default;
-  ~KeyHandle() {
-    if (key_) BCryptDestroyKey(key_);
-  }
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  BCRYPT_KEY_HANDLE* out() { return &key_; }
-  BCRYPT_KEY_HANDLE get() const { return key_; }
+}  // namespace
 
- private:
-  BCRYPT_KEY_HANDLE key_ = nullptr;
-};
-
-BCRYPT_ALG_HANDLE SharedEcdsaProvider() {
-  static SharedProvider provider(BCRYPT_ECDSA_P256_ALGORITHM);  // construction is thread-safe
-  return provider.get();
+NTSTATUS EcdsaP256Provider(BCRYPT_ALG_HANDLE& provider) {
+  static SharedProvider shared(BCRYPT_ECDSA_P256_ALGORITHM);  // construction is thread-safe
+  provider = shared.get();
+  return shared.status();
 }
 
-}  // namespace
+NTSTATUS ImportP256Key(const wchar_t* blob_type, const std::uint8_t* blob, std::size_t length, CngKey& key) {
+  key.reset();
+  BCRYPT_ALG_HANDLE provider = nullptr;
+  const NTSTATUS opened = EcdsaP256Provider(provider);
+  if (!provider) return opened;
+  BCRYPT_KEY_HANDLE imported = nullptr;
+  const NTSTATUS status = BCryptImportKeyPair(provider, nullptr, blob_type, &imported, const_cast<PUCHAR>(blob),
+                                              static_cast<ULONG>(length), 0);
+  if (Succeeded(status)) key.reset(imported);
+  return status;
+}
 
 bool Sha256WithOpenedProvider(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream(false);
@@ -158,13 +159,9 @@ bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t*
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                              const Sha256Digest& digest, const ManifestSignature& signature) {
-  BCRYPT_ALG_HANDLE provider = SharedEcdsaProvider();
-  if (!provider || key == nullptr || key_length != kManifestPublicKeyLength) return false;
-  KeyHandle imported;
-  if (!Succeeded(BCryptImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, imported.out(),
-                                     const_cast<PUCHAR>(key), static_cast<ULONG>(key_length), 0))) {
-    return false;
-  }
+  if (key == nullptr || key_length != kManifestPublicKeyLength) return false;
+  CngKey imported;
+  if (!Succeeded(ImportP256Key(BCRYPT_ECCPUBLIC_BLOB, key, key_length, imported))) return false;
   return Succeeded(BCryptVerifySignature(imported.get(), nullptr, const_cast<PUCHAR>(digest.data()),
                                          static_cast<ULONG>(digest.size()),
                                          const_cast<PUCHAR>(signature.data()),

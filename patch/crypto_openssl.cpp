@@ -1,5 +1,6 @@
 // libcrypto backend: EVP SHA-256, ECDSA P-256 verification of the fixed-width r||s form,
 // RAND_bytes.
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -15,34 +16,21 @@
 #include <vector>
 
 #include "patch/crypto.h"
+#include "patch/crypto_openssl.h"
 
 namespace vyr::patch {
 namespace {
 
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-struct ParamBldFree {
-  void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
-};
-struct ParamFree {
-  void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
-struct EcdsaSigFree {
-  void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
-};
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_free(bn); }
-};
+using MdContext = std::unique_ptr<EVP_MD_CTX, OpensslFree<EVP_MD_CTX_free>>;
+using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, OpensslFree<OSSL_PARAM_BLD_free>>;
+using Params = std::unique_ptr<OSSL_PARAM, OpensslFree<OSSL_PARAM_free>>;
+using EcdsaSig = std::unique_ptr<ECDSA_SIG, OpensslFree<ECDSA_SIG_free>>;
+// Clears as it frees: the same owner holds the publisher's private scalar.
+using BigNumber = std::unique_ptr<BIGNUM, OpensslFree<BN_clear_free>>;
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using File = std::unique_ptr<std::FILE, FileClose>;
 
 constexpr std::size_t kReadPiece = 0x100000;  // 1 MiB
 constexpr std::uint32_t kPublicP256Magic = 0x31534345;  // "ECS1"
@@ -63,7 +51,7 @@ class Sha256Stream {
   }
 
  private:
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
+  MdContext ctx_;
 };
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
@@ -71,39 +59,20 @@ std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// The public key of an ECCPUBLICBLOB ("ECS1", 32, X, Y) as a P-256 EVP key.
-std::unique_ptr<EVP_PKEY, PkeyFree> ImportPublicBlob(const std::uint8_t* key, std::size_t length) {
+// The public key of an ECCPUBLICBLOB ("ECS1", 32, X, Y).
+EvpKey ImportPublicBlob(const std::uint8_t* key, std::size_t length) {
   if (key == nullptr || length != kManifestPublicKeyLength) return nullptr;
   if (ReadLittleEndian32(key) != kPublicP256Magic || ReadLittleEndian32(key + 4) != 32) {
     return nullptr;
   }
-  std::uint8_t point[65];
-  point[0] = 0x04;  // uncompressed point
-  std::memcpy(point + 1, key + 8, 64);
-
-  std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> builder(OSSL_PARAM_BLD_new());
-  if (!builder ||
-      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
-      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point) != 1) {
-    return nullptr;
-  }
-  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(builder.get()));
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1) return nullptr;
-  EVP_PKEY* raw = nullptr;
-  if (EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) return nullptr;
-  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(raw);
-  // Refuse a point that is not on the curve.
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> check(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
-  if (!check || EVP_PKEY_public_check(check.get()) != 1) return nullptr;
-  return pkey;
+  return MakeP256Key(key + 8, nullptr);
 }
 
 // r||s as the DER ECDSA-Sig-Value that EVP verification takes.
 bool SignatureToDer(const ManifestSignature& signature, std::vector<std::uint8_t>& der) {
-  std::unique_ptr<BIGNUM, BnFree> r(BN_bin2bn(signature.data(), 32, nullptr));
-  std::unique_ptr<BIGNUM, BnFree> s(BN_bin2bn(signature.data() + 32, 32, nullptr));
-  std::unique_ptr<ECDSA_SIG, EcdsaSigFree> sig(ECDSA_SIG_new());
+  BigNumber r(BN_bin2bn(signature.data(), 32, nullptr));
+  BigNumber s(BN_bin2bn(signature.data() + 32, 32, nullptr));
+  EcdsaSig sig(ECDSA_SIG_new());
   if (!r || !s || !sig || ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) return false;
   r.release();  // now owned by sig
   s.release();
@@ -127,6 +96,32 @@ std::FILE* OpenForReading(const std::u16string& path) {
 
 }  // namespace
 
+EvpKey MakeP256Key(const std::uint8_t* point, const std::uint8_t* secret) {
+  std::uint8_t encoded[65];
+  encoded[0] = 0x04;  // uncompressed point
+  std::memcpy(encoded + 1, point, 64);
+  BigNumber scalar(secret ? BN_bin2bn(secret, 32, nullptr) : nullptr);
+  ParamBuilder builder(OSSL_PARAM_BLD_new());
+  if (!builder || (secret && !scalar) ||
+      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
+      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, encoded, sizeof encoded) != 1 ||
+      (secret && OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1)) {
+    return nullptr;
+  }
+  Params params(OSSL_PARAM_BLD_to_param(builder.get()));
+  EvpKeyContext ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1) return nullptr;
+  EVP_PKEY* raw = nullptr;
+  const int selection = secret ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY;
+  if (EVP_PKEY_fromdata(ctx.get(), &raw, selection, params.get()) != 1) return nullptr;
+  EvpKey key(raw);
+  // Refuse a point off the curve, and a secret that does not belong to the point.
+  EvpKeyContext check(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+  if (!check) return nullptr;
+  if ((secret ? EVP_PKEY_pairwise_check(check.get()) : EVP_PKEY_public_check(check.get())) != 1) return nullptr;
+  return key;
+}
+
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream;
   return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
@@ -134,7 +129,7 @@ bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
 
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
                 const HashProgress& progress) {
-  std::unique_ptr<std::FILE, FileClose> file(OpenForReading(path));
+  File file(OpenForReading(path));
   if (!file) return false;
   Sha256Stream stream;
   if (!stream.ok()) return false;
@@ -155,11 +150,11 @@ bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t*
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                              const Sha256Digest& digest, const ManifestSignature& signature) {
-  std::unique_ptr<EVP_PKEY, PkeyFree> pkey = ImportPublicBlob(key, key_length);
+  EvpKey pkey = ImportPublicBlob(key, key_length);
   if (!pkey) return false;
   std::vector<std::uint8_t> der;
   if (!SignatureToDer(signature, der)) return false;
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
+  EvpKeyContext ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
   if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) return false;
   return EVP_PKEY_verify(ctx.get(), der.data(), der.size(), digest.data(), digest.size()) == 1;
 }

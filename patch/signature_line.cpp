@@ -19,4 +19,17 @@ bool SplitManifestSignature(std::string_view body, std::string_view& signed_part
   return true;
 }
 
+bool VerifySignedManifest(std::string_view body, const std::uint8_t* key, std::size_t key_length,
+                          std::string_view& signed_part) {
+  std::string_view split;
+  ManifestSignature signature;
+  Sha256Digest digest;
+  if (!SplitManifestSignature(body, split, signature) || !Sha256(split.data(), split.size(), digest) ||
+      !VerifyManifestSignature(key, key_length, digest, signature)) {
+    return false;
+  }
+  signed_part = split;
+  return true;
+}
+
 }  // namespace vyr::patch

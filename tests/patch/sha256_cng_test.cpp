@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "patch/crypto_cng_fallback.h"
+#include "patch/crypto_cng.h"
 #include "patch/hex.h"
 
 namespace vyr::patch {

@@ -16,14 +16,17 @@ namespace {
 
 std::filesystem::path Vectors() { return test::BinaryDir() / "tests" / "patch" / "vectors"; }
 
-// The launcher's check: split, hash the signed part, verify.
+// The launcher's check: split, hash the signed part, verify; signed_part is left as it
+// was when the check fails.
+bool Verifies(const std::string& body, const std::string& key, std::string_view& signed_part) {
+  return VerifySignedManifest(body, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), signed_part);
+}
+
 bool Verifies(const std::string& body, const std::string& key) {
-  std::string_view signed_part;
-  ManifestSignature signature;
-  Sha256Digest digest;
-  return SplitManifestSignature(body, signed_part, signature) &&
-         Sha256(signed_part.data(), signed_part.size(), digest) &&
-         VerifyManifestSignature(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest, signature);
+  std::string_view signed_part = "unset";
+  const bool ok = Verifies(body, key, signed_part);
+  EXPECT_EQ(signed_part == "unset", !ok);
+  return ok;
 }
 
 class OpensslVector : public testing::Test {
@@ -46,8 +49,7 @@ TEST_F(OpensslVector, SignaturesMadeByOpensslVerify) {
 
 TEST_F(OpensslVector, TheSignedPartParses) {
   std::string_view signed_part;
-  ManifestSignature signature;
-  ASSERT_TRUE(SplitManifestSignature(lf_, signed_part, signature));
+  ASSERT_TRUE(Verifies(lf_, key_, signed_part));
   Manifest m;
   std::string error;
   ASSERT_TRUE(ParseManifest(signed_part, m, error)) << error;
@@ -131,11 +133,8 @@ TEST(PublishVector, ManifestSignedWithTheDevelopmentKeyIsAcceptedByTheBuiltInKey
   const std::string body = test::ReadBinaryFile(Vectors() / "publish-dev" / "manifest.vyr");
   ASSERT_FALSE(body.empty());
   const std::string key(reinterpret_cast<const char*>(build::kManifestPublicKey), 72);
-  ASSERT_TRUE(Verifies(body, key));
-
   std::string_view signed_part;
-  ManifestSignature signature;
-  ASSERT_TRUE(SplitManifestSignature(body, signed_part, signature));
+  ASSERT_TRUE(Verifies(body, key, signed_part));
   Manifest m;
   std::string error;
   ASSERT_TRUE(ParseManifest(signed_part, m, error)) << error;

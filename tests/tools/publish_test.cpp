@@ -79,12 +79,8 @@ class PublishTool : public testing::Test {
   bool Accepts(const std::string& body, patch::Manifest& manifest, std::string& error) {
     const std::string key = Read(dir_ / "key" / "manifest_public.blob");
     std::string_view signed_part;
-    patch::ManifestSignature signature;
-    patch::Sha256Digest digest;
-    if (!patch::SplitManifestSignature(body, signed_part, signature) ||
-        !patch::Sha256(signed_part.data(), signed_part.size(), digest) ||
-        !patch::VerifyManifestSignature(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest,
-                                        signature)) {
+    if (!patch::VerifySignedManifest(body, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(),
+                                     signed_part)) {
       error = "signature";
       return false;
     }
@@ -250,6 +246,20 @@ TEST_F(PublishTool, RefusesAFileOverEightGiB) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("pack/huge.vpak: 8589934593 bytes"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "out" / "files"));
+}
+
+TEST_F(PublishTool, RefusesAManifestLargerThanTheLauncherReads) {
+  Keygen();
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  // About 260 bytes a line: 16500 lines pass 4 MiB.
+  const std::string stem(180, 'n');
+  for (int i = 0; i < 16500; ++i) {
+    Write(dir_ / "game" / ("d" + std::to_string(i % 50)) / (stem + std::to_string(i)), "");
+  }
+  ToolRun run = Publish("1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("the launcher reads at most 4194304"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "files")) << "refused before anything was stored";
 }
 
 TEST_F(PublishTool, RefusesALowerVersionThanPublished) {

@@ -1,4 +1,5 @@
-// The few file operations whose safe form differs between the platforms.
+// File steps of vyr-publish beyond the shared file layer (updater/file_ops.h): writing a
+// file in one step, the private key's owner-only file, and the terminal test.
 #pragma once
 
 #include <cstdio>
@@ -12,9 +13,11 @@ namespace vyr::publish {
 // writes data to it. Used for the private key.
 bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data, std::string& error);
 
-// Writes data under a temporary name beside path, flushes it to disk and moves it over
-// path in one step, so that a reader sees the old file or the new one, never a mix.
-bool WriteFileReplacing(const std::filesystem::path& path, std::string_view data, std::string& error);
+// Writes data under a temporary name beside path, flushes it to disk and moves it to path
+// in one step, so that a reader sees the old file or the new one, never a mix. Without
+// replace, an existing path makes it fail and stays as it was.
+bool WriteFileInOneStep(const std::filesystem::path& path, std::string_view data, bool replace,
+                        std::string& error);
 
 // True when the file's permission bits let anyone but its owner read it (POSIX only;
 // Windows access rules are not bits and are left to the folder).

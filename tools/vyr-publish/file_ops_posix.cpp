@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "patch/crypto.h"
-#include "patch/hex.h"
 #include "tools/vyr-publish/file_ops.h"
 
 namespace vyr::publish {
@@ -52,37 +50,15 @@ bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data
     return false;
   }
   // The umask may only take bits away; make sure nothing was added either.
+  // A half-written key is removed, so that keygen can be run again.
   if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
     error = SystemError(path, "write");
+    ::unlink(path.c_str());
     return false;
   }
   if (!fd.Close()) {
     error = SystemError(path, "close");
-    return false;
-  }
-  return true;
-}
-
-bool WriteFileReplacing(const std::filesystem::path& path, std::string_view data, std::string& error) {
-  std::uint8_t tag[4];
-  patch::RandomBytes(tag, sizeof tag);
-  std::filesystem::path temporary = path;
-  temporary += "." + patch::ToHex(tag, sizeof tag) + ".tmp";
-  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd.get() < 0) {
-    error = SystemError(temporary, "create");
-    return false;
-  }
-  bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok) {
-    error = SystemError(temporary, "write");
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = SystemError(path, "rename");
-    ::unlink(temporary.c_str());
+    ::unlink(path.c_str());
     return false;
   }
   return true;

@@ -29,8 +29,8 @@ bool RunKeygen(const std::filesystem::path& dir, std::string& error) {
   WipeBytes(pem.data(), pem.size());
   if (!ok) return false;
   const PublicBlob blob = MakePublicBlob(pair);
-  return WriteFileReplacing(public_path, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()),
-                            error);
+  return WriteFileInOneStep(public_path, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()),
+                            false, error);
 }
 
 }  // namespace vyr::publish

@@ -10,11 +10,16 @@
 #include "tools/vyr-publish/file_ops.h"
 #include "tools/vyr-publish/key_pair.h"
 #include "tools/vyr-publish/progress.h"
+#include "updater/file_ops.h"
+#include "updater/local_files.h"
 
 namespace vyr::publish {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "signature", a space, 128 hex digits and a line feed.
+constexpr std::size_t kSignatureLineLength = 10 + 128 + 1;
 
 struct SourceFile {
   fs::path path;         // on disk
@@ -77,8 +82,11 @@ bool LoadKey(const fs::path& path, KeyPair& pair, std::string& error) {
 // The version of the manifest already in out_dir, 0 when there is none.
 bool ExistingVersion(const fs::path& manifest_path, std::uint64_t& version, std::string& error) {
   version = 0;
-  std::error_code ec;
-  if (!fs::exists(manifest_path, ec)) return true;
+  patcher::FileStatus status;
+  patcher::FileError failure;
+  if (patcher::ReadStatus(manifest_path.u16string(), status, failure) && status.kind == patcher::EntryKind::Missing) {
+    return true;
+  }
   std::string body;
   if (!ReadWholeFile(manifest_path, kMaxManifestBytes, body, error)) return false;
   std::string_view signed_part;
@@ -104,60 +112,82 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
   return mismatch.first == b.end();
 }
 
+// What a walked entry names, links followed: a missing target or anything but a file or a
+// folder is Other.
+patcher::FileStatus Target(const patcher::FolderEntry& entry) {
+  patcher::FileStatus status;
+  status.kind = entry.kind;
+  status.size = entry.size;
+  if (!entry.isLink) return status;
+  patcher::FileError failure;
+  if (!patcher::ReadStatus(entry.path, status, failure)) status.kind = patcher::EntryKind::Other;
+  if (status.kind == patcher::EntryKind::Missing) status.kind = patcher::EntryKind::Other;
+  return status;
+}
+
+// The entry's path below the walked root as the manifest writes it: "/" between names.
+std::string RelativePath(const std::u16string& root, const std::u16string& path) {
+  std::u16string relative = path.substr(root.size() + 1);
+  for (char16_t& c : relative) {
+    if (c == patcher::kPathSeparator) c = u'/';
+  }
+  return patcher::ToUtf8(relative);
+}
+
 // Every regular file under game_dir, checked against the launcher's rules, sorted by path.
 bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_directory(o.game_dir, ec)) {
+  const std::u16string root = o.game_dir.u16string();
+  patcher::FileStatus root_status;
+  patcher::FileError failure;
+  if (!patcher::ReadStatus(root, root_status, failure) || root_status.kind != patcher::EntryKind::Folder) {
     error = ShowPath(o.game_dir) + ": not a folder";
     return false;
   }
   std::map<std::string, std::string> lowered;  // lowercased path -> path as written
-  fs::recursive_directory_iterator it(o.game_dir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    std::error_code type_ec;
-    if (entry.is_directory(type_ec)) {
-      // The walk does not follow links to folders; say so rather than leave files out.
-      if (entry.is_symlink(type_ec)) {
-        error = ShowPath(entry.path()) + ": a link to a folder; copy the folder in instead";
+  bool refused = false;
+  auto refuse = [&](std::string message) {
+    error = std::move(message);
+    refused = true;
+    return false;
+  };
+  const bool walked = patcher::WalkFolder(
+      root,
+      [&](const patcher::FolderEntry& entry) {
+        if (refused) return false;
+        const fs::path path(entry.path);
+        const patcher::FileStatus target = Target(entry);
+        if (target.kind == patcher::EntryKind::Folder) {
+          // The walk does not follow links to folders; say so rather than leave files out.
+          if (entry.isLink) return refuse(ShowPath(path) + ": a link to a folder; copy the folder in instead");
+          return true;
+        }
+        const std::string relative = RelativePath(root, entry.path);
+        if (target.kind != patcher::EntryKind::File) return refuse(ShowPath(path) + ": not a regular file");
+        if (!patch::IsAllowedFilePath(relative)) {
+          return refuse(ShowPath(path) + ": \"" + relative +
+                        "\" breaks the launcher's path rule (1-200 bytes of A-Z a-z 0-9 - . _ /, no segment ending in "
+                        "\".\", no device names, not under data/, not ending in .part, .old.exe or .new.exe)");
+        }
+        auto [previous, inserted] = lowered.emplace(patch::ToLowerAscii(relative), relative);
+        if (!inserted) {
+          return refuse(ShowPath(path) + ": \"" + relative + "\" and \"" + previous->second +
+                        "\" differ only in case; Windows cannot hold both");
+        }
+        if (target.size > patch::kMaxFileSize) {
+          return refuse(ShowPath(path) + ": " + std::to_string(target.size) +
+                        " bytes; the launcher takes at most 8 GiB");
+        }
+        SourceFile file;
+        file.path = path;
+        file.relative = relative;
+        file.size = target.size;
+        files.push_back(std::move(file));
         return false;
-      }
-      continue;
-    }
-    const std::u8string rel8 = entry.path().lexically_relative(o.game_dir).generic_u8string();
-    const std::string relative(rel8.begin(), rel8.end());
-    if (!entry.is_regular_file(type_ec)) {
-      error = ShowPath(entry.path()) + ": not a regular file";
-      return false;
-    }
-    if (!patch::IsAllowedFilePath(relative)) {
-      error = ShowPath(entry.path()) + ": \"" + relative +
-              "\" breaks the launcher's path rule (1-200 bytes of A-Z a-z 0-9 - . _ /, no segment ending in \".\", "
-              "no device names, not under data/, not ending in .part, .old.exe or .new.exe)";
-      return false;
-    }
-    auto [previous, inserted] = lowered.emplace(patch::ToLowerAscii(relative), relative);
-    if (!inserted) {
-      error = ShowPath(entry.path()) + ": \"" + relative + "\" and \"" + previous->second +
-              "\" differ only in case; Windows cannot hold both";
-      return false;
-    }
-    SourceFile file;
-    file.path = entry.path();
-    file.relative = relative;
-    file.size = entry.file_size(type_ec);
-    if (type_ec) {
-      error = ShowPath(entry.path()) + ": cannot read its size (" + type_ec.message() + ")";
-      return false;
-    }
-    if (file.size > patch::kMaxFileSize) {
-      error = ShowPath(entry.path()) + ": " + std::to_string(file.size) + " bytes; the launcher takes at most 8 GiB";
-      return false;
-    }
-    files.push_back(std::move(file));
-  }
-  if (ec) {
-    error = ShowPath(o.game_dir) + ": cannot list the folder (" + ec.message() + ")";
+      },
+      failure);
+  if (refused) return false;
+  if (!walked) {
+    error = ShowPath(o.game_dir) + ": cannot list the folder (" + failure.Text() + ")";
     return false;
   }
   if (lowered.count(patch::ToLowerAscii(o.game)) == 0) {
@@ -172,10 +202,14 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
 bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, bool& stored, std::string& error) {
   stored = false;
   const fs::path blob = blob_dir / patch::ToHex(file.digest.data(), file.digest.size());
-  std::error_code ec;
-  if (fs::exists(blob, ec)) {
-    const std::uintmax_t size = fs::file_size(blob, ec);
-    if (ec || size != file.size) {
+  patcher::FileStatus existing;
+  patcher::FileError failure;
+  if (!patcher::ReadStatus(blob.u16string(), existing, failure)) {
+    error = ShowPath(blob) + ": cannot check the stored blob (" + failure.Text() + ")";
+    return false;
+  }
+  if (existing.kind != patcher::EntryKind::Missing) {
+    if (existing.kind != patcher::EntryKind::File || existing.size != file.size) {
       error = ShowPath(blob) + ": already stored with a different size; the blob is damaged, remove it and publish again";
       return false;
     }
@@ -185,9 +219,11 @@ bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, bool& stored, s
   patch::RandomBytes(tag, sizeof tag);
   fs::path temporary = blob;
   temporary += "." + patch::ToHex(tag, sizeof tag) + ".tmp";
+  std::error_code ec;
+  // The shared file layer has no copy; the standard library's keeps large files cheap.
   if (!fs::copy_file(file.path, temporary, fs::copy_options::none, ec)) {
     error = ShowPath(temporary) + ": cannot copy " + ShowPath(file.path) + " (" + ec.message() + ")";
-    fs::remove(temporary, ec);
+    patcher::RemoveFile(temporary.u16string(), failure);
     return false;
   }
   // The copy is what players will download: make sure it is what was hashed.
@@ -196,17 +232,12 @@ bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, bool& stored, s
   if (!patch::Sha256File(temporary.u16string(), copied, &copied_size) || copied != file.digest ||
       copied_size != file.size) {
     error = ShowPath(file.path) + ": changed while it was being published";
-    fs::remove(temporary, ec);
+    patcher::RemoveFile(temporary.u16string(), failure);
     return false;
   }
-  if (fs::exists(blob, ec)) {
-    fs::remove(temporary, ec);
-    return true;
-  }
-  fs::rename(temporary, blob, ec);
-  if (ec) {
-    error = ShowPath(blob) + ": cannot store the blob (" + ec.message() + ")";
-    fs::remove(temporary, ec);
+  if (!patcher::MovePath(temporary.u16string(), blob.u16string(), patcher::kMoveReplaceExisting, failure)) {
+    error = ShowPath(blob) + ": cannot store the blob (" + failure.Text() + ")";
+    patcher::RemoveFile(temporary.u16string(), failure);
     return false;
   }
   stored = true;
@@ -257,12 +288,18 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
 
   std::vector<SourceFile> files;
   if (!CollectFiles(o, files, error)) return false;
+  // Digests do not change the length: the size is known before anything is hashed.
+  const std::size_t body_size = ManifestText(o, files).size() + kSignatureLineLength;
+  if (body_size > kMaxManifestBytes) {
+    error = "the manifest would be " + std::to_string(body_size) + " bytes; the launcher reads at most " +
+            std::to_string(kMaxManifestBytes) + " (fewer files or shorter paths)";
+    return false;
+  }
 
   const fs::path blob_dir = o.out_dir / "files";
-  std::error_code ec;
-  fs::create_directories(blob_dir, ec);
-  if (ec) {
-    error = ShowPath(blob_dir) + ": cannot create the folder (" + ec.message() + ")";
+  patcher::FileError failure;
+  if (!patcher::MakeFolders(blob_dir.u16string(), failure)) {
+    error = ShowPath(blob_dir) + ": cannot create the folder (" + failure.Text() + ")";
     return false;
   }
 
@@ -303,12 +340,11 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
   // Check the result exactly as the launcher will before anyone can download it.
   const PublicBlob blob = MakePublicBlob(pair);
   const std::string body = text + "signature " + patch::ToHex(signature.data(), signature.size()) + "\n";
+
   std::string_view signed_part;
-  patch::ManifestSignature split{};
   patch::Manifest check;
   std::string parse_error;
-  if (!patch::SplitManifestSignature(body, signed_part, split) || signed_part != text ||
-      !patch::VerifyManifestSignature(blob.data(), blob.size(), digest, split)) {
+  if (!patch::VerifySignedManifest(body, blob.data(), blob.size(), signed_part) || signed_part != text) {
     error = ShowPath(o.key_file) + ": the signature does not verify with the key's own public half; the key file is damaged";
     return false;
   }
@@ -316,7 +352,7 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
     error = "the manifest would be refused: " + parse_error;
     return false;
   }
-  if (!WriteFileReplacing(manifest_path, body, error)) return false;
+  if (!WriteFileInOneStep(manifest_path, body, true, error)) return false;
   std::printf("published version %llu: %zu files, %llu bytes, %llu new in %s\n",
               static_cast<unsigned long long>(o.version), files.size(), static_cast<unsigned long long>(total_bytes),
               static_cast<unsigned long long>(new_blobs), ShowPath(blob_dir).c_str());

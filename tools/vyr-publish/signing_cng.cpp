@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "patch/crypto_cng.h"
 #include "tools/vyr-publish/key_pair.h"
 
 namespace vyr::publish {
@@ -19,40 +20,6 @@ std::string Failure(const char* step, NTSTATUS status) {
   return std::string(step) + " failed (" + std::to_string(static_cast<unsigned long>(status)) + ")";
 }
 
-class Provider {
- public:
-  Provider() {
-    status_ = BCryptOpenAlgorithmProvider(&handle_, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
-    if (!Succeeded(status_)) handle_ = nullptr;
-  }
-  ~Provider() {
-    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  Provider(const Provider&) = delete;
-  Provider& operator=(const Provider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-  NTSTATUS status() const { return status_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-  NTSTATUS status_ = 0;
-};
-
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (handle_) BCryptDestroyKey(handle_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  BCRYPT_KEY_HANDLE* out() { return &handle_; }
-  BCRYPT_KEY_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
-
 // The ECCPRIVATEBLOB layout: "ECS2", 32, X, Y, d; wiped when it goes away.
 struct PrivateBlob {
   UCHAR bytes[kPrivateBlobLength] = {};
@@ -62,17 +29,19 @@ struct PrivateBlob {
 }  // namespace
 
 bool GenerateKeyPair(KeyPair& pair, std::string& error) {
-  Provider provider;
-  if (!provider.get()) {
-    error = Failure("BCryptOpenAlgorithmProvider", provider.status());
+  BCRYPT_ALG_HANDLE provider = nullptr;
+  NTSTATUS status = patch::EcdsaP256Provider(provider);
+  if (!provider) {
+    error = Failure("BCryptOpenAlgorithmProvider", status);
     return false;
   }
-  Key key;
-  NTSTATUS status = BCryptGenerateKeyPair(provider.get(), key.out(), 256, 0);
+  BCRYPT_KEY_HANDLE generated = nullptr;
+  status = BCryptGenerateKeyPair(provider, &generated, 256, 0);
   if (!Succeeded(status)) {
     error = Failure("BCryptGenerateKeyPair", status);
     return false;
   }
+  const patch::CngKey key(generated);
   status = BCryptFinalizeKeyPair(key.get(), 0);
   if (!Succeeded(status)) {
     error = Failure("BCryptFinalizeKeyPair", status);
@@ -93,20 +62,14 @@ bool GenerateKeyPair(KeyPair& pair, std::string& error) {
 
 bool SignDigest(const KeyPair& pair, const patch::Sha256Digest& digest,
                 patch::ManifestSignature& signature, std::string& error) {
-  Provider provider;
-  if (!provider.get()) {
-    error = Failure("BCryptOpenAlgorithmProvider", provider.status());
-    return false;
-  }
   PrivateBlob blob;
   const ULONG magic = BCRYPT_ECDSA_PRIVATE_P256_MAGIC, length = 32;
   std::memcpy(blob.bytes, &magic, 4);
   std::memcpy(blob.bytes + 4, &length, 4);
   std::memcpy(blob.bytes + 8, pair.point.data(), 64);
   std::memcpy(blob.bytes + 72, pair.secret.data(), 32);
-  Key key;
-  NTSTATUS status = BCryptImportKeyPair(provider.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, key.out(),
-                                        blob.bytes, sizeof blob.bytes, 0);
+  patch::CngKey key;
+  NTSTATUS status = patch::ImportP256Key(BCRYPT_ECCPRIVATE_BLOB, blob.bytes, sizeof blob.bytes, key);
   if (!Succeeded(status)) {
     error = "the private key is not a valid P-256 key pair (" + Failure("BCryptImportKeyPair", status) + ")";
     return false;

@@ -18,12 +18,8 @@ bool RunVerify(const std::filesystem::path& public_key, const std::filesystem::p
   if (!ReadWholeFile(manifest_path, kMaxManifestBytes, body, error)) return false;
 
   std::string_view signed_part;
-  patch::ManifestSignature signature;
-  patch::Sha256Digest digest;
-  if (!patch::SplitManifestSignature(body, signed_part, signature) ||
-      !patch::Sha256(signed_part.data(), signed_part.size(), digest) ||
-      !patch::VerifyManifestSignature(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest,
-                                      signature)) {
+  if (!patch::VerifySignedManifest(body, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(),
+                                   signed_part)) {
     error = ShowPath(manifest_path) + ": manifest signature does not match";
     return false;
   }
