@@ -145,6 +145,44 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
 }
 
+// A swap that cannot finish is undone: the running launcher keeps its name and content.
+TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {
+  fs::path running = Installed("Launcher.exe");
+  WriteFile(running, "the launcher that runs");
+  PublishPatch(2, {Serve("VyrClient.exe", "client"), Serve("VyrPatcher.exe", "the published launcher")});
+  WriteFile(Installed("VyrPatcher.exe") / "blocker", "a folder where the launcher goes");
+  patcher::UpdaterOptions options;
+  options.runningLauncher = U16(running);
+  auto updater = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, u"VyrPatcher.exe");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot replace the patcher");
+  EXPECT_EQ(ReadFile(running), "the launcher that runs");
+  EXPECT_FALSE(fs::exists(Installed("Launcher.old.exe")));
+  EXPECT_EQ(ReadFile(Installed("VyrPatcher.new.exe")), "the published launcher");
+  EXPECT_FALSE(fs::exists(Installed("VyrClient.exe")));
+}
+
+TEST_F(InstallTest, LauncherThatCannotBeDownloadedFailsWithItsPath) {
+  fs::path running = Installed("VyrPatcher.exe");
+  WriteFile(running, "old launcher");
+  patch::FileEntry launcher = Serve("VyrPatcher.exe", "new launcher");
+  PublishPatch(2, {Serve("VyrClient.exe", "client"), launcher});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(launcher.sha256.data(), 32) + R"(", "status": 403}])");
+  patcher::UpdaterOptions options;
+  options.runningLauncher = U16(running);
+  auto updater = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  EXPECT_EQ(s.errorArg, u"VyrPatcher.exe");
+  EXPECT_EQ(s.totalBytes, launcher.size);
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download VyrPatcher.exe");
+  EXPECT_EQ(ReadFile(running), "old launcher");
+}
+
 TEST_F(InstallTest, OldLauncherFilesAreRemovedAtTheStartOfEveryRun) {
   PublishPatch(1, {});
   WriteFile(Installed("X.OLD.EXE"), "old");
@@ -155,6 +193,22 @@ TEST_F(InstallTest, OldLauncherFilesAreRemovedAtTheStartOfEveryRun) {
   EXPECT_TRUE(fs::exists(Installed(".old.exe")));
   EXPECT_TRUE(fs::exists(Installed("pack/y.old.exe")));
 }
+
+#ifdef _WIN32
+// The old launcher of a self-update may still be closing: its file cannot be deleted while
+// it runs, so the deletion is retried for a while.
+TEST_F(InstallTest, OldLauncherStillClosingIsDeletedOnceItHasEnded) {
+  fs::path old = Installed("VyrPatcher.old.exe");
+  WriteFile(old, ReadFile(HelperProgram()));
+  ChildProcess closing;
+  ASSERT_TRUE(closing.Start(old, {"sleep", "1"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  PublishPatch(1, {});
+  EXPECT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_EQ(closing.Wait(5), 0);
+}
+#endif
 
 TEST_F(InstallTest, ManifestWithoutItsLauncherNeverUpdatesIt) {
   fs::path launcher = Installed("Launcher.exe");
