@@ -305,7 +305,7 @@ class CrashSafety : public testing::Test {
       ++tally_.starts;
       const bool duringInstall = timedKills >= timedBudget;
       const bool letFinish = duringInstall && installKills >= installBudget;
-      const auto delay = duringInstall ? std::chrono::microseconds(random.Between(0, 2000))
+      const auto delay = duringInstall ? std::chrono::microseconds(random.Between(0, 500))
                                        : std::chrono::microseconds(random.Between(20, 700) * 1000);
       std::error_code sizeError;
       const std::uintmax_t outputBefore = fs::exists(RunOutput()) ? fs::file_size(RunOutput(), sizeError) : 0;
