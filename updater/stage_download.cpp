@@ -137,7 +137,11 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
         PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) +
                         u"): " + result.error);
         if (result.status == 403 || result.status == 404) break;
-        if (result.status == 416) RemoveQuietly(path);
+        if (result.status == 416) {
+          // The partial file is thrown away, so its bytes are no longer done.
+          RemoveQuietly(path);
+          counter -= offset < counter ? offset : counter;
+        }
         continue;
       }
     }

@@ -26,8 +26,16 @@ class DownloadTest : public EngineTest {
     return R"([{"path": "/)" + name + R"(/files/*", )" + rule + "}]";
   }
 
-  std::string EntryRule(const patch::FileEntry& entry, const std::string& rule) {
-    return R"([{"path": "/)" + name + "/files/" + patch::ToHex(entry.sha256.data(), 32) + R"(", )" + rule + "}]";
+  std::string EntryRule(const patch::FileEntry& entry, const std::string& rule) { return EntryRules(entry, {rule}); }
+
+  // Rules for one file, the first that still applies wins.
+  std::string EntryRules(const patch::FileEntry& entry, const std::vector<std::string>& rules) {
+    std::string json;
+    for (const std::string& rule : rules) {
+      json += (json.empty() ? "[" : ", ") + std::string(R"({"path": "/)") + name + "/files/" +
+              patch::ToHex(entry.sha256.data(), 32) + R"(", )" + rule + "}";
+    }
+    return json + "]";
   }
 
   std::vector<ServedRequest> FileRequests() {
@@ -178,24 +186,45 @@ TEST_F(DownloadTest, PartialFileOfTheFullSizeIsOnlyVerified) {
   EXPECT_TRUE(LogHas("damaged download of pack/a.vpak, fetching it again"));
 }
 
-// An oversized partial file cannot be resumed: it is thrown away before the first request,
-// and the progress never claims more than the total.
-TEST_F(DownloadTest, OversizedPartialFileIsDeletedBeforeTheFirstRequest) {
+// A partial file that cannot be resumed (larger than the file, or refused by the server
+// with 416) is thrown away and fetched from byte 0, and its bytes stop counting as done:
+// the progress never claims more than the total.
+TEST_F(DownloadTest, PartialFileThatCannotBeResumedStartsOverWithinTheTotal) {
+  struct Case {
+    const char* what;
+    std::size_t partialSize;
+    const char* rule;
+    std::vector<std::string> ranges;  // of the requests for the pack, in order
+  };
+  const Case cases[] = {
+      {"oversized partial file", 400000, R"("rate": 1000000)", {"-"}},
+      {"416 to the ranged request", 200000, R"("times": 1, "status": 416)", {"bytes=200000-", "-"}},
+  };
   std::string content = Pattern(300000, 19);
   patch::FileEntry entry = Serve("pack/a.vpak", content);
-  PublishPatch(1, {entry});
-  WriteFile(PartOf(entry), Pattern(400000, 20));
-  SetFaults(EntryRule(entry, R"("rate": 1000000)"));
-  ClearRequests();
-  auto updater = MakeUpdater();
-  bool over = false;
-  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
-    if (now.phase == Phase::Downloading && now.doneBytes > now.totalBytes) over = true;
-  });
-  ASSERT_EQ(s.phase, Phase::Ready);
-  EXPECT_FALSE(over);
-  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
-  for (const ServedRequest& r : FileRequests()) EXPECT_EQ(r.range, "-") << r.target;
+  patch::FileEntry game = Serve("VyrClient.exe", "client");
+  PublishPatch(1, {game, entry});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    WriteFile(PartOf(entry), Pattern(c.partialSize, 20));
+    // After the first rule the pack arrives slowly enough for the watch to see its progress.
+    SetFaults(EntryRules(entry, {c.rule, R"("rate": 1000000)"}));
+    ClearRequests();
+    auto updater = MakeUpdater();
+    std::uint64_t highest = 0;
+    patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+      if (now.phase == Phase::Downloading && now.doneBytes > highest) highest = now.doneBytes;
+    });
+    ASSERT_EQ(s.phase, Phase::Ready);
+    EXPECT_LE(highest, s.totalBytes);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    std::vector<std::string> ranges;
+    for (const ServedRequest& r : FileRequests()) {
+      if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, c.ranges);
+  }
 }
 
 // Nothing to resume in an empty file, but it must exist before it can be verified.
