@@ -71,7 +71,7 @@ bool Updater::FileCheckStage(UpdateRun& run) {
     if (cancel.load()) return false;
     earlierBytes += entry.size;
     if (ok && hashed == entry.size && digest == entry.sha256) {
-      run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{digest, entry.size, LastWriteTime(path)};
+      run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{digest, entry.size, CheckedWriteTime(path)};
     } else {
       run.downloads.push_back(entry);
     }

@@ -27,6 +27,12 @@ bool RegularFileSizeAndTime(const std::u16string& path, std::uint64_t& size, std
   return true;
 }
 
+std::uint64_t CheckedWriteTime(const std::u16string& path) {
+  std::uint64_t size = 0;
+  std::uint64_t writeTime = 0;
+  return RegularFileSizeAndTime(path, size, writeTime) ? writeTime : 0;
+}
+
 void RemoveQuietly(const std::u16string& path) {
   FileError ignored;
   RemoveFile(path, ignored);

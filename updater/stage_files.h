@@ -12,6 +12,10 @@ bool IsPresent(const std::u16string& path);
 bool RegularFileSize(const std::u16string& path, std::uint64_t& size);
 // The same, with the file's last-write time from the same query (0 when unknown).
 bool RegularFileSizeAndTime(const std::u16string& path, std::uint64_t& size, std::uint64_t& writeTime);
+// The last-write time the file check compares with the check cache, read the way the check
+// reads it (links followed on every platform); 0 when unknown. The cache must store this
+// one, or a linked game file would never match its entry.
+std::uint64_t CheckedWriteTime(const std::u16string& path);
 // Deletes a file; errors are ignored, as every deletion of a run ignores them.
 void RemoveQuietly(const std::u16string& path);
 

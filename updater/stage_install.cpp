@@ -46,7 +46,7 @@ bool Updater::InstallStage(UpdateRun& run) {
                   u"cannot replace " + target + u" (" + Decimal(error.code) + u")");
     }
     // Verified as a partial file: no need to hash it again.
-    run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, LastWriteTime(target)};
+    run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)};
   }
   return true;
 }

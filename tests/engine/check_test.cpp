@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 class CheckTest : public EngineTest {
  protected:
+  // False where links cannot be made (mingw's std::filesystem has none; Wine's links do
+  // not read back as the files they point to).
+  static bool MakeFileLink(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+  }
+
   // Publishes three game files of a few hundred KiB besides the client.
   void PublishThree(std::uint64_t version) {
     PublishPatch(version, {Serve("VyrClient.exe", Pattern(300000, 1)), Serve("pack/maps.vpak", Pattern(700000, 2)),
@@ -151,6 +159,30 @@ TEST_F(CheckTest, TouchedFileIsHashedOnceAndCachedWithItsNewTime) {
             std::string::npos);
   s = RunOnce();
   EXPECT_EQ(s.totalBytes, 0u);
+}
+
+// A game file that is a link is judged by what it points to, and the cache keeps that
+// file's time: the next run trusts it without hashing.
+TEST_F(CheckTest, LinkedGameFileIsHashedOnceThenTrustedFromTheCache) {
+  std::string content = Pattern(400000, 4);
+  PublishPatch(3, {Serve("VyrClient.exe", "client"), Serve("pack/linked.vpak", content)});
+  WriteFile(Installed("VyrClient.exe"), "client");
+  WriteFile(Installed("store/real.bin"), content);
+  fs::create_directories(Installed("pack"));
+  if (!MakeFileLink(Installed("store/real.bin"), Installed("pack/linked.vpak"))) GTEST_SKIP() << "no file links here";
+  // The link is older than what it points to.
+  fs::path real = Installed("store/real.bin");
+  fs::last_write_time(real, fs::last_write_time(real) + std::chrono::hours(1));
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(s.fileCount, 2);
+  EXPECT_EQ(s.totalBytes, content.size() + 6);
+  ClearRequests();
+  s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(s.totalBytes, 0u) << "the cache did not vouch for the linked file";
+  EXPECT_TRUE(FileRequests().empty());
+  EXPECT_TRUE(fs::is_symlink(Installed("pack/linked.vpak")));
 }
 
 TEST_F(CheckTest, CacheLinesOfUnlistedFilesArePruned) {
