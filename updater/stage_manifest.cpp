@@ -13,6 +13,7 @@
 #include "updater/patch_log.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
+#include "vyr/build_config.h"
 
 namespace vyr::patcher {
 
@@ -41,12 +42,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
 
   std::string_view signedPart;
-  patch::ManifestSignature signature{};
-  patch::Sha256Digest digest{};
-  if (!patch::SplitManifestSignature(body, signedPart, signature) ||
-      !patch::Sha256(signedPart.data(), signedPart.size(), digest) ||
-      !patch::VerifyManifestSignature(options.manifestPublicKey.data(), options.manifestPublicKey.size(),
-                                      digest, signature)) {
+  if (!patch::VerifySignedManifest(body, build::kManifestPublicKey, sizeof build::kManifestPublicKey, signedPart)) {
     return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
   }
 

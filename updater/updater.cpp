@@ -8,20 +8,8 @@
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/update_run.h"
-#include "vyr/build_config.h"
 
 namespace vyr::patcher {
-
-namespace {
-
-bool AllZero(const std::array<std::uint8_t, 72>& key) {
-  for (std::uint8_t b : key) {
-    if (b != 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
   return JoinPath(DataDirectory(launcherDir), name);
@@ -35,11 +23,7 @@ Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool 
     : launcherDir(std::move(launcherDir)),
       updateAddress(std::move(updateAddress)),
       updated(updated),
-      options(std::move(options)) {
-  if (AllZero(this->options.manifestPublicKey)) {
-    for (std::size_t i = 0; i < 72; ++i) this->options.manifestPublicKey[i] = build::kManifestPublicKey[i];
-  }
-}
+      options(std::move(options)) {}
 
 Updater::~Updater() {
   cancel.exchange(true);

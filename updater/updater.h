@@ -2,7 +2,6 @@
 // reporting only through the Snapshot it publishes.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,8 +27,6 @@ struct UpdaterOptions {
   // For the command line, which is not the launcher: the running launcher is the folder's
   // own launcher program (the manifest's patcher), and a missing one is installed.
   bool launcherFromManifest = false;
-  // The key manifests must be signed with; all zero: the key built into this program.
-  std::array<std::uint8_t, 72> manifestPublicKey{};
 };
 
 class Updater {

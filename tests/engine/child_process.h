@@ -1,13 +1,16 @@
-// Starts another program for a test (a launcher that runs, a process that holds a file)
-// and ends it again.
+// Starts another program for a test (a launcher that runs, a process that holds a file, the
+// command-line updater) and ends it again.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "test_env.h"
+
 namespace vyr::test {
 
+// One child process at a time; the destructor kills a child that is still running.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -15,6 +18,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  // Kills an earlier child of this object first. Arguments are ASCII.
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
   // Sends the interrupt that Ctrl-C sends (POSIX only; false elsewhere).
   bool Interrupt();
@@ -24,13 +28,22 @@ class ChildProcess {
 
  private:
 #ifdef _WIN32
-  void* process = nullptr;
+  void* process = nullptr;  // HANDLE of the child; closed once it has been waited for
 #else
   int pid = -1;
 #endif
 };
 
+// A program of the build: relative to the build folder, without the ".exe" of Windows.
+inline std::filesystem::path BuiltProgram(const std::filesystem::path& relative) {
+  std::filesystem::path program = BinaryDir() / relative;
+#ifdef _WIN32
+  program += ".exe";
+#endif
+  return program.make_preferred();
+}
+
 // The test helper program built beside the test programs.
-std::filesystem::path HelperProgram();
+inline std::filesystem::path HelperProgram() { return BuiltProgram("tests/engine/engine_helper"); }
 
 }  // namespace vyr::test

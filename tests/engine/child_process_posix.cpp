@@ -6,15 +6,13 @@
 #include <thread>
 
 #include "child_process.h"
-#include "test_env.h"
 
 namespace vyr::test {
-
-std::filesystem::path HelperProgram() { return BinaryDir() / "tests" / "engine" / "engine_helper"; }
 
 ChildProcess::~ChildProcess() { Kill(); }
 
 bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  Kill();
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -1,17 +1,15 @@
 #include <windows.h>
 
 #include "child_process.h"
-#include "test_env.h"
 
 namespace vyr::test {
-
-std::filesystem::path HelperProgram() { return BinaryDir() / "tests" / "engine" / "engine_helper.exe"; }
 
 ChildProcess::~ChildProcess() { Kill(); }
 
 bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  Kill();
   std::wstring line = L"\"" + program.wstring() + L"\"";
-  for (const auto& a : args) line += L" \"" + std::filesystem::path(a).wstring() + L"\"";
+  for (const auto& a : args) line += L" \"" + std::wstring(a.begin(), a.end()) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

@@ -25,11 +25,7 @@ namespace fs = std::filesystem;
 
 class CommandLineTest : public EngineTest {
  protected:
-#ifdef _WIN32
-  fs::path Program() { return BinaryDir() / "tools" / "vyr-update" / "vyr-update.exe"; }
-#else
-  fs::path Program() { return BinaryDir() / "tools" / "vyr-update" / "vyr-update"; }
-#endif
+  fs::path Program() { return BuiltProgram("tools/vyr-update/vyr-update"); }
   static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
   // Runs vyr-update with output and errors to files; its exit status.

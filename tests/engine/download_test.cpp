@@ -55,6 +55,14 @@ class DownloadTest : public EngineTest {
     return out;
   }
 
+  // One run, and how long it took.
+  patcher::Snapshot TimedRunOnce(double& seconds) {
+    auto started = std::chrono::steady_clock::now();
+    patcher::Snapshot s = RunOnce();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return s;
+  }
+
   std::filesystem::path PartOf(const patch::FileEntry& entry) {
     return std::filesystem::path(patcher::PartPath(U16(install), entry));
   }
@@ -109,9 +117,8 @@ TEST_F(DownloadTest, RangedRequestAnsweredWithTheWholeFileStartsOver) {
 TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
   PublishPatch(1, {Serve("pack/a.vpak", Pattern(1000, 13))});
   SetFaults(FilesRule(R"("status": 404)"));
-  auto started = std::chrono::steady_clock::now();
-  patcher::Snapshot s = RunOnce();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds = 0;
+  patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorDownload);
   EXPECT_EQ(s.errorArg, u"VyrClient.exe");
@@ -126,9 +133,8 @@ TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
 TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
   PublishPatch(1, {});
   SetFaults(FilesRule(R"("status": 500)"));
-  auto started = std::chrono::steady_clock::now();
-  patcher::Snapshot s = RunOnce();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds = 0;
+  patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorDownload);
   std::vector<std::string> attempts = LogStarting("download ");

@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 
 class InstallTest : public EngineTest {
  protected:
+  // An Updater that takes launcher for the program that runs.
+  std::unique_ptr<patcher::Updater> UpdaterRunning(const fs::path& launcher, bool updated = false) {
+    patcher::UpdaterOptions options;
+    options.runningLauncher = U16(launcher);
+    return MakeUpdater(updated, options);
+  }
+
   bool WaitFor(const fs::path& path) {
     for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(path);
@@ -109,9 +116,7 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   PublishPatch(2, {game, newLauncher});
   WriteFile(Installed("VyrPatcher.new.exe"), "left over from a failed swap");
 
-  patcher::UpdaterOptions options;
-  options.runningLauncher = U16(launcher);
-  auto first = MakeUpdater(false, options);
+  auto first = UpdaterRunning(launcher);
   patcher::Snapshot s = RunToEnd(*first);
   ASSERT_EQ(s.phase, Phase::Restarting);
   EXPECT_EQ(s.file, patcher::InstallPath(U16(install), "VyrPatcher.exe"));
@@ -125,7 +130,7 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
 
   // The restarted launcher removes the old file, finds itself current and goes on.
   ClearLog();
-  auto second = MakeUpdater(true, options);
+  auto second = UpdaterRunning(launcher, true);
   s = RunToEnd(*second);
   EXPECT_EQ(s.phase, Phase::Ready);
   EXPECT_FALSE(fs::exists(Installed("VyrPatcher.old.exe")));
@@ -137,7 +142,7 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   // Restarted while the server already offers yet another launcher: no second swap.
   PublishPatch(3, {game, Serve("VyrPatcher.exe", program + "version 3")});
   ClearRequests();
-  auto third = MakeUpdater(true, options);
+  auto third = UpdaterRunning(launcher, true);
   s = RunToEnd(*third);
   EXPECT_EQ(s.phase, Phase::Ready);
   EXPECT_TRUE(LogHas("still not the published patcher after updating itself; going on"));
@@ -151,9 +156,7 @@ TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {
   WriteFile(running, "the launcher that runs");
   PublishPatch(2, {Serve("VyrClient.exe", "client"), Serve("VyrPatcher.exe", "the published launcher")});
   WriteFile(Installed("VyrPatcher.exe") / "blocker", "a folder where the launcher goes");
-  patcher::UpdaterOptions options;
-  options.runningLauncher = U16(running);
-  auto updater = MakeUpdater(false, options);
+  auto updater = UpdaterRunning(running);
   patcher::Snapshot s = RunToEnd(*updater);
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
@@ -171,9 +174,7 @@ TEST_F(InstallTest, LauncherThatCannotBeDownloadedFailsWithItsPath) {
   patch::FileEntry launcher = Serve("VyrPatcher.exe", "new launcher");
   PublishPatch(2, {Serve("VyrClient.exe", "client"), launcher});
   SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(launcher.sha256.data(), 32) + R"(", "status": 403}])");
-  patcher::UpdaterOptions options;
-  options.runningLauncher = U16(running);
-  auto updater = MakeUpdater(false, options);
+  auto updater = UpdaterRunning(running);
   patcher::Snapshot s = RunToEnd(*updater);
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorDownload);
@@ -214,9 +215,7 @@ TEST_F(InstallTest, ManifestWithoutItsLauncherNeverUpdatesIt) {
   fs::path launcher = Installed("Launcher.exe");
   WriteFile(launcher, "some launcher");
   PublishPatch(1, {});
-  patcher::UpdaterOptions options;
-  options.runningLauncher = U16(launcher);
-  auto updater = MakeUpdater(false, options);
+  auto updater = UpdaterRunning(launcher);
   EXPECT_EQ(RunToEnd(*updater).phase, Phase::Ready);
   EXPECT_EQ(ReadFile(launcher), "some launcher");
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "i18n/catalogue.h"
+#include "updater/engine_text.h"
 
 namespace vyr::update_tool {
 
@@ -12,12 +13,6 @@ using patcher::Text;
 namespace {
 
 constexpr int kEnglish = 0;
-
-std::u16string Ascii(const char* text) {
-  std::u16string out;
-  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
-  return out;
-}
 
 bool ShowsBytes(Phase phase) {
   return phase == Phase::UpdatingLauncher || phase == Phase::Checking || phase == Phase::Downloading;
@@ -50,7 +45,7 @@ std::u16string FailureText(const patcher::Snapshot& s) {
 std::u16string FormatBytes(std::uint64_t bytes) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
-  return Ascii(buffer);
+  return patcher::Ascii16(buffer);
 }
 
 std::u16string FormatDuration(std::uint64_t seconds) {
@@ -61,7 +56,7 @@ std::u16string FormatDuration(std::uint64_t seconds) {
     std::snprintf(buffer, sizeof buffer, "%llu min %llu s", static_cast<unsigned long long>(seconds / 60),
                   static_cast<unsigned long long>(seconds % 60));
   }
-  return Ascii(buffer);
+  return patcher::Ascii16(buffer);
 }
 
 std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
@@ -84,8 +79,8 @@ std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
             u" left";
   }
   if (s.fileCount > 1 && s.phase != Phase::UpdatingLauncher) {
-    line += u" (" + Ascii(std::to_string(s.fileIndex).c_str()) + u"/" + Ascii(std::to_string(s.fileCount).c_str()) +
-            u")";
+    line += u" (" + patcher::Decimal(static_cast<std::uint64_t>(s.fileIndex)) + u"/" +
+            patcher::Decimal(static_cast<std::uint64_t>(s.fileCount)) + u")";
   }
   return line;
 }
