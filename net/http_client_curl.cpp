@@ -7,6 +7,7 @@
 
 #include "net/http_client.h"
 #include "net/http_common.h"
+#include "updater/local_files.h"
 
 namespace vyr::patcher {
 namespace {
@@ -27,36 +28,6 @@ struct CurlText {  // a string that curl allocated
 using UniqueEasy = std::unique_ptr<CURL, EasyDeleter>;
 using UniqueUrl = std::unique_ptr<CURLU, UrlDeleter>;
 using UniqueList = std::unique_ptr<curl_slist, ListDeleter>;
-
-// UTF-16 to UTF-8; false for an unpaired surrogate, which no address can hold.
-bool UrlToUtf8(const std::u16string& in, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < in.size(); ++i) {
-    uint32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return true;
-}
 
 bool GetPart(CURLU* url, CURLUPart part, std::string& out) {
   CurlText text;
@@ -193,10 +164,11 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
 
   // Split the address once and hand curl that very split, so the host judged here is
   // the host curl connects to.
-  std::string url8;
+  // An unpaired surrogate, which no address can hold, does not survive the round trip.
+  const std::string url8 = ToUtf8(url);
   UniqueUrl parts(curl_url());
   std::string scheme, host, path, query;
-  if (!parts || !UrlToUtf8(url, url8) ||
+  if (!parts || ToUtf16(url8) != url ||
       curl_url_set(parts.get(), CURLUPART_URL, url8.c_str(), 0) != CURLUE_OK ||
       !GetPart(parts.get(), CURLUPART_SCHEME, scheme) ||
       !GetPart(parts.get(), CURLUPART_HOST, host) ||

@@ -54,9 +54,12 @@ void PatchLog::Write(const std::u16string& message) {
   if (path.empty()) return;
   FileError ignored;
   MakeFolders(ParentPath(path), ignored);
+  // Only a file has a size to judge; anything else there (a folder, a pipe) is removed
+  // when it can be, as is a file past the limit.
   FileStatus status;
   const bool known = ReadStatus(path, status, ignored);
-  if (!known || (status.kind != EntryKind::Missing && status.size > kSizeLimit)) {
+  if (!known || (status.kind != EntryKind::Missing &&
+                 (status.kind != EntryKind::File || status.size > kSizeLimit))) {
     RemoveFile(path, ignored);
   }
   AppendToFile(path, LineBytes(message), ignored);

@@ -15,10 +15,6 @@
 
 namespace vyr::patcher {
 
-std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
-  return JoinPath(DataDirectory(launcherDir), name);
-}
-
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
   run.cache = ReadCheckCache(DataFilePath(launcherDir, u"patcher_cache.txt"));

@@ -23,6 +23,10 @@ bool AllZero(const std::array<std::uint8_t, 72>& key) {
 
 }  // namespace
 
+std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
+  return JoinPath(DataDirectory(launcherDir), name);
+}
+
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated)
     : Updater(std::move(launcherDir), std::move(updateAddress), updated, UpdaterOptions{}) {}
 

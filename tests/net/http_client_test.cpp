@@ -301,6 +301,25 @@ TEST_F(HttpClientTest, AddressRules) {
   EXPECT_EQ(U8(Fetch(longPath, 0).result.error), "bad address " + longPath);
 
   Put("files/local.bin", "local");
+  // The longest path (with its "/") and query part (with its "?") that still pass, and one
+  // character more: both backends draw the line at the same place.
+  const std::string local = "http://127.0.0.1:" + port;
+  const std::string file = local + "files/local.bin?";
+  struct Limit {
+    std::string url;
+    bool refused;
+  };
+  const std::vector<Limit> limits = {
+      {local + std::string(2046, 'p'), false},
+      {local + std::string(2047, 'p'), true},
+      {file + std::string(1022, 'q'), false},
+      {file + std::string(1023, 'q'), true},
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.url.size());
+    const std::string error = U8(Fetch(limit.url, 0).result.error);
+    EXPECT_EQ(error == "bad address " + limit.url, limit.refused) << error.substr(0, 40);
+  }
   for (std::string host : {"localhost", "127.0.0.1"}) {
     Fetched f = Fetch("http://" + host + ":" + port + "files/local.bin", 0);
     EXPECT_TRUE(f.result.ok) << host << ": " << U8(f.result.error);

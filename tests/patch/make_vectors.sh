@@ -2,7 +2,8 @@
 # Makes the signature test vectors in OUT_DIR:
 #   openssl/      a key pair and manifests signed by the openssl command line alone
 #   publish-dev/  a manifest vyr-publish signed with the build's development key
-#   publish-new/  a key made by vyr-publish keygen and a manifest signed with it
+#   publish-new/  a key made by vyr-publish keygen and a manifest signed with it, both
+#                 through folders with non-ASCII names
 # Usage: make_vectors.sh OUT_DIR DEV_PRIVATE_KEY_OR_EMPTY VYR_PUBLISH_COMMAND...
 set -eu
 out="$1"; dev_key="$2"; shift 2
@@ -43,6 +44,11 @@ if [ -n "$dev_key" ]; then
   "$@" publish --key dev.pem --version 7 --created 2024-06-01 --link website https://vyr.example/ \
     --news '2024-06-01|Seven|Fixes.' game publish-dev >/dev/null
 fi
-"$@" keygen publish-new/key >/dev/null
-"$@" publish --key publish-new/key/manifest_private.pem --version 8 --created 2024-06-02 game publish-new >/dev/null
+# Folder names outside ASCII on the command line: the Windows build must not read them in
+# the ANSI code page. Wine passes them on as UTF-8 only under a UTF-8 locale.
+game_copy=$(printf 'g\303\244me') key_dir=$(printf 'publish-new/k\303\251y')
+cp -R game "$game_copy"
+LC_ALL=C.UTF-8 "$@" keygen "$key_dir" >/dev/null
+LC_ALL=C.UTF-8 "$@" publish --key "$key_dir/manifest_private.pem" --version 8 --created 2024-06-02 \
+  "$game_copy" publish-new >/dev/null
 touch stamp

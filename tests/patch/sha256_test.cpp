@@ -5,7 +5,7 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
-#include "read_file.h"
+#include "test_files.h"
 #include "test_env.h"
 
 namespace vyr::patch {

@@ -7,7 +7,7 @@
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
-#include "read_file.h"
+#include "test_files.h"
 #include "test_env.h"
 #include "vyr/build_config.h"
 
@@ -161,7 +161,8 @@ TEST(PublishVector, ManifestSignedWithTheDevelopmentKeyIsAcceptedByTheBuiltInKey
 }
 
 TEST(PublishVector, KeyMadeByKeygenSignsAndVerifies) {
-  const std::string key = test::ReadBinaryFile(Vectors() / "publish-new" / "key" / "manifest_public.blob");
+  const std::string key =
+      test::ReadBinaryFile(Vectors() / "publish-new" / std::filesystem::u8path("k\xC3\xA9y") / "manifest_public.blob");
   const std::string body = test::ReadBinaryFile(Vectors() / "publish-new" / "manifest.vyr");
   ASSERT_EQ(key.size(), 72u);
   EXPECT_EQ(key.substr(0, 8), std::string("ECS1\x20\0\0\0", 8));

@@ -116,13 +116,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, code, body=b"", headers=()):
+    def send_head(self, code, length, headers=()):
         self.send_response(code)
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(length))
         self.send_header("Connection", "close")
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
+
+    def answer(self, code, body=b"", headers=()):
+        self.send_head(code, len(body), headers)
         self.wfile.write(body)
 
     def do_GET(self):
@@ -176,12 +179,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if rule.get("extra"):
             body += b"\xAA" * int(rule["extra"])
 
-        self.send_response(code)
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
-        for name, value in headers:
-            self.send_header(name, value)
-        self.end_headers()
+        self.send_head(code, len(body), headers)
         self.send_body(body, rule)
 
     def send_body(self, body, rule):

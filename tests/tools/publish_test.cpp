@@ -248,6 +248,40 @@ TEST_F(PublishTool, RefusesAFileOverEightGiB) {
   EXPECT_FALSE(fs::exists(dir_ / "out" / "files"));
 }
 
+TEST_F(PublishTool, FollowsLinksToFilesAndRefusesOtherLinks) {
+  Keygen();
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  Write(dir_ / "elsewhere" / "maps.vpak", "maps");
+  fs::create_directories(dir_ / "game" / "pack");
+  fs::create_symlink(dir_ / "elsewhere" / "maps.vpak", dir_ / "game" / "pack" / "maps.vpak");
+  ToolRun linked = Publish("1");
+  ASSERT_EQ(linked.exit_code, 0) << linked.err;
+  patch::Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(Accepts(Read(dir_ / "out" / "manifest.vyr"), manifest, error)) << error;
+  ASSERT_EQ(manifest.files.size(), 2u);
+  EXPECT_EQ(manifest.files[1].path, "pack/maps.vpak");
+  EXPECT_EQ(manifest.files[1].size, 4u);
+  EXPECT_EQ(Read(dir_ / "out" / "files" / patch::ToHex(manifest.files[1].sha256.data(), 32)), "maps");
+
+  struct Case {
+    const char* name;
+    fs::path target;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"folder-link", dir_ / "elsewhere", ": a link to a folder"},
+      {"dangling-link", dir_ / "missing", ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    fs::create_symlink(c.target, dir_ / "game" / c.name);
+    ToolRun run = Publish("2");
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_NE(run.err.find(std::string(c.name) + c.message), std::string::npos) << run.err;
+    fs::remove(dir_ / "game" / c.name);
+  }
+}
+
 TEST_F(PublishTool, RefusesAManifestLargerThanTheLauncherReads) {
   Keygen();
   Write(dir_ / "game" / "VyrClient.exe", "client");

@@ -53,27 +53,27 @@ TEST_F(FileOps, ErrorTextNamesStepAndCode) {
 }
 
 TEST_F(FileOps, MoveReplacesOnlyWhenAsked) {
-  test::WriteBytes(HostPath(u"new"), "new bytes");
-  test::WriteBytes(HostPath(u"old"), "old");
+  test::WriteBinaryFile(HostPath(u"new"), "new bytes");
+  test::WriteBinaryFile(HostPath(u"old"), "old");
   FileError error;
   EXPECT_FALSE(MovePath(At(u"new"), At(u"old"), 0, error));
   EXPECT_EQ(error.code, kAlreadyExists) << error.Text();
-  EXPECT_EQ(test::ReadBytes(HostPath(u"old")), "old");
-  EXPECT_EQ(test::ReadBytes(HostPath(u"new")), "new bytes");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"old")), "old");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"new")), "new bytes");
 
   for (unsigned flags : {kMoveReplaceExisting, kMoveReplaceExisting | kMoveWriteThrough}) {
-    test::WriteBytes(HostPath(u"new"), "new bytes " + std::to_string(flags));
+    test::WriteBinaryFile(HostPath(u"new"), "new bytes " + std::to_string(flags));
     ASSERT_TRUE(MovePath(At(u"new"), At(u"old"), flags, error)) << error.Text();
-    EXPECT_EQ(test::ReadBytes(HostPath(u"old")), "new bytes " + std::to_string(flags));
+    EXPECT_EQ(test::ReadBinaryFile(HostPath(u"old")), "new bytes " + std::to_string(flags));
     EXPECT_FALSE(fs::exists(HostPath(u"new")));
   }
   // Without a target the plain move works too.
   ASSERT_TRUE(MovePath(At(u"old"), At(u"moved"), kMoveWriteThrough, error)) << error.Text();
-  EXPECT_EQ(test::ReadBytes(HostPath(u"moved")), "new bytes 3");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"moved")), "new bytes 3");
 }
 
 TEST_F(FileOps, MoveFailuresCarryTheSystemCode) {
-  test::WriteBytes(HostPath(u"file"), "x");
+  test::WriteBinaryFile(HostPath(u"file"), "x");
   fs::create_directories(HostPath(u"folder/inner"));
   struct Case {
     const char* name;
@@ -98,15 +98,15 @@ TEST_F(FileOps, MoveFailuresCarryTheSystemCode) {
       EXPECT_FALSE(error.step.empty()) << c.name;
     }
   }
-  EXPECT_EQ(test::ReadBytes(HostPath(u"file")), "x");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"file")), "x");
 }
 
 #ifdef _WIN32
 // A file the game holds open without delete sharing cannot be replaced, and the code says
 // why: Windows reports a sharing violation (32), Wine 8 access denied (5).
 TEST_F(FileOps, MoveOntoALockedTargetIsASharingViolation) {
-  test::WriteBytes(HostPath(u"part"), "new");
-  test::WriteBytes(HostPath(u"target"), "old");
+  test::WriteBinaryFile(HostPath(u"part"), "new");
+  test::WriteBinaryFile(HostPath(u"target"), "old");
   HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(At(u"target").c_str()), GENERIC_READ,
                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -115,15 +115,15 @@ TEST_F(FileOps, MoveOntoALockedTargetIsASharingViolation) {
   EXPECT_TRUE(error.code == 32u || error.code == 5u) << error.Text();
   EXPECT_EQ(error.step, "MoveFileExW");
   CloseHandle(held);
-  EXPECT_EQ(test::ReadBytes(HostPath(u"target")), "old");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"target")), "old");
   ASSERT_TRUE(MovePath(At(u"part"), At(u"target"), kMoveReplaceExisting | kMoveWriteThrough, error))
       << error.Text();
-  EXPECT_EQ(test::ReadBytes(HostPath(u"target")), "new");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"target")), "new");
 }
 #endif
 
 TEST_F(FileOps, StatusOfFilesFoldersAndNothing) {
-  test::WriteBytes(HostPath(u"file"), std::string(1234, 'a'));
+  test::WriteBinaryFile(HostPath(u"file"), std::string(1234, 'a'));
   fs::create_directories(HostPath(u"folder"));
   FileStatus status;
   FileError error;
@@ -149,7 +149,7 @@ TEST_F(FileOps, StatusOfFilesFoldersAndNothing) {
 
 #ifndef _WIN32
 TEST_F(FileOps, StatusFollowsLinksAndReportsDanglingOnes) {
-  test::WriteBytes(HostPath(u"target"), "12345");
+  test::WriteBinaryFile(HostPath(u"target"), "12345");
   fs::create_symlink(HostPath(u"target"), HostPath(u"link"));
   fs::create_symlink(HostPath(u"gone"), HostPath(u"dangling"));
   FileStatus status;
@@ -164,7 +164,7 @@ TEST_F(FileOps, StatusFollowsLinksAndReportsDanglingOnes) {
 #endif
 
 TEST_F(FileOps, RemoveDeletesFilesOnly) {
-  test::WriteBytes(HostPath(u"file"), "x");
+  test::WriteBinaryFile(HostPath(u"file"), "x");
   fs::create_directories(HostPath(u"folder"));
   FileError error;
   ASSERT_TRUE(RemoveFile(At(u"file"), error)) << error.Text();
@@ -186,14 +186,14 @@ TEST_F(FileOps, MakeFoldersCreatesParentsAndStopsAtAFile) {
   ASSERT_TRUE(MakeFolders(At(u"a/x/y"), error)) << error.Text();
   EXPECT_TRUE(fs::is_directory(HostPath(u"a/x/y")));
 
-  test::WriteBytes(HostPath(u"file"), "x");
+  test::WriteBinaryFile(HostPath(u"file"), "x");
   error = FileError();
   EXPECT_FALSE(MakeFolders(At(u"file"), error));
   EXPECT_NE(error.code, 0u);
   error = FileError();
   EXPECT_FALSE(MakeFolders(JoinPath(At(u"file"), u"sub"), error));
   EXPECT_NE(error.code, 0u);
-  EXPECT_EQ(test::ReadBytes(HostPath(u"file")), "x");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"file")), "x");
 }
 
 TEST_F(FileOps, FreeSpaceOfAnExistingFolderOnly) {
@@ -212,10 +212,10 @@ TEST_F(FileOps, FreeSpaceOfAnExistingFolderOnly) {
 }
 
 TEST_F(FileOps, ListFolderGivesSortedEntriesWithKinds) {
-  test::WriteBytes(HostPath(u"b.txt"), "bb");
-  test::WriteBytes(HostPath(u"a.vpak"), "a");
+  test::WriteBinaryFile(HostPath(u"b.txt"), "bb");
+  test::WriteBinaryFile(HostPath(u"a.vpak"), "a");
   fs::create_directories(HostPath(u"sub"));
-  test::WriteBytes(HostPath(u"sub/inner"), "not listed");
+  test::WriteBinaryFile(HostPath(u"sub/inner"), "not listed");
   std::vector<FolderEntry> entries;
   FileError error;
   ASSERT_TRUE(ListFolder(root_, entries, error)) << error.Text();
@@ -240,7 +240,7 @@ TEST_F(FileOps, WalkSkipsFoldersTheVisitorDeclinesAndAllowsDeletion) {
                            "data/keep.part", "pack/data/keep.part", "pack/UPPER.PART",
                            "pack/a.vpak"}) {
     fs::create_directories((dir_ / name).parent_path());
-    test::WriteBytes(dir_ / name, name);
+    test::WriteBinaryFile(dir_ / name, name);
   }
   std::set<std::u16string> seen;
   FileError error;
@@ -275,7 +275,7 @@ TEST_F(FileOps, WalkSkipsFoldersTheVisitorDeclinesAndAllowsDeletion) {
 #ifndef _WIN32
 TEST_F(FileOps, WalkDoesNotFollowFolderLinks) {
   fs::create_directories(HostPath(u"real"));
-  test::WriteBytes(HostPath(u"real/x.part"), "x");
+  test::WriteBinaryFile(HostPath(u"real/x.part"), "x");
   fs::create_directory_symlink(HostPath(u"real"), HostPath(u"linked"));
   // A link back up would loop forever if it were followed.
   fs::create_directory_symlink(dir_, HostPath(u"real/loop"));
@@ -304,8 +304,8 @@ TEST_F(FileOps, WholeFilesAndAppends) {
   EXPECT_EQ(bytes, "2nd");
   ASSERT_TRUE(AppendToFile(At(u"f"), "+more", error)) << error.Text();
   ASSERT_TRUE(AppendToFile(At(u"new"), "created", error)) << error.Text();
-  EXPECT_EQ(test::ReadBytes(HostPath(u"f")), "2nd+more");
-  EXPECT_EQ(test::ReadBytes(HostPath(u"new")), "created");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"f")), "2nd+more");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"new")), "created");
   // Embedded zero bytes and a large body come back whole.
   std::string large(3 * 65536 + 17, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
@@ -323,7 +323,7 @@ TEST_F(FileOps, WholeFilesAndAppends) {
 }
 
 TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesReading) {
-  test::WriteBytes(HostPath(u"part"), "0123");
+  test::WriteBinaryFile(HostPath(u"part"), "0123");
   FileError error;
   {
     OutputFile out;
@@ -337,13 +337,13 @@ TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesReading) {
     ASSERT_TRUE(out.Close(error)) << error.Text();
     EXPECT_FALSE(out.IsOpen());
   }
-  EXPECT_EQ(test::ReadBytes(HostPath(u"part")), "0123456789");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"part")), "0123456789");
   {
     OutputFile out;
     ASSERT_TRUE(out.Open(At(u"part"), false, error)) << error.Text();
     ASSERT_TRUE(out.Write("ab", 2, error)) << error.Text();
   }  // closed by its owner
-  EXPECT_EQ(test::ReadBytes(HostPath(u"part")), "ab");
+  EXPECT_EQ(test::ReadBinaryFile(HostPath(u"part")), "ab");
 
   OutputFile blocked;
   EXPECT_FALSE(blocked.Open(JoinPath(At(u"no-folder"), u"part"), false, error));

@@ -76,7 +76,7 @@ TEST_F(LocalStateTest, InstalledVersionFromTheFirstVersionLine) {
       {"digits not on the key's line", "version=\r\n5\r\n", 0},
   };
   for (const Case& c : cases) {
-    test::WriteBytes(state_, c.text);
+    test::WriteBinaryFile(state_, c.text);
     EXPECT_EQ(ReadInstalledVersion(state_.u16string()), c.version) << c.name;
   }
   fs::remove(state_);
@@ -87,23 +87,23 @@ TEST_F(LocalStateTest, InstalledVersionFromTheFirstVersionLine) {
 
 TEST_F(LocalStateTest, InstalledVersionIsWrittenExactly) {
   ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 12));
-  EXPECT_EQ(test::ReadBytes(state_), "version=12\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=12\r\n");
   ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 18446744073709551615ULL));
-  EXPECT_EQ(test::ReadBytes(state_), "version=18446744073709551615\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=18446744073709551615\r\n");
   EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 18446744073709551615ULL);
   ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 0));
-  EXPECT_EQ(test::ReadBytes(state_), "version=0\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=0\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "patcher_state.txt.tmp"));
 }
 
 // The state file is the floor against rollbacks: a write that cannot finish must keep the
 // old number instead of leaving an empty file.
 TEST_F(LocalStateTest, AFailedVersionWriteKeepsTheOldNumber) {
-  test::WriteBytes(state_, "version=7\r\n");
+  test::WriteBinaryFile(state_, "version=7\r\n");
   // The temporary file cannot be created.
   fs::create_directories(dir_ / "patcher_state.txt.tmp" / "blocker");
   EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 8));
-  EXPECT_EQ(test::ReadBytes(state_), "version=7\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=7\r\n");
   EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 7u);
   fs::remove_all(dir_ / "patcher_state.txt.tmp");
 
@@ -112,7 +112,7 @@ TEST_F(LocalStateTest, AFailedVersionWriteKeepsTheOldNumber) {
   fs::create_symlink("/dev/full", dir_ / "patcher_state.txt.tmp");
   EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 9));
   ASSERT_FALSE(fs::is_symlink(state_)) << "the failed file was moved into place";
-  EXPECT_EQ(test::ReadBytes(state_), "version=7\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=7\r\n");
   EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_state.txt.tmp")) << "the failed file is removed";
 #endif
 
@@ -132,7 +132,7 @@ TEST_F(LocalStateTest, CacheIsWrittenSortedWithLowerCaseDigestsAndCrLf) {
   cache["pack/a-b.vpak"] = CacheEntry{Digest(0x00), 1, 2};
   ASSERT_TRUE(WriteCheckCache(cache_.u16string(), cache));
   // Plain byte order: "-" (0x2D) before "_" (0x5F) before letters.
-  EXPECT_EQ(test::ReadBytes(cache_),
+  EXPECT_EQ(test::ReadBinaryFile(cache_),
             DigestHex(0x00) + " 1 2 pack/a-b.vpak\r\n" +
             DigestHex(0xF0) + " 0 18446744073709551615 pack/a_b.vpak\r\n" +
             DigestHex(0xA0) + " 3145728 133000000000000001 pack/maps.vpak\r\n" +
@@ -150,7 +150,7 @@ TEST_F(LocalStateTest, CacheIsWrittenSortedWithLowerCaseDigestsAndCrLf) {
   }
 
   ASSERT_TRUE(WriteCheckCache(cache_.u16string(), CheckCache()));
-  EXPECT_EQ(test::ReadBytes(cache_), "");
+  EXPECT_EQ(test::ReadBinaryFile(cache_), "");
 }
 
 TEST_F(LocalStateTest, CacheReadingSkipsBadRecordsAndStopsAtABadNumber) {
@@ -193,7 +193,7 @@ TEST_F(LocalStateTest, CacheReadingSkipsBadRecordsAndStopsAtABadNumber) {
        {"pack/a.vpak"}},
   };
   for (const Case& c : cases) {
-    test::WriteBytes(cache_, c.text);
+    test::WriteBinaryFile(cache_, c.text);
     const CheckCache cache = ReadCheckCache(cache_.u16string());
     std::vector<std::string> keys;
     for (const auto& item : cache) keys.push_back(item.first);
@@ -204,7 +204,7 @@ TEST_F(LocalStateTest, CacheReadingSkipsBadRecordsAndStopsAtABadNumber) {
 }
 
 TEST_F(LocalStateTest, TheLastLineForAPathWins) {
-  test::WriteBytes(cache_, DigestHex(0x01) + " 1 10 Pack/A.vpak\r\n" +
+  test::WriteBinaryFile(cache_, DigestHex(0x01) + " 1 10 Pack/A.vpak\r\n" +
                                DigestHex(0x40) + " 2 20 b.vpak\r\n" +
                                DigestHex(0x02) + " 3 30 pack/a.VPAK\r\n");
   const CheckCache cache = ReadCheckCache(cache_.u16string());
@@ -218,7 +218,7 @@ TEST_F(LocalStateTest, TheLastLineForAPathWins) {
 TEST_F(LocalStateTest, CachePathRunsToTheEndOfTheLine) {
   // Any white space separates the numbers; the path is everything after it, so a record
   // with more text after its path is a path the rule refuses.
-  test::WriteBytes(cache_, DigestHex(0x01) + "   7\t8   maps/new_map.vpak\r\n" +
+  test::WriteBinaryFile(cache_, DigestHex(0x01) + "   7\t8   maps/new_map.vpak\r\n" +
                                DigestHex(0x02) + " 1 2 a.vpak extra\r\n" +
                                DigestHex(0x03) + " 1 2 b.vpak \r\n");
   const CheckCache cache = ReadCheckCache(cache_.u16string());
@@ -234,10 +234,10 @@ TEST_F(LocalStateTest, WhenTheNewCacheCannotBeMovedTheOldOneStays) {
   replacement["new.vpak"] = CacheEntry{Digest(0x02), 2, 2};
 
   // The temporary file cannot be written.
-  test::WriteBytes(cache_, old);
+  test::WriteBinaryFile(cache_, old);
   fs::create_directories(dir_ / "patcher_cache.txt.tmp" / "blocker");
   EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
-  EXPECT_EQ(test::ReadBytes(cache_), old);
+  EXPECT_EQ(test::ReadBinaryFile(cache_), old);
   fs::remove_all(dir_ / "patcher_cache.txt.tmp");
 
 #ifdef _WIN32
@@ -247,14 +247,14 @@ TEST_F(LocalStateTest, WhenTheNewCacheCannotBeMovedTheOldOneStays) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
   CloseHandle(held);
-  EXPECT_EQ(test::ReadBytes(cache_), old);
+  EXPECT_EQ(test::ReadBinaryFile(cache_), old);
   EXPECT_FALSE(fs::exists(dir_ / "patcher_cache.txt.tmp"));
 #else
   // A full disk: a half-written cache never replaces the old one.
   fs::create_symlink("/dev/full", dir_ / "patcher_cache.txt.tmp");
   EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
   ASSERT_FALSE(fs::is_symlink(cache_)) << "the failed file was moved into place";
-  EXPECT_EQ(test::ReadBytes(cache_), old);
+  EXPECT_EQ(test::ReadBinaryFile(cache_), old);
   EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_cache.txt.tmp"));
 #endif
 

@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "test_env.h"
 #include "test_files.h"
 #include "updater/file_ops.h"
@@ -31,7 +37,7 @@ class PatchLogTest : public ::testing::Test {
   }
   void TearDown() override { PatchLog::SetLauncherDir(std::u16string()); }
 
-  std::string Log() const { return test::ReadBytes(log_); }
+  std::string Log() const { return test::ReadBinaryFile(log_); }
 
   // The log's lines without their time prefix; every line must have one and end in CR LF.
   std::vector<std::string> Messages() const {
@@ -94,7 +100,7 @@ TEST_F(PatchLogTest, TextIsWrittenAsUtf8WithReplacementForUnpairedSurrogates) {
 TEST_F(PatchLogTest, ALogOfExactlyTheLimitIsKeptOneByteMoreIsDeleted) {
   fs::create_directories(log_.parent_path());
   const std::string full(PatchLog::kSizeLimit, 'x');
-  test::WriteBytes(log_, full);
+  test::WriteBinaryFile(log_, full);
   PatchLog::Write(u"kept");
   const std::string grown = Log();
   ASSERT_EQ(grown.size(), PatchLog::kSizeLimit + 20 + 6);
@@ -105,7 +111,7 @@ TEST_F(PatchLogTest, ALogOfExactlyTheLimitIsKeptOneByteMoreIsDeleted) {
   PatchLog::Write(u"fresh");
   EXPECT_EQ(Messages(), std::vector<std::string>{"fresh"});
 
-  test::WriteBytes(log_, std::string(PatchLog::kSizeLimit + 1, 'y'));
+  test::WriteBinaryFile(log_, std::string(PatchLog::kSizeLimit + 1, 'y'));
   PatchLog::Write(u"after rotation");
   EXPECT_EQ(Messages(), std::vector<std::string>{"after rotation"});
 }
@@ -122,15 +128,15 @@ TEST_F(PatchLogTest, CreatesTheDataFolderAndNeverHoldsTheFileOpen) {
   ASSERT_TRUE(RemoveFile(log_.u16string(), error)) << error.Text();
   PatchLog::Write(u"three");
   EXPECT_EQ(Messages(), std::vector<std::string>{"three"});
-  EXPECT_EQ(test::ReadBytes(launcher_ / "moved.txt").substr(20), "one\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(launcher_ / "moved.txt").substr(20), "one\r\n");
 }
 
 TEST_F(PatchLogTest, WhenTheDataFolderCannotBeMadeTheLineIsLost) {
   // A file where the data folder should be stops the folder's creation (also as root,
   // where permissions would not).
-  test::WriteBytes(launcher_ / "data", "not a folder");
+  test::WriteBinaryFile(launcher_ / "data", "not a folder");
   PatchLog::Write(u"lost");
-  EXPECT_EQ(test::ReadBytes(launcher_ / "data"), "not a folder");
+  EXPECT_EQ(test::ReadBinaryFile(launcher_ / "data"), "not a folder");
 
   // A folder where the log file should be: nothing is written, nothing is deleted.
   fs::remove(launcher_ / "data");
@@ -138,6 +144,22 @@ TEST_F(PatchLogTest, WhenTheDataFolderCannotBeMadeTheLineIsLost) {
   PatchLog::Write(u"lost too");
   EXPECT_TRUE(fs::is_directory(log_ / "inside"));
 }
+
+#ifndef _WIN32
+// Only a file has a size to judge: a pipe at the log path is removed, not written into
+// (a writer would wait there for a reader that may never come).
+TEST_F(PatchLogTest, SomethingOtherThanAFileAtTheLogPathIsReplaced) {
+  fs::create_directories(log_.parent_path());
+  ASSERT_EQ(mkfifo(log_.c_str(), 0600), 0);
+  // A reader keeps an unfixed writer from blocking, so a regression fails instead of hanging.
+  const int reader = open(log_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PatchLog::Write(u"after the pipe");
+  close(reader);
+  EXPECT_TRUE(fs::is_regular_file(log_));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"after the pipe"});
+}
+#endif
 
 TEST_F(PatchLogTest, WritersOnManyThreadsNeverInterleave) {
   constexpr int kThreads = 8;

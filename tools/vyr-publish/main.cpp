@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "patch/manifest.h"
+#include "tools/vyr-publish/arguments.h"
 #include "tools/vyr-publish/commands.h"
 
 namespace {
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
   // The library calls report through results; only a file name the platform cannot
   // convert (a lone UTF-16 surrogate on Windows) can still throw from std::filesystem.
   try {
-    return RunCommand(std::vector<std::string>(argv + 1, argv + argc));
+    return RunCommand(vyr::publish::CommandArguments(argc, argv));
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

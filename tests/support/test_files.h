@@ -1,4 +1,4 @@
-// Small file helpers shared by the updater's tests.
+// Whole-file reads and writes for the tests.
 #pragma once
 
 #include <filesystem>
@@ -8,14 +8,14 @@
 
 namespace vyr::test {
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
+inline std::string ReadBinaryFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+inline void WriteBinaryFile(const std::filesystem::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 }  // namespace vyr::test
