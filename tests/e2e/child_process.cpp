@@ -10,6 +10,20 @@
 #include <cstring>
 
 namespace vyr::test {
+namespace {
+
+// Owns one file descriptor of the parent.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int value) : fd(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !ended_) {
@@ -28,7 +42,8 @@ bool ChildProcess::Start(const std::filesystem::path& program,
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  int outputFd = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  Descriptor outputFile(open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  const int outputFd = outputFile.fd;
   if (outputFd < 0) {
     message = "cannot open " + output.string() + ": " + std::strerror(errno);
     return false;
@@ -49,10 +64,8 @@ bool ChildProcess::Start(const std::filesystem::path& program,
     (void)ignored;
     _exit(127);
   }
-  int forkError = errno;
-  close(outputFd);
   if (pid < 0) {
-    message = std::string("fork failed: ") + std::strerror(forkError);
+    message = std::string("fork failed: ") + std::strerror(errno);
     return false;
   }
   pid_ = pid;

@@ -31,6 +31,9 @@ namespace {
 // Manifest path -> file content.
 using GameVersion = std::map<std::string, std::string>;
 
+// The launcher's name in the manifest (vyr-publish's default).
+const std::string kLauncher = "VyrPatcher.exe";
+
 std::string ReadWhole(const fs::path& path, bool& found) {
   std::ifstream in(path, std::ios::binary);
   found = static_cast<bool>(in);
@@ -39,7 +42,8 @@ std::string ReadWhole(const fs::path& path, bool& found) {
 }
 
 // Makes patch after patch of a small game from one seed: packs changed, removed and
-// added, small files changed, the client program now and then.
+// added, small files changed, the client and the launcher (which the updater swaps in
+// before the game files) now and then.
 class GameMaker {
  public:
   explicit GameMaker(std::uint64_t seed) : random_(seed) {}
@@ -47,6 +51,7 @@ class GameMaker {
   GameVersion First() {
     GameVersion game;
     game["VyrClient.exe"] = Bytes(200 * 1024);
+    game[kLauncher] = Bytes(300 * 1024);
     for (int i = 0; i < 8; ++i) game[PackName(nextPack_++)] = Bytes(Between(256, 2048) * 1024);
     for (int i = 0; i < 16; ++i) game[MapName(i)] = Bytes(Between(1, 48) * 1024);
     return game;
@@ -65,7 +70,7 @@ class GameMaker {
         } else if (roll < 0.55) {
           game[path] = Bytes(Between(256, 2048) * 1024);
         }
-      } else if (roll < (path == "VyrClient.exe" ? 0.2 : 0.3)) {
+      } else if (roll < (path.find('/') == std::string::npos ? 0.25 : 0.3)) {
         game[path] = Bytes(content.size() + Between(0, 4096));
       }
     }
@@ -293,6 +298,8 @@ class CrashSafety : public testing::Test {
     std::vector<fs::path> watched;
     for (const auto& [path, content] : after) {
       auto old = before.find(path);
+      // The launcher is downloaded as VyrPatcher.new.exe, not as a partial file.
+      if (path == kLauncher) continue;
       if (old == before.end() || old->second != content) watched.push_back(parts.at(path));
     }
     // A few kills at random times, anywhere from the manifest to the downloads, then one
