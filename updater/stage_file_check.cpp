@@ -17,7 +17,7 @@ namespace vyr::patcher {
 
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
-  run.cache = ReadCheckCache(DataFilePath(launcherDir, u"patcher_cache.txt"));
+  run.cache = ReadCheckCache(DataFilePath(launcherDir, kCacheFileName));
   std::string launcherKey = patch::ToLowerAscii(manifest.patcher);
 
   std::vector<const patch::FileEntry*> toHash;

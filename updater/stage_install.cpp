@@ -71,8 +71,8 @@ void Updater::FinishStage(UpdateRun& run) {
   for (auto it = run.cache.begin(); it != run.cache.end();) {
     it = listed.count(it->first) ? std::next(it) : run.cache.erase(it);
   }
-  WriteCheckCache(DataFilePath(launcherDir, u"patcher_cache.txt"), run.cache);
-  WriteInstalledVersion(DataFilePath(launcherDir, u"patcher_state.txt"), manifest.version);
+  WriteCheckCache(DataFilePath(launcherDir, kCacheFileName), run.cache);
+  WriteInstalledVersion(DataFilePath(launcherDir, kStateFileName), manifest.version);
   PatchLog::Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {
     s.phase = Phase::Ready;

@@ -52,7 +52,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   }
   const patch::Manifest& manifest = run.manifest;
 
-  std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, u"patcher_state.txt"));
+  std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, kStateFileName));
   if (manifest.version < installed) {
     return Fail(Text::ErrorOlderVersion, u"",
                 u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));

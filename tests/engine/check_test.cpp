@@ -83,7 +83,7 @@ TEST_F(CheckTest, FreshInstallOverHttpsFromNginx) {
   PublishThree(5);
   patcher::Updater updater(U16(install), UrlOfHttpsSite(), false);
   patcher::Snapshot s = RunToEnd(updater);
-  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  ASSERT_EQ(s.phase, Phase::Ready) << (LogLines().empty() ? "" : LogLines().back());
   ExpectInstalledAsPublished();
   EXPECT_TRUE(LogHas("up to date with patch 5"));
 }
