@@ -55,6 +55,13 @@ class DownloadTest : public EngineTest {
     return out;
   }
 
+  // Publishes patch 1: the client and pack/a.vpak with this content; the pack's entry.
+  patch::FileEntry PublishPack(const std::string& content) {
+    patch::FileEntry entry = Serve("pack/a.vpak", content);
+    PublishPatch(1, {Serve("VyrClient.exe", "client"), entry});
+    return entry;
+  }
+
   // One run, and how long it took.
   patcher::Snapshot TimedRunOnce(double& seconds) {
     auto started = std::chrono::steady_clock::now();
@@ -158,9 +165,7 @@ TEST_F(DownloadTest, OverlongOrDamagedBodyIsFetchedAgain) {
       {R"("times": 1, "corrupt": true)", "damaged download of pack/a.vpak, fetching it again"},
   };
   std::string content = Pattern(600000, 14);
-  patch::FileEntry entry = Serve("pack/a.vpak", content);
-  patch::FileEntry game = Serve("VyrClient.exe", "client");
-  PublishPatch(1, {game, entry});
+  patch::FileEntry entry = PublishPack(content);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     fs::remove_all(install);
@@ -207,9 +212,7 @@ TEST_F(DownloadTest, PartialFileThatCannotBeResumedStartsOverWithinTheTotal) {
       {"416 to the ranged request", 200000, R"("times": 1, "status": 416)", {"bytes=200000-", "-"}},
   };
   std::string content = Pattern(300000, 19);
-  patch::FileEntry entry = Serve("pack/a.vpak", content);
-  patch::FileEntry game = Serve("VyrClient.exe", "client");
-  PublishPatch(1, {game, entry});
+  patch::FileEntry entry = PublishPack(content);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(install);
