@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "argv.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,12 +36,7 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::Start(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& output, std::string& message) {
-  std::vector<std::string> texts;
-  texts.push_back(program.string());
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
 
   Descriptor outputFile(open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   const int outputFd = outputFile.fd;
@@ -58,7 +54,7 @@ bool ChildProcess::Start(const std::filesystem::path& program,
     if (input < 0 || dup2(input, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0) {
       _exit(127);
     }
-    execv(argv[0], argv.data());
+    execv(argv.data()[0], argv.data());
     const char text[] = "exec failed\n";
     ssize_t ignored = write(2, text, sizeof(text) - 1);
     (void)ignored;

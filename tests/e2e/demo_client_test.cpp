@@ -65,7 +65,9 @@ TEST(DemoClientTicket, FileMustHoldExactlyTheTicket) {
     std::string message;
     EXPECT_EQ(vyr::demo::CheckTicket(c.ticket, c.fileFound, c.content, message), c.accepted)
         << c.name;
-    if (!c.accepted) EXPECT_FALSE(message.empty()) << c.name;
+    if (!c.accepted) {
+      EXPECT_FALSE(message.empty()) << c.name;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include "run_program.h"
+#include "argv.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -71,12 +72,7 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
 
 int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::filesystem::path& folder) {
-  std::vector<std::string> texts;
-  texts.push_back(program.string());
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
