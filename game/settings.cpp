@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "i18n/catalogue.h"
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/replace_file.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {
@@ -236,13 +238,7 @@ bool SaveGameSettings(std::u16string_view launcherDir, const GameSettings& setti
   // A file that exists but cannot be read (held open by the game without sharing, or
   // denied to us) must not be replaced by one that lost the game's own lines.
   if (ReadExisting(path, existing) == Existing::Unreadable) return false;
-  const std::u16string temp = path + u".tmp";
-  if (!WriteWholeFile(temp, settings_file::Merge(existing, settings), true, error) ||
-      !MovePath(temp, path, kMoveReplaceExisting | kMoveWriteThrough, error)) {
-    RemoveFile(temp, error);
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, settings_file::Merge(existing, settings), {}, error);
 }
 
 }  // namespace vyr::patcher

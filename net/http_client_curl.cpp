@@ -6,7 +6,7 @@
 
 #include "net/http_client.h"
 #include "net/http_common.h"
-#include "updater/local_files.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {

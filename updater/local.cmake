@@ -1,18 +1,9 @@
-# Log, local files, state and check cache, and the file operations layer.
-if(WIN32)
-  set(vyr_local_backend file_ops_win32.cpp local_files_win32.cpp local_clock_win32.cpp)
-else()
-  set(vyr_local_backend file_ops_posix.cpp local_files_posix.cpp local_clock_posix.cpp)
-endif()
+# The launcher's local files: its log, state and check cache, and the paths of the
+# installation (vyr_local). The file operations under them are the platform layer's.
 add_library(vyr_local STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/file_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_state.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/patch_log.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/utf_portable.cpp)
-foreach(source ${vyr_local_backend})
-  target_sources(vyr_local PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${source})
-endforeach()
+  ${CMAKE_CURRENT_LIST_DIR}/patch_log.cpp)
 target_include_directories(vyr_local PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyr_local PUBLIC vyr_patch)
+target_link_libraries(vyr_local PUBLIC vyr_platform vyr_patch)
 vyr_warnings(vyr_local)

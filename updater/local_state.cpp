@@ -4,7 +4,8 @@
 
 #include "patch/hex.h"
 #include "patch/manifest.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
+#include "platform/replace_file.h"
 
 namespace vyr::patcher {
 namespace {
@@ -76,23 +77,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-// Writes bytes to path + ".tmp" and moves that over path, so that a reader sees the old
-// or the new file, never a part of one.
-bool ReplaceFile(const std::u16string& path, std::string_view bytes, bool writeThrough) {
-  const std::u16string temporary = path + u".tmp";
-  FileError error;
-  if (!WriteWholeFile(temporary, bytes, writeThrough, error)) {
-    RemoveFile(temporary, error);
-    return false;
-  }
-  unsigned flags = kMoveReplaceExisting;
-  if (writeThrough) flags |= kMoveWriteThrough;
-  if (!MovePath(temporary, path, flags, error)) {
-    RemoveFile(temporary, error);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -125,7 +109,8 @@ std::uint64_t ReadInstalledVersion(const std::u16string& path) {
 bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version) {
   // The floor against rollbacks: written through a temporary file and flushed, so that a
   // crash or a full disk leaves the old number rather than none.
-  return ReplaceFile(path, "version=" + std::to_string(version) + "\r\n", true);
+  FileError error;
+  return ReplaceFileContents(path, "version=" + std::to_string(version) + "\r\n", {}, error);
 }
 
 CheckCache ReadCheckCache(const std::u16string& path) {
@@ -162,7 +147,11 @@ bool WriteCheckCache(const std::u16string& path, const CheckCache& cache) {
     text += key;
     text += "\r\n";
   }
-  return ReplaceFile(path, text, false);
+  // The cache only saves work: a crash that loses it costs a rehash, so no flush.
+  ReplaceFileOptions options;
+  options.writeThrough = false;
+  FileError error;
+  return ReplaceFileContents(path, text, options, error);
 }
 
 }  // namespace vyr::patcher

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "updater/file_ops.h"
-#include "updater/local_clock.h"
+#include "platform/file_ops.h"
+#include "platform/local_clock.h"
 #include "updater/local_files.h"
 
 namespace vyr::patcher {

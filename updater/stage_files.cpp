@@ -1,6 +1,6 @@
 #include "updater/stage_files.h"
 
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 
 namespace vyr::patcher {
 

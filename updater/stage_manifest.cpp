@@ -6,7 +6,7 @@
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
-#include "updater/boot_clock.h"
+#include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"

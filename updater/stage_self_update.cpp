@@ -9,7 +9,7 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "updater/engine_text.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/stage_files.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "updater/engine_text.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/update_run.h"

@@ -8,7 +8,7 @@
 #include "engine_fixture.h"
 #include "patch/hex.h"
 #include "test_env.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 

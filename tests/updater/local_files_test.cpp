@@ -6,7 +6,7 @@
 
 #include "patch/manifest.h"
 #include "test_env.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 #include "updater/local_files.h"
 
 namespace vyr::patcher {

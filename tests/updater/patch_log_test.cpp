@@ -16,7 +16,7 @@
 
 #include "test_env.h"
 #include "test_files.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tools/vyr-publish/arguments.h"
-#include "updater/local_files.h"
+#include "platform/utf.h"
 
 namespace vyr::publish {
 namespace {

@@ -2,8 +2,9 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "platform/replace_file.h"
+#include "platform/utf.h"
 #include "tools/vyr-publish/commands.h"
-#include "updater/file_ops.h"
 
 namespace vyr::publish {
 
@@ -14,18 +15,13 @@ bool WriteFileInOneStep(const std::filesystem::path& path, std::string_view data
     error = "random bytes for a temporary name failed";
     return false;
   }
-  std::filesystem::path temporary = path;
-  temporary += "." + patch::ToHex(tag, sizeof tag) + ".tmp";
+  patcher::ReplaceFileOptions options;
+  // A unique temporary name, so that two publishers never write into one another's file.
+  options.temporarySuffix = u"." + patcher::ToUtf16(patch::ToHex(tag, sizeof tag)) + u".tmp";
+  options.replaceExisting = replace;
   patcher::FileError failure;
-  if (!patcher::WriteWholeFile(temporary.u16string(), data, true, failure)) {
-    error = ShowPath(temporary) + ": " + failure.Text();
-    patcher::RemoveFile(temporary.u16string(), failure);
-    return false;
-  }
-  const unsigned flags = patcher::kMoveWriteThrough | (replace ? patcher::kMoveReplaceExisting : 0);
-  if (!patcher::MovePath(temporary.u16string(), path.u16string(), flags, failure)) {
+  if (!patcher::ReplaceFileContents(path.u16string(), data, options, failure)) {
     error = ShowPath(path) + ": " + failure.Text();
-    patcher::RemoveFile(temporary.u16string(), failure);
     return false;
   }
   return true;

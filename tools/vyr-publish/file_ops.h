@@ -1,4 +1,4 @@
-// File steps of vyr-publish beyond the shared file layer (updater/file_ops.h): writing a
+// File steps of vyr-publish beyond the shared file layer (platform/file_ops.h): writing a
 // file in one step, the private key's owner-only file, and the terminal test.
 #pragma once
 

@@ -6,12 +6,13 @@
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 #include "tools/vyr-publish/commands.h"
 #include "tools/vyr-publish/file_ops.h"
 #include "tools/vyr-publish/key_pair.h"
 #include "tools/vyr-publish/progress.h"
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
 
 namespace vyr::publish {
 namespace {

@@ -1,5 +1,5 @@
 #include "tools/vyr-publish/commands.h"
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 
 namespace vyr::publish {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/vyr-update/console.h"
-#include "updater/local_files.h"
+#include "platform/utf.h"
 
 namespace vyr::update_tool {
 

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "updater/local_clock.h"
+#include "platform/local_clock.h"
 
 namespace vyr::patcher {
 

@@ -1,12 +1,12 @@
-// POSIX: the module path from /proc, the hand-written UTF-8 conversion and file times.
+// POSIX: the module path from /proc and file times.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
-#include "updater/utf_portable.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 
@@ -21,10 +21,6 @@ std::u16string ModulePath() {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-std::string ToUtf8(std::u16string_view text) { return Utf16ToUtf8Portable(text); }
-
-std::u16string ToUtf16(std::string_view bytes) { return Utf8ToUtf16Portable(bytes); }
 
 std::uint64_t LastWriteTime(const std::u16string& path) {
   FileStatus status;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "updater/local_files.h"
-#include "updater/utf_portable.h"
+#include "platform/utf.h"
+#include "platform/utf_portable.h"
 
 #ifdef _WIN32
 #include <windows.h>

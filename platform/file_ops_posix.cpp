@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {

@@ -1,5 +1,5 @@
 // The parts of the file operations that are the same on every platform.
-#include "updater/file_ops.h"
+#include "platform/file_ops.h"
 
 namespace vyr::patcher {
 

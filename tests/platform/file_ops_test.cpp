@@ -7,8 +7,9 @@
 
 #include "test_env.h"
 #include "test_files.h"
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 
 #ifdef _WIN32
 #include <windows.h>

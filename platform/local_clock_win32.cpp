@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "updater/local_clock.h"
+#include "platform/local_clock.h"
 
 namespace vyr::patcher {
 

@@ -1,4 +1,4 @@
-#include "updater/utf_portable.h"
+#include "platform/utf_portable.h"
 
 #include <cstdint>
 

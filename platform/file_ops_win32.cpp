@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "updater/file_ops.h"
-#include "updater/local_files.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {

@@ -1,30 +1,12 @@
-// Windows: the module path, the system's UTF-8 conversion and file times.
+// Windows: the system's UTF-8 conversion.
 #include <windows.h>
 
 #include <climits>
-#include <vector>
 
-#include "updater/local_files.h"
-#include "updater/utf_portable.h"
+#include "platform/utf.h"
+#include "platform/utf_portable.h"
 
 namespace vyr::patcher {
-namespace {
-
-const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-}  // namespace
-
-std::u16string ModulePath() {
-  std::vector<wchar_t> buffer(260);
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::u16string();
-    if (length < buffer.size()) {
-      return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), length);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::string ToUtf8(std::u16string_view text) {
   if (text.empty()) return std::string();
@@ -50,13 +32,6 @@ std::u16string ToUtf16(std::string_view bytes) {
                                reinterpret_cast<wchar_t*>(out.data()), length);
   out.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
   return out;
-}
-
-std::uint64_t LastWriteTime(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) return 0;
-  return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-         data.ftLastWriteTime.dwLowDateTime;
 }
 
 }  // namespace vyr::patcher

@@ -1,0 +1,37 @@
+// Paths of the running program and of files: separators, joining and splitting, the
+// module's own path, and file times. Paths are UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vyr::patcher {
+
+// The separator this platform's paths use between a folder and a name.
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
+inline constexpr char16_t kPathSeparator = u'/';
+#endif
+
+// Full path of the running executable (GetModuleFileNameW; /proc/self/exe on Linux).
+std::u16string ModulePath();
+
+// The folder of the running executable, without a trailing separator.
+std::u16string LauncherDirectory();
+
+// Everything before the last separator ("\" or "/" on Windows, "/" elsewhere); empty
+// when there is none.
+std::u16string ParentPath(const std::u16string& path);
+
+// Everything after the last separator.
+std::u16string FileNameOf(const std::u16string& path);
+
+// dir + separator + name.
+std::u16string JoinPath(const std::u16string& dir, std::u16string_view name);
+
+// Last-write time in 100 ns ticks since 1601-01-01 UTC; 0 when it cannot be read.
+std::uint64_t LastWriteTime(const std::u16string& path);
+
+}  // namespace vyr::patcher
