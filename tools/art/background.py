@@ -69,7 +69,7 @@ class Scene:
     # --- sky -------------------------------------------------------------
     def sky(self):
         y = self.y
-        stops = [(0, 0x020309), (180, 0x050914), (360, 0x0B1222), (470, 0x161B2B), (560, 0x1E1C26)]
+        stops = [(0, 0x01030A), (180, 0x040A18), (360, 0x0A1328), (470, 0x141B30), (560, 0x1E1C28)]
         ys = [s[0] for s in stops]
         cols = [rgb(s[1]) for s in stops]
         sky = np.dstack([np.interp(y, ys, [c[i] for c in cols]) for i in range(3)])
@@ -167,7 +167,7 @@ class Scene:
         height_out[r0:] = h
         return shade, height_out
 
-    def range_layer(self, crest, colour, moon_colour, fire_colour, haze, seed, grain):
+    def range_layer(self, crest, colour, moon_colour, fire_colour, haze, seed, grain, shadowed=None):
         """A mountain range below the crest line, shaded by its relief, the moon and the fire."""
         x, y = self.x, self.y
         inside = np.clip(y - crest[None, :] + 0.5, 0.0, 1.0)
@@ -179,13 +179,19 @@ class Scene:
         shade_moon = np.clip(shade * 0.6 + 0.15, 0.0, 1.0)
         moon_near = np.exp(-np.abs(x - mx) / 480.0)
         near_crest = np.exp(-below / 60.0)
-        moonlight = (shade_moon * (0.3 + 0.7 * h) * near_crest * moon_near)[..., None]
+        moonlight = shade_moon * (0.3 + 0.7 * h) * near_crest * moon_near
+        if shadowed is not None:
+            # Columns that lie in the shadow of something standing on the crest.
+            moonlight = moonlight * (1.0 - shadowed[None, :] * np.exp(-below / 45.0))
+        moonlight = moonlight[..., None]
         # The fire lies beyond the ridges: it edges their crests and faintly lights the faces turned to it.
         fire_shade, _ = self.relief(top, grain, seed, -1.0, -0.4)
         edge = np.exp(-below / 2.0) * 0.25 + np.exp(-below / 30.0) * 0.12
         firelight = (self.fire_light * (edge + 0.15 * np.clip(fire_shade, 0, 1) * h))[..., None]
         col = colour + moon_colour * moonlight + fire_colour * firelight
         col = mix(col, self.img, haze * np.exp(-below / 260.0))
+        if shadowed is not None:
+            col = col * (1.0 - 0.75 * shadowed[None, :] * np.exp(-below / 50.0))[..., None]
         self.paint(col, inside)
 
     def fog(self, centre, thickness, strength, seed, warm_boost=1.0):
@@ -199,8 +205,10 @@ class Scene:
         body, windows = citadel.draw(W, H, self.seed_of(30))
         x, y = self.x, self.y
         # Near-black stone with moonlit right-hand and upper edges.
-        rim = (np.clip(body - np.roll(body, -2, axis=1), 0.0, 1.0)
-               + 0.5 * np.clip(body - np.roll(body, 2, axis=0), 0.0, 1.0))
+        right = 0.5 * (np.roll(body, -1, axis=1) + np.roll(body, -2, axis=1))
+        up = 0.5 * (np.roll(body, 1, axis=0) + np.roll(body, 2, axis=0))
+        rim = np.clip(body - right, 0.0, 1.0) + 0.5 * np.clip(body - up, 0.0, 1.0)
+        rim *= smoothstep(500.0, 420.0, y)
         stone_tex = noise.fbm(x / 3.0, y / 3.0, self.seed_of(32), octaves=3)
         stone = (rgb(0x07080D) * (0.8 + 0.4 * stone_tex)[..., None]
                  + rgb(0x8090B0) * (np.clip(rim, 0, 1) * 0.5)[..., None])
@@ -225,7 +233,7 @@ class Scene:
         inside = np.clip(y - near[None, :] + 0.5, 0.0, 1.0)
         below = np.maximum(y - near[None, :], 0.0)
         # Only the crest catches the fire beyond it.
-        rim = np.exp(-below / 2.5) * self.fire_light
+        rim = np.exp(-below / 2.5) * self.fire_light ** 2
         ground = rgb(0x040405) + rgb(0xD06A28) * (rim * 0.8)[..., None]
         self.paint(ground, inside)
 
@@ -237,15 +245,16 @@ class Scene:
         self.range_layer(far, rgb(0x141A2A), rgb(0x5A6886), rgb(0xA0461A), 0.35, s + 1, 60.0)
         self.fog(455.0, 40.0, 0.20, s + 2)
         mid = self.profile(520.0, 120.0, 120.0, s + 3, sharp=1.2)
-        mid -= 40.0 * np.exp(-((xs - 330.0) / 160.0) ** 2)
+        mid -= 40.0 * np.exp(-((xs - 240.0) / 140.0) ** 2) + 30.0 * np.exp(-((xs - 60.0) / 90.0) ** 2)
         # The summit the citadel stands on: a ragged shelf with steep falls either side.
-        shelf = 466.0 + (noise.fbm(xs / 9.0, np.full_like(xs, 4.0), s + 6, octaves=4) - 0.5) * 14.0
+        shelf = 466.0 + (noise.fbm(xs / 7.0, np.full_like(xs, 4.0), s + 6, octaves=5) - 0.5) * 20.0
         fall = np.maximum(np.maximum(500.0 - xs, xs - 790.0), 0.0)
         shelf += fall ** 1.25 * 0.9 + (noise.fbm(xs / 25.0, np.full_like(xs, 7.0), s + 7, octaves=5) - 0.5) * fall * 0.5
         summit = smoothstep(470.0, 505.0, xs) * smoothstep(825.0, 790.0, xs)
         mid = summit * shelf + (1.0 - summit) * np.minimum(mid, shelf)
         self.citadel()
-        self.range_layer(mid, rgb(0x090B12), rgb(0x323C54), rgb(0xA8441A), 0.12, s + 4, 40.0)
+        self.range_layer(mid, rgb(0x090B12), rgb(0x323C54), rgb(0xA8441A), 0.12, s + 4, 40.0,
+                         shadowed=summit * 0.85)
         self.window_light()
         self.fog(520.0, 40.0, 0.18, s + 5)
         self.valley()

@@ -12,13 +12,13 @@ SS = 4  # supersampling of the drawn shapes
 
 # Towers: centre x, half width, top of the shaft, foot, and what crowns it.
 TOWERS = [
-    (640, 19, 298, 480, "spire"),
-    (585, 12, 320, 480, "broken"),
-    (612, 5, 352, 480, "cone"),
-    (552, 9, 374, 480, "cone"),
-    (690, 14, 336, 480, "cone"),
-    (734, 10, 372, 480, "crenel"),
-    (767, 8, 404, 480, "broken"),
+    (640, 19, 298, 478, "spire"),
+    (585, 12, 320, 478, "broken"),
+    (612, 5, 352, 478, "cone"),
+    (552, 9, 374, 478, "cone"),
+    (690, 14, 336, 478, "cone"),
+    (734, 10, 372, 478, "crenel"),
+    (767, 8, 404, 478, "broken"),
 ]
 
 # Curtain walls: left x, right x, top y, with merlons.
@@ -35,10 +35,17 @@ BREACHES = [
     [(520, 433), (526, 444), (534, 438), (540, 433)],
 ]
 
+# The outlying tower on its own pinnacle, and the broken bridge that once reached it.
+OUTPOST = (428, 9, 404, "broken")
+PINNACLE_TOP = 452
+BRIDGE = (434, 508, 430)  # from x, to x, deck top
+BRIDGE_GAP = (462, 474)
+
 # Windows that still hold a fire: x, y (top), width, height.
 WINDOWS = [
     (640, 318, 2.5, 8), (640, 352, 2.5, 7), (585, 362, 2, 5),
     (690, 360, 2.5, 6), (703, 412, 2, 4), (598, 418, 2, 4), (734, 394, 2, 4),
+    (428, 420, 2, 4),
 ]
 
 
@@ -89,16 +96,48 @@ def _tower(c, cx, hw, top, foot, crown, seed):
     # Arrow slits and string courses show as gaps in the silhouette only where the sky is behind.
 
 
+def _pinnacle(c, cx, top, seed):
+    """A needle of rock, ragged at the sides, widening down into the ranges."""
+    ys = np.linspace(top, 600, 50)
+    t = (ys - top) / (600 - top)
+    wl = (noise.fbm(ys / 9.0, np.full_like(ys, 1.0), seed, octaves=4) - 0.5) * 12
+    wr = (noise.fbm(ys / 9.0, np.full_like(ys, 5.0), seed + 1, octaves=4) - 0.5) * 12
+    left = cx - 13 - 34 * t ** 1.3 + wl
+    right = cx + 13 + 42 * t ** 1.4 + wr
+    c.poly(list(zip(left, ys)) + list(zip(right[::-1], ys[::-1])))
+
+
+def _bridge(c, x0, x1, deck, gap):
+    """An arcade: a deck on round arches, fallen in where `gap` is."""
+    c.rect(x0, deck, x1, deck + 52)
+    _merlons(c, x0, x1, deck, width=2.5, gap=2.5, height=2.5)
+    openings = 3
+    pier = 4.0
+    span = (x1 - x0 - pier * (openings + 1)) / openings
+    for i in range(openings):
+        l = x0 + pier + i * (span + pier)
+        c.draw.ellipse([l * SS, (deck + 7) * SS, (l + span) * SS, (deck + 7 + span) * SS], fill=0)
+        c.rect(l, deck + 7 + span / 2, l + span, deck + 60, fill=0)
+    # The fall: a ragged hole through the deck where the middle arch gave way.
+    g0, g1 = gap
+    c.poly([(g0, deck - 4), (g0 + 2, deck + 9), (g0 + 5, deck + 5), (g1 - 3, deck + 12), (g1, deck + 3),
+            (g1 + 1, deck - 4)], fill=0)
+    c.rect(g0 + 1, deck + 6, g1, deck + 60, fill=0)
+
+
 def draw(width, height, seed):
     """Coverage masks (height x width): the silhouette and the lit windows."""
     body = Canvas(width, height)
     for left, right, top in WALLS:
-        body.rect(left, top, right, 490)
+        body.rect(left, top, right, 478)
         _merlons(body, left, right, top)
     for notch in BREACHES:
         body.poly(notch, fill=0)
     for i, (cx, hw, top, foot, crown) in enumerate(TOWERS):
         _tower(body, cx, hw, top, foot, crown, seed + i)
+    _bridge(body, *BRIDGE, BRIDGE_GAP)
+    _pinnacle(body, OUTPOST[0], PINNACLE_TOP, seed + 40)
+    _tower(body, OUTPOST[0], OUTPOST[1], OUTPOST[2], PINNACLE_TOP + 6, OUTPOST[3], seed + 41)
     windows = Canvas(width, height)
     for x, y, w, h in WINDOWS:
         windows.rect(x - w / 2, y + w / 2, x + w / 2, y + h)
