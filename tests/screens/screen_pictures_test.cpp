@@ -1,14 +1,15 @@
 // The screens drawn through the real renderer into an offscreen picture: the clicks
 // that reach each control through the drawing code, a few pixels that prove the
 // layers, a check that every catalogue text fits its box, and PNGs of every screen
-// in English, German, Russian and Arabic for a person to look at
-// (build folder: screens-pictures/).
+// in English, German, Russian and Arabic and of the settings panel in every language,
+// for a person to look at (build folder: screens-pictures/).
 #include <objbase.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,12 +31,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher window's fields that the screens read, and the renderer it draws with.
-struct FakeWindow {
+// The renderer, its offscreen picture and the two decoded pictures: made once for the
+// whole program, since decoding and the first target cost about a second under Wine.
+struct Device {
   Renderer renderer;
   OffscreenPicture picture;
   ImageSlot background;
   ImageSlot emblem;
+
+  bool Create() {
+    if (!renderer.Initialize(nullptr, 96)) return false;
+    if (!renderer.CreateOffscreen(1024, 600, 96, picture)) return false;
+    renderer.LoadResourceImage(101, background);
+    renderer.LoadResourceImage(102, emblem);
+    return true;
+  }
+};
+
+Device* theDevice = nullptr;
+
+// The launcher window's fields that the screens read, drawing with the shared device.
+struct FakeWindow {
+  Renderer& renderer = theDevice->renderer;
+  OffscreenPicture& picture = theDevice->picture;
+  const ImageSlot& background = theDevice->background;
+  const ImageSlot& emblem = theDevice->emblem;
   std::vector<EmberParticle> particles;
   std::mt19937 generator{20261230};
   InputState input;
@@ -59,10 +79,7 @@ struct FakeWindow {
 
   bool Create(const fs::path& dir) {
     launcherDir = dir.u16string();
-    if (!renderer.Initialize(nullptr, 96)) return false;
-    if (!renderer.CreateOffscreen(1024, 600, 96, picture)) return false;
-    renderer.LoadResourceImage(101, background);  // absent in a test program: nothing drawn
-    renderer.LoadResourceImage(102, emblem);
+    if (!theDevice) return false;
     UpdateEmbers(particles, generator, 0, 0);
     ApplyLanguage(0);
     actions.startGame = [this](const Snapshot&) { calls.push_back("startGame"); };
@@ -140,7 +157,16 @@ int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 
 class Screens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (!theDevice) {
+      theDevice = new Device;  // lives until the program ends, like the window's renderer
+      if (!theDevice->Create()) {
+        delete theDevice;
+        theDevice = nullptr;
+      }
+    }
+  }
   void SetUp() override {
     dir = test::ScratchDir(std::string("screens_pictures_") +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -388,7 +414,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       TextStyle style = fit.style;
       const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
       const float scale = natural > 0 ? fit.width / natural : 1.0f;
-      if (scale < 0.85f) {
+      if (scale < 0.85f || std::getenv("VYR_FIT_ALL")) {
         std::printf("fit %-5s text %2d at %.2f of its size\n", GetLanguage(language).code, static_cast<int>(fit.id),
                     static_cast<double>(scale));
       }
@@ -396,6 +422,23 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       EXPECT_GE(scale, 0.6f) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
     }
   }
+}
+
+// A segment label a fraction of a DIP wider than its box ("En ventana" in bold under the
+// look-alike face) must shrink: drawn at full size it would end in an ellipsis.
+TEST_F(Screens, ALabelJustWiderThanItsBoxShrinksInsteadOfBeingCut) {
+  const TextStyle style{.font = 1, .size = 12, .bold = true, .align = 1, .centerVertically = true,
+                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  const std::u16string_view label = u"En ventana";
+  const float natural = window.renderer.MeasureTextWidth(label, style);
+  ASSERT_GT(natural, 0);
+  for (float over : {0.05f, 0.3f, 0.49f}) {
+    const FittedLayout cut = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural - over, 28}, style);
+    ASSERT_TRUE(cut.layout);
+    EXPECT_LT(cut.size, 12.0f) << "too wide by " << over;
+  }
+  const FittedLayout whole = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural + 0.05f, 28}, style);
+  EXPECT_FLOAT_EQ(whole.size, 12.0f);
 }
 
 // Pictures of every phase and of the settings panel, for a person to look at.
@@ -431,11 +474,16 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.errorText = Text::ErrorUnreachable;
     shots.push_back({"failed-unreachable", s, false});
   }
+  // Every phase in English, German, Russian and Arabic (every language with
+  // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
+  const bool everyPhaseEverywhere = test::EnvText("VYR_SCREENS_ALL_PICTURES") == "1";
   for (int language : {0, 1, 8, 6, 2, 4, 5, 7, 3}) {
     const std::string code = GetLanguage(language).code;
     window.ApplyLanguage(language);
     window.settingsOpen = false;
+    const bool phases = everyPhaseEverywhere || language == 0 || language == 1 || language == 8 || language == 6;
     for (const Shot& shot : shots) {
+      if (!phases) break;
       window.snapshot = shot.snapshot;
       window.gameStarting = shot.gameStarting;
       window.readyTime = 4.0;
