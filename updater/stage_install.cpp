@@ -53,7 +53,7 @@ bool Updater::InstallStage(UpdateRun& run) {
   return true;
 }
 
-void Updater::FinishStage(UpdateRun& run) {
+bool Updater::FinishStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
   std::unordered_set<std::string_view> listed(run.keys.begin(), run.keys.end());
 
@@ -79,8 +79,15 @@ void Updater::FinishStage(UpdateRun& run) {
   }
   // A run that learned nothing leaves the cache file as it is (thousands of lines).
   if (run.cacheChanged) WriteCheckCache(DataFilePath(launcherDir, kCacheFileName), run.cache);
+  // Without the new number on disk the next run would accept an older patch again: the
+  // run has not finished. The installed files stay; the next run finds them in place.
   const std::u16string statePath = DataFilePath(launcherDir, kStateFileName);
-  if (ReadInstalledVersion(statePath) != manifest.version) WriteInstalledVersion(statePath, manifest.version);
+  FileError stateError;
+  if (ReadInstalledVersion(statePath) != manifest.version &&
+      !WriteInstalledVersion(statePath, manifest.version, stateError)) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(statePath),
+                u"cannot write " + statePath + u": " + ToUtf16(stateError.Text()));
+  }
   PatchLog::Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {
     s.phase = Phase::Ready;
@@ -88,6 +95,7 @@ void Updater::FinishStage(UpdateRun& run) {
     s.doneBytes = s.totalBytes;
     s.bytesPerSecond = 0;
   });
+  return true;
 }
 
 }  // namespace vyr::patcher

@@ -62,7 +62,7 @@ class Updater {
   bool FileCheckStage(UpdateRun& run);
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
-  void FinishStage(UpdateRun& run);
+  bool FinishStage(UpdateRun& run);
 
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -413,7 +414,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       TextStyle style = fit.style;
       const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
       const float scale = natural > 0 ? fit.width / natural : 1.0f;
-      if (scale < 0.85f) {
+      if (scale < 0.85f || std::getenv("VYR_FIT_ALL")) {
         std::printf("fit %-5s text %2d at %.2f of its size\n", GetLanguage(language).code, static_cast<int>(fit.id),
                     static_cast<double>(scale));
       }
@@ -421,6 +422,23 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       EXPECT_GE(scale, 0.6f) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
     }
   }
+}
+
+// A segment label a fraction of a DIP wider than its box ("En ventana" in bold under the
+// look-alike face) must shrink: drawn at full size it would end in an ellipsis.
+TEST_F(Screens, ALabelJustWiderThanItsBoxShrinksInsteadOfBeingCut) {
+  const TextStyle style{.font = 1, .size = 12, .bold = true, .align = 1, .centerVertically = true,
+                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  const std::u16string_view label = u"En ventana";
+  const float natural = window.renderer.MeasureTextWidth(label, style);
+  ASSERT_GT(natural, 0);
+  for (float over : {0.05f, 0.3f, 0.49f}) {
+    const FittedLayout cut = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural - over, 28}, style);
+    ASSERT_TRUE(cut.layout);
+    EXPECT_LT(cut.size, 12.0f) << "too wide by " << over;
+  }
+  const FittedLayout whole = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural + 0.05f, 28}, style);
+  EXPECT_FLOAT_EQ(whole.size, 12.0f);
 }
 
 // Pictures of every phase and of the settings panel, for a person to look at.

@@ -9,6 +9,7 @@
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
 #include "updater/engine_text.h"
+#include "updater/folder_lock.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/updater.h"
@@ -103,6 +104,20 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   std::u16string url = options.url;
   if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
   patcher::PatchLog::SetLauncherDir(dir);
+  // The window and this tool never update one folder at once.
+  patcher::FolderLock lock;
+  std::string lockError;
+  switch (lock.Take(dir, lockError)) {
+    case patcher::FolderLock::Result::Taken:
+      break;
+    case patcher::FolderLock::Result::HeldElsewhere:
+      WriteError(u"error: another update is running in this folder (the launcher or vyr-update); "
+                 u"try again once it has finished\n");
+      return 1;
+    case patcher::FolderLock::Result::Failed:
+      WriteError(u"error: cannot lock the folder for the update: " + patcher::ToUtf16(lockError) + u"\n");
+      return 1;
+  }
   CatchInterrupt();
   std::u16string logPath = patcher::PatchLog::Path();
 
