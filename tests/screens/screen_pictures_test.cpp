@@ -491,6 +491,18 @@ TEST_F(Screens, PicturesOfEveryScreen) {
       window.Frame();
       window.Save(code + "-" + shot.name);
     }
+    if (language == 0) {
+      // The hovered looks: PLAY, a link, the gear.
+      window.snapshot = shots[3].snapshot;
+      window.gameStarting = false;
+      for (const auto& [name, point] : {std::pair{"hover-play", DipPoint{878, 518}},
+                                        std::pair{"hover-link", DipPoint{860, 23}},
+                                        std::pair{"hover-gear", DipPoint{912, 23}}}) {
+        window.input.mousePos = point;
+        window.Frame();
+        window.Save(code + "-" + name);
+      }
+    }
     window.snapshot = shots[3].snapshot;
     WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=" + code + "\n");
     OpenPanel();
