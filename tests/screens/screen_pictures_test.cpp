@@ -17,6 +17,7 @@
 
 #include "game/settings.h"
 #include "i18n/catalogue.h"
+#include "i18n/format.h"
 #include "i18n/language.h"
 #include "render/embers.h"
 #include "render/renderer.h"
@@ -408,8 +409,24 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       {Text::SettingsSaved, 612, sans(12.5f, false)},
       {Text::ErrorGameStart, 612, sans(12.5f, false)},
   };
+  // The failure texts wrap in the status line's box of 700 x 34 (two lines), with a
+  // long file name where they name one.
+  const TextStyle failureStyle{.font = 0, .size = 13.5f, .bold = true, .align = 0, .centerVertically = false,
+                               .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
+  const Text failures[] = {Text::ErrorUnreachable, Text::ErrorNotSigned, Text::ErrorOlderVersion, Text::ErrorDiskSpace,
+                           Text::ErrorCannotWrite, Text::ErrorDownload, Text::ErrorNoServer};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
+    for (Text failure : failures) {
+      const std::u16string text =
+          FormatText(failure, failure == Text::ErrorDiskSpace ? u"1023.99 GB" : u"pack/textures_high_detail_winter.vpak");
+      const FittedLayout fitted = window.renderer.CreateFittedLayout(text, RectF{40, 470, 740, 504}, failureStyle);
+      ASSERT_TRUE(fitted.layout);
+      DWRITE_TEXT_METRICS metrics{};
+      ASSERT_TRUE(SUCCEEDED(fitted.layout->GetMetrics(&metrics)));
+      EXPECT_LE(metrics.height, 34.5f) << "text " << static_cast<int>(failure) << " " << GetLanguage(language).code
+                                      << " is cut at the bottom of its box";
+    }
     for (const Fit& fit : fits) {
       TextStyle style = fit.style;
       const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
