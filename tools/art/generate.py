@@ -18,7 +18,7 @@ import icon_file  # noqa: E402
 import sigil  # noqa: E402
 
 DEFAULT_SEED = 1987
-JPEG_QUALITY = 90
+JPEG_QUALITY = 92
 
 
 def write_if_changed(path, data):
