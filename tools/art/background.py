@@ -90,7 +90,7 @@ class Scene:
             b = 0.03 + self.rand.random() ** 14 * 2.6
             warmth = self.rand.random()
             colour = np.array([0.80 + 0.3 * warmth, 0.86 + 0.06 * warmth, 1.05 - 0.3 * warmth])
-            r = 0.5 + min(b, 1.5) * 0.35
+            r = 0.45 + min(b, 1.5) * 0.25
             x0, x1 = int(max(sx - 5, 0)), int(min(sx + 6, W))
             y0, y1 = int(max(sy - 5, 0)), int(min(sy + 6, H))
             d2 = (x[y0:y1, x0:x1] - sx) ** 2 + (y[y0:y1, x0:x1] - sy) ** 2
@@ -101,7 +101,7 @@ class Scene:
         # A faint river of distant stars slanting across the upper sky.
         band_n = noise.fbm(x / 70.0, y / 70.0, self.seed_of(2), octaves=5)
         band = np.exp(-((y + 0.28 * x - 420.0) / 120.0) ** 2) * smoothstep(0.35, 0.8, band_n)
-        self.img += field * (fade * 0.5)[..., None]
+        self.img += field * (fade * 0.45)[..., None]
         self.img += rgb(0x2A3248) * (band * fade * 0.5)[..., None]
 
     def moon(self):
