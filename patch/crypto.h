@@ -23,12 +23,39 @@ inline constexpr std::size_t kManifestPublicKeyLength = 72;
 // Gets the running number of bytes hashed; returning false stops the hashing.
 using HashProgress = std::function<bool(std::uint64_t)>;
 
+// A SHA-256 hash fed piece by piece as the bytes come (a download, a file being read):
+// Update any number of times, then Finish once. ok() is false when the platform could not
+// start a hash; Update and Finish then fail. Movable, not copyable.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(Sha256Stream&& other) noexcept;
+  Sha256Stream& operator=(Sha256Stream&& other) noexcept;
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  bool ok() const { return state_ != nullptr; }
+  bool Update(const void* data, std::size_t length);
+  // The digest of every byte fed so far. The stream is spent afterwards (ok() is false).
+  bool Finish(Sha256Digest& digest);
+
+ private:
+  void Release();
+  void* state_ = nullptr;  // the backend's hash object
+};
+
 // SHA-256 of length bytes; length 0 gives the digest of the empty message.
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest);
 
-// SHA-256 of a file's content, read in 1 MiB pieces while others may read and write it.
-// progress (optional) is called after every piece; size_out (optional) gets the byte count
-// and is written only on success.
+// Feeds a file's content to stream, read in 1 MiB pieces into this thread's one reusable
+// buffer, while others may read and write the file. hashed gets the bytes fed (also when
+// it fails part-way); progress (optional) is called after every piece, false stops.
+bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                  const HashProgress& progress = {});
+
+// SHA-256 of a file's content, read as HashFileInto reads it. size_out (optional) gets the
+// byte count and is written only on success.
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out = nullptr,
                 const HashProgress& progress = {});
 

@@ -5,10 +5,10 @@
 #include <bcrypt.h>
 
 #include <climits>
-#include <vector>
 
 #include "patch/crypto.h"
 #include "patch/crypto_cng.h"
+#include "patch/hash_buffer.h"
 
 #ifndef BCRYPT_SHA256_ALG_HANDLE
 #define BCRYPT_SHA256_ALG_HANDLE ((BCRYPT_ALG_HANDLE)0x00000041)
@@ -17,7 +17,6 @@
 namespace vyr::patch {
 namespace {
 
-constexpr std::size_t kReadPiece = 0x100000;       // 1 MiB
 constexpr std::size_t kHashPiece = 0x40000000;     // one BCryptHashData takes a 32-bit length
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
@@ -63,43 +62,36 @@ BCRYPT_ALG_HANDLE OpenedSha256Provider() {
   return provider.get();
 }
 
-// A SHA-256 hash object; destroyed on every path. The predefined pseudo-handle needs
-// Windows 10; on Windows 8.1 it is refused and a provider opened once serves instead.
-class Sha256Stream {
- public:
-  explicit Sha256Stream(bool use_pseudo_handle = true) {
-    if (use_pseudo_handle && Create(BCRYPT_SHA256_ALG_HANDLE)) return;
-    BCRYPT_ALG_HANDLE provider = OpenedSha256Provider();
-    if (!provider || !Create(provider)) hash_ = nullptr;
+// A new SHA-256 hash object, or null. The predefined pseudo-handle needs Windows 10; on
+// Windows 8.1 it is refused and a provider opened once serves instead.
+BCRYPT_HASH_HANDLE CreateSha256Hash(bool use_pseudo_handle) {
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (use_pseudo_handle &&
+      Succeeded(BCryptCreateHash(BCRYPT_SHA256_ALG_HANDLE, &hash, nullptr, 0, nullptr, 0, 0))) {
+    return hash;
   }
-  ~Sha256Stream() {
-    if (hash_) BCryptDestroyHash(hash_);
-  }
-  Sha256Stream(const Sha256Stream&) = delete;
-  Sha256Stream& operator=(const Sha256Stream&) = delete;
-  bool ok() const { return hash_ != nullptr; }
-  bool Update(const void* data, std::size_t length) {
-    auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
-    while (length > 0) {
-      std::size_t piece = length < kHashPiece ? length : kHashPiece;
-      if (!Succeeded(BCryptHashData(hash_, bytes, static_cast<ULONG>(piece), 0))) return false;
-      bytes += piece;
-      length -= piece;
-    }
-    return true;
-  }
-  bool Finish(Sha256Digest& digest) {
-    return Succeeded(BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0));
-  }
+  BCRYPT_ALG_HANDLE provider = OpenedSha256Provider();
+  if (provider && Succeeded(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0))) return hash;
+  return nullptr;
+}
 
- private:
-  bool Create(BCRYPT_ALG_HANDLE algorithm) {
-    if (Succeeded(BCryptCreateHash(algorithm, &hash_, nullptr, 0, nullptr, 0, 0))) return true;
-    hash_ = nullptr;
-    return false;
+bool HashData(BCRYPT_HASH_HANDLE hash, const void* data, std::size_t length) {
+  auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
+  while (length > 0) {
+    std::size_t piece = length < kHashPiece ? length : kHashPiece;
+    if (!Succeeded(BCryptHashData(hash, bytes, static_cast<ULONG>(piece), 0))) return false;
+    bytes += piece;
+    length -= piece;
   }
+  return true;
+}
 
-  BCRYPT_HASH_HANDLE hash_ = nullptr;
+// A hash object of its own, for the provider path that the tests reach.
+struct OwnedHash {
+  BCRYPT_HASH_HANDLE hash;
+  ~OwnedHash() {
+    if (hash) BCryptDestroyHash(hash);
+  }
 };
 
 }  // namespace
@@ -123,38 +115,64 @@ NTSTATUS ImportP256Key(const wchar_t* blob_type, const std::uint8_t* blob, std::
 }
 
 bool Sha256WithOpenedProvider(const void* data, std::size_t length, Sha256Digest& digest) {
-  Sha256Stream stream(false);
-  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+  OwnedHash owned{CreateSha256Hash(false)};
+  return owned.hash && HashData(owned.hash, data, length) &&
+         Succeeded(BCryptFinishHash(owned.hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+}
+
+Sha256Stream::Sha256Stream() : state_(CreateSha256Hash(true)) {}
+
+Sha256Stream::~Sha256Stream() { Release(); }
+
+Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept {
+  if (this != &other) {
+    Release();
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+void Sha256Stream::Release() {
+  if (state_) BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(state_));
+  state_ = nullptr;
+}
+
+bool Sha256Stream::Update(const void* data, std::size_t length) {
+  return state_ && HashData(static_cast<BCRYPT_HASH_HANDLE>(state_), data, length);
+}
+
+bool Sha256Stream::Finish(Sha256Digest& digest) {
+  if (!state_) return false;
+  bool done = Succeeded(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(state_), digest.data(),
+                                         static_cast<ULONG>(digest.size()), 0));
+  Release();
+  return done;
 }
 
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream;
-  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+  return stream.Update(data, length) && stream.Finish(digest);
 }
 
-bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
-                const HashProgress& progress) {
+bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                  const HashProgress& progress) {
+  hashed = 0;
   FileHandle file(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.ok()) return false;
-  Sha256Stream stream;
-  if (!stream.ok()) return false;
-  std::vector<std::uint8_t> buffer(kReadPiece);
-  std::uint64_t total = 0;
+  std::uint8_t* buffer = ThreadHashBuffer();
+  if (!file.ok() || !buffer || !stream.ok()) return false;
   while (true) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      return false;
-    }
-    if (got == 0) break;
-    if (!stream.Update(buffer.data(), got)) return false;
-    total += got;
-    if (progress && !progress(total)) return false;
+    if (!ReadFile(file.get(), buffer, static_cast<DWORD>(kHashReadPiece), &got, nullptr)) return false;
+    if (got == 0) return true;
+    if (!stream.Update(buffer, got)) return false;
+    hashed += got;
+    if (progress && !progress(hashed)) return false;
   }
-  if (!stream.Finish(digest)) return false;
-  if (size_out) *size_out = total;
-  return true;
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

@@ -7,8 +7,12 @@
 #include <openssl/param_build.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -17,42 +21,28 @@
 
 #include "patch/crypto.h"
 #include "patch/crypto_openssl.h"
+#include "patch/hash_buffer.h"
 
 namespace vyr::patch {
 namespace {
 
-using MdContext = std::unique_ptr<EVP_MD_CTX, OpensslFree<EVP_MD_CTX_free>>;
 using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, OpensslFree<OSSL_PARAM_BLD_free>>;
 using Params = std::unique_ptr<OSSL_PARAM, OpensslFree<OSSL_PARAM_free>>;
 using EcdsaSig = std::unique_ptr<ECDSA_SIG, OpensslFree<ECDSA_SIG_free>>;
 // Clears as it frees: the same owner holds the publisher's private scalar.
 using BigNumber = std::unique_ptr<BIGNUM, OpensslFree<BN_clear_free>>;
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// Owns one file descriptor.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
 };
-using File = std::unique_ptr<std::FILE, FileClose>;
 
-constexpr std::size_t kReadPiece = 0x100000;  // 1 MiB
 constexpr std::uint32_t kPublicP256Magic = 0x31534345;  // "ECS1"
-
-// A SHA-256 hash in progress.
-class Sha256Stream {
- public:
-  Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) ctx_.reset();
-  }
-  bool ok() const { return ctx_ != nullptr; }
-  bool Update(const void* data, std::size_t length) {
-    return length == 0 || EVP_DigestUpdate(ctx_.get(), data, length) == 1;
-  }
-  bool Finish(Sha256Digest& digest) {
-    unsigned int size = 0;
-    return EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) == 1 && size == digest.size();
-  }
-
- private:
-  MdContext ctx_;
-};
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -84,14 +74,22 @@ bool SignatureToDer(const ManifestSignature& signature, std::vector<std::uint8_t
 }
 
 // The UTF-16 path as the UTF-8 name the file system holds; a lone surrogate names no file.
-std::FILE* OpenForReading(const std::u16string& path) {
+int OpenForReading(const std::u16string& path) {
   std::string native;
   try {
     native = std::filesystem::path(path).string();
   } catch (const std::exception&) {
-    return nullptr;
+    return -1;
   }
-  return std::fopen(native.c_str(), "rb");
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
 }
 
 }  // namespace
@@ -122,30 +120,69 @@ EvpKey MakeP256Key(const std::uint8_t* point, const std::uint8_t* secret) {
   return key;
 }
 
-bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
-  Sha256Stream stream;
-  return stream.ok() && stream.Update(data, length) && stream.Finish(digest);
+Sha256Stream::Sha256Stream() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    ctx = nullptr;
+  }
+  state_ = ctx;
 }
 
-bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
-                const HashProgress& progress) {
-  File file(OpenForReading(path));
-  if (!file) return false;
-  Sha256Stream stream;
-  if (!stream.ok()) return false;
-  std::vector<std::uint8_t> buffer(kReadPiece);
-  std::uint64_t total = 0;
-  while (true) {
-    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got == 0) break;
-    if (!stream.Update(buffer.data(), got)) return false;
-    total += got;
-    if (progress && !progress(total)) return false;
+Sha256Stream::~Sha256Stream() { Release(); }
+
+Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept {
+  if (this != &other) {
+    Release();
+    state_ = other.state_;
+    other.state_ = nullptr;
   }
-  if (std::ferror(file.get())) return false;
-  if (!stream.Finish(digest)) return false;
-  if (size_out) *size_out = total;
-  return true;
+  return *this;
+}
+
+void Sha256Stream::Release() {
+  if (state_) EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state_));
+  state_ = nullptr;
+}
+
+bool Sha256Stream::Update(const void* data, std::size_t length) {
+  if (!state_) return false;
+  return length == 0 || EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state_), data, length) == 1;
+}
+
+bool Sha256Stream::Finish(Sha256Digest& digest) {
+  if (!state_) return false;
+  unsigned int size = 0;
+  bool done = EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state_), digest.data(), &size) == 1 &&
+              size == digest.size();
+  Release();
+  return done;
+}
+
+bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
+  Sha256Stream stream;
+  return stream.Update(data, length) && stream.Finish(digest);
+}
+
+bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                  const HashProgress& progress) {
+  hashed = 0;
+  Descriptor file(OpenForReading(path));
+  std::uint8_t* buffer = ThreadHashBuffer();
+  if (file.fd < 0 || !buffer || !stream.ok()) return false;
+  while (true) {
+    ssize_t got = read(file.fd, buffer, kHashReadPiece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!stream.Update(buffer, static_cast<std::size_t>(got))) return false;
+    hashed += static_cast<std::uint64_t>(got);
+    if (progress && !progress(hashed)) return false;
+  }
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

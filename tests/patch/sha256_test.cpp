@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,53 @@ TEST(Sha256, EmptyInputNeedsNoBuffer) {
   Sha256Digest digest{};
   ASSERT_TRUE(Sha256(nullptr, 0, digest));
   EXPECT_EQ(HexOf(digest), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// Fed in pieces of any size, the stream gives the one-shot digest; it is spent by Finish
+// and keeps working when moved.
+TEST(Sha256Stream, PiecesOfAnySizeGiveTheOneShotDigest) {
+  std::string data(3 * 1048576 + 17, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
+  Sha256Digest expected{};
+  ASSERT_TRUE(Sha256(data.data(), data.size(), expected));
+  for (std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65536}, std::size_t{1048577}}) {
+    SCOPED_TRACE(piece);
+    Sha256Stream stream;
+    ASSERT_TRUE(stream.ok());
+    // Bytewise only for the first 5000 bytes, then the rest in one piece.
+    const std::size_t end = piece == 1 ? 5000 : data.size();
+    std::size_t at = 0;
+    for (; at < end; at += std::min(piece, end - at)) {
+      ASSERT_TRUE(stream.Update(data.data() + at, std::min(piece, end - at)));
+    }
+    ASSERT_TRUE(stream.Update(data.data() + at, data.size() - at));
+    ASSERT_TRUE(stream.Update(nullptr, 0));
+    Sha256Stream moved(std::move(stream));
+    Sha256Digest digest{};
+    ASSERT_TRUE(moved.Finish(digest));
+    EXPECT_EQ(digest, expected);
+    EXPECT_FALSE(moved.ok());
+    EXPECT_FALSE(moved.Finish(digest));
+    EXPECT_FALSE(moved.Update("x", 1));
+  }
+}
+
+// A resumed download: the bytes already on disk, then the rest as it arrives.
+TEST(Sha256Stream, FileBytesThenMoreBytes) {
+  const std::string head(1500000, 'h');
+  const std::string tail = "and the rest of the file";
+  const auto dir = test::ScratchDir("sha256stream_file");
+  test::WriteBinaryFile(dir / "head.bin", head);
+  Sha256Stream stream;
+  std::uint64_t hashed = 0;
+  ASSERT_TRUE(HashFileInto((dir / "head.bin").u16string(), stream, hashed));
+  EXPECT_EQ(hashed, head.size());
+  ASSERT_TRUE(stream.Update(tail.data(), tail.size()));
+  Sha256Digest digest{}, expected{};
+  ASSERT_TRUE(stream.Finish(digest));
+  const std::string whole = head + tail;
+  ASSERT_TRUE(Sha256(whole.data(), whole.size(), expected));
+  EXPECT_EQ(digest, expected);
 }
 
 class Sha256FileTest : public testing::Test {

@@ -23,6 +23,9 @@ is applied. Keys of a rule, all optional except "path":
   "stall_headers": S  wait S seconds before the status line
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
   "rate": B           send the body at B bytes per second
+  "delay": S          wait S seconds before answering. A rule that holds nothing but
+                      "path", "delay" and "times" adds its delay and lets the search go
+                      on, so a delay for every file combines with a fault for one of them
 
 Log: every request appends one line to DIR/_requests.log before it is answered:
   METHOD TAB TARGET TAB RANGE TAB USER-AGENT TAB CACHE-CONTROL LF
@@ -51,8 +54,12 @@ def write_atomic(path, text):
     os.replace(tmp, path)
 
 
+DELAY_ONLY_KEYS = {"path", "delay", "times"}
+
+
 def take_rule(path):
-    """Returns the rule that applies to this request path, counting down "times"."""
+    """Returns the rule that applies to this request path, counting down "times".
+    Delay-only rules that match on the way add their delay to the returned rule's."""
     faults = os.path.join(ROOT, "_faults.json")
     with STATE_LOCK:
         try:
@@ -66,20 +73,37 @@ def take_rule(path):
         if not isinstance(rules, list):
             print("fault_server: _faults.json must hold a list", file=sys.stderr, flush=True)
             return {}
-        for index, rule in enumerate(rules):
+        delay = 0.0
+        changed = False
+        chosen = {}
+        index = 0
+        while index < len(rules):
+            rule = rules[index]
             if not isinstance(rule, dict) or not fnmatch.fnmatchcase(path, rule.get("path", "")):
+                index += 1
                 continue
             if "times" in rule:
                 times = int(rule["times"])
                 if times <= 0:
+                    index += 1
                     continue
+                changed = True
                 if times == 1:
                     del rules[index]
+                    index -= 1
                 else:
                     rules[index] = dict(rule, times=times - 1)
-                write_atomic(faults, json.dumps(rules, indent=1))
-            return rule
-        return {}
+            index += 1
+            if set(rule) <= DELAY_ONLY_KEYS and "delay" in rule:
+                delay += float(rule["delay"])
+                continue
+            chosen = rule
+            break
+        if changed:
+            write_atomic(faults, json.dumps(rules, indent=1))
+        if delay:
+            chosen = dict(chosen, delay=float(chosen.get("delay", 0)) + delay)
+        return chosen
 
 
 def log_request(method, target, headers):
@@ -140,6 +164,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def serve(self, path, rule):
+        if rule.get("delay"):
+            time.sleep(float(rule["delay"]))
         if rule.get("stall_headers"):
             time.sleep(float(rule["stall_headers"]))
         if "redirect" in rule:

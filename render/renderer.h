@@ -1,0 +1,247 @@
+// The launcher's one drawing object: Direct2D, DirectWrite and WIC behind a small set of
+// immediate-mode operations in DIPs. UI thread only.
+//
+// Every operation draws on whichever render target the current frame was begun on, so the
+// same drawing code fills three kinds of target:
+//
+//   the window     BeginFrame() ... EndFrame()              (the normal frame, WM_PAINT/loop)
+//   a device context
+//                  BeginFrameOnDC(hdc, w, h) ... EndFrame() (WM_PRINTCLIENT: Wine's PrintWindow
+//                                                            only asks the window to print
+//                                                            itself into an HDC)
+//   an offscreen picture
+//                  CreateOffscreen(w, h, dpi, pic); BeginFrameOn(pic) ... EndFrame();
+//                  SavePng(pic, path) or ReadPixels(pic, ...)  (tests, benchmark, screenshots)
+//
+// A frame is not cleared: the caller paints every pixel (or calls Clear). Begin* returns
+// false when the target cannot be made; then skip drawing and do not call EndFrame.
+//
+// The app answers WM_PRINTCLIENT like this:
+//
+//   case WM_PRINTCLIENT: {
+//     RECT rc; GetClientRect(hwnd, &rc);
+//     if (renderer.BeginFrameOnDC(reinterpret_cast<HDC>(wParam), rc.right, rc.bottom)) {
+//       DrawWholeWindow();          // the same calls as a normal frame
+//       renderer.EndFrame();
+//     }
+//     return 0;
+//   }
+//
+// Device-dependent resources are the renderer's business: every target has its own brush,
+// and an ImageSlot makes its Direct2D bitmap for whichever target draws it (a bitmap
+// belongs to the target that made it), again after a lost device. Callers never see a
+// bitmap of the wrong target.
+#pragma once
+
+#include <d2d1_1.h>
+#include <dwrite_1.h>
+#include <wincodec.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/com_ptr.h"
+#include "render/draw_types.h"
+#include "render/text_style.h"
+
+// winuser.h maps DrawText to GDI's DrawTextW; the renderer's DrawText is meant here.
+#ifdef DrawText
+#undef DrawText
+#endif
+
+namespace vyr::patcher {
+
+// A decoded picture (from the executable's resources or from pixels) that any target can
+// draw. Empty until loaded; drawing an empty slot draws nothing.
+class ImageSlot {
+ public:
+  bool Empty() const { return !source_; }
+  int PixelWidth() const { return width_; }
+  int PixelHeight() const { return height_; }
+  // Forgets the picture and its bitmap.
+  void Reset();
+
+ private:
+  friend class Renderer;
+  ComPtr<IWICBitmapSource> source_;        // decoded once, 32bpp premultiplied BGRA
+  mutable ComPtr<ID2D1Bitmap> bitmap_;     // for the target of targetStamp_
+  mutable std::uint64_t targetStamp_ = 0;  // 0: no bitmap yet
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// A render target with its own brush; stamp tells image slots which target their bitmap
+// was made for (0: none).
+struct RenderTargetSlot {
+  ComPtr<ID2D1RenderTarget> target;
+  ComPtr<ID2D1SolidColorBrush> brush;
+  std::uint64_t stamp = 0;
+};
+
+// A picture in memory (a WIC bitmap) with a render target on it.
+class OffscreenPicture {
+ public:
+  int PixelWidth() const { return width_; }
+  int PixelHeight() const { return height_; }
+
+ private:
+  friend class Renderer;
+  ComPtr<IWICBitmap> bitmap_;
+  RenderTargetSlot slot_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// Result of CreateFittedLayout: the layout (null when none could be made) and the size
+// it was finally set in.
+struct FittedLayout {
+  ComPtr<IDWriteTextLayout> layout;
+  float size = 0;
+};
+
+class Renderer {
+ public:
+  Renderer() = default;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  ~Renderer() = default;
+
+  // ---- Device and frames ---------------------------------------------------------------
+
+  // Creates the three factories, then the window's target (skipped when window is null:
+  // offscreen use only). COM must be initialised on this thread. False on any failure.
+  bool Initialize(HWND window, float dpi);
+  // Starts a frame on the window's target, making the target first if there is none.
+  bool BeginFrame();
+  // Starts a frame on a device context; width and height in pixels, the renderer's dpi.
+  bool BeginFrameOnDC(HDC dc, int pixelWidth, int pixelHeight);
+  // Starts a frame on an offscreen picture.
+  bool BeginFrameOn(OffscreenPicture& picture);
+  // Ends the current frame. False only when the device was lost: that target and its
+  // brush are released and made again by the next Begin*; image slots remake their
+  // bitmaps by themselves.
+  bool EndFrame();
+  // WM_SIZE and WM_DPICHANGED: pixel size of the client area and its dpi.
+  void Resize(int pixelWidth, int pixelHeight, float dpi);
+  float Dpi() const { return dpi_; }
+
+  // A picture of pixelWidth x pixelHeight pixels at dpi (96: 1 DIP = 1 pixel).
+  bool CreateOffscreen(int pixelWidth, int pixelHeight, float dpi, OffscreenPicture& picture);
+  // Writes the picture as a PNG file through WIC. Call outside a frame on it.
+  bool SavePng(const OffscreenPicture& picture, std::u16string_view path);
+  // Copies the picture's pixels: 32-bit premultiplied BGRA (0xAARRGGBB), row by row.
+  bool ReadPixels(const OffscreenPicture& picture, std::vector<std::uint32_t>& pixels);
+
+  // ---- Images ---------------------------------------------------------------------------
+
+  // Decodes RCDATA resourceId of the executable (JPEG or PNG) into slot, which is emptied
+  // first. False when the resource is missing or cannot be decoded (the slot stays empty).
+  bool LoadResourceImage(int resourceId, ImageSlot& slot);
+  // Pixels the caller made: 0xAARRGGBB premultiplied, width x height, row by row.
+  bool LoadImagePixels(const std::uint32_t* pixels, int width, int height, ImageSlot& slot);
+
+  // ---- Text -----------------------------------------------------------------------------
+
+  // Locale name given to every text format ("en-US" at first); empties the format cache.
+  // An Arabic locale ("ar", "ar-...") sets text right to left, with the alignment mirrored
+  // so that every text keeps its box and its place in it.
+  void SetLocale(std::u16string_view locale);
+  // The cached (or new) format for the style at size; null when it cannot be made.
+  ComPtr<IDWriteTextFormat> GetTextFormat(const TextStyle& style, float size);
+  // The layout of text in box, shrunk when the style asks for it.
+  FittedLayout CreateFittedLayout(std::u16string_view text, const RectF& box,
+                                  const TextStyle& style);
+  void DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
+                const ColorF& color);
+  // Gold gradient text; shadowOffset > 0 adds two soft black shadows below it.
+  void DrawGoldText(std::u16string_view text, const RectF& box, const TextStyle& style,
+                    float shadowOffset);
+  // One-line width (with trailing spaces) of text in the style, never shrunk; 0 on failure.
+  float MeasureTextWidth(std::u16string_view text, const TextStyle& style);
+  // The family names actually used for the two faces (after falling back to an installed
+  // look-alike when "Palatino Linotype" or "Segoe UI" is missing).
+  std::u16string ResolvedFaceName(int font) const;
+  // How many text formats have been created so far (cache misses).
+  std::uint64_t TextFormatsCreated() const { return formatsCreated_; }
+
+  // ---- Shapes and pictures (between Begin* and EndFrame) --------------------------------
+
+  void Clear(const ColorF& color);
+  void FillRect(const RectF& rect, const ColorF& color);
+  void FillRoundedRect(const RectF& rect, float radius, const ColorF& color);
+  void FillCircle(float cx, float cy, float radius, const ColorF& color);
+  void FillDiamond(float cx, float cy, float halfSize, const ColorF& color);
+  // Radial glow: colour at the centre, alpha x 0.45 at 35% of the radius, 0 at the edge.
+  void FillGlow(float cx, float cy, float radius, const ColorF& color);
+  // Strokes lie inside rect (the rectangle is inset by half the width).
+  void DrawRectOutline(const RectF& rect, const ColorF& color, float strokeWidth);
+  void DrawRoundedRectOutline(const RectF& rect, float radius, const ColorF& color,
+                              float strokeWidth);
+  void DrawLine(float x0, float y0, float x1, float y1, const ColorF& color,
+                float strokeWidth);
+  // Gradients interpolate with gamma 2.2 and clamp at their ends.
+  void FillHorizontalGradient(const RectF& rect, const ColorF& left, const ColorF& right);
+  void FillHorizontalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
+                               const ColorF& c, float position);
+  void FillVerticalGradient(const RectF& rect, const ColorF& top, const ColorF& bottom);
+  void FillVerticalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
+                             const ColorF& c, float position);
+  // The picture (or its source part, in pixels) stretched into dest, linear filtering.
+  void DrawImage(const ImageSlot& image, const RectF& dest, float opacity,
+                 std::optional<RectF> source = std::nullopt);
+  // The picture scaled to cover rect (times zoom), centred, moved offsetX sideways, cut
+  // to rect.
+  void DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom, float offsetX);
+  void PushClip(const RectF& rect);
+  void PopClip();
+  // The flag of language index 0..8 (any other index: a plain dark grey flag).
+  void DrawFlag(int language, const RectF& rect);
+
+  // The target of the current frame, for anything this class does not offer; null
+  // outside a frame.
+  ID2D1RenderTarget* CurrentTarget() const { return active_ ? active_->target.Get() : nullptr; }
+
+ private:
+  struct GradientStop {
+    float position;
+    ColorF color;
+  };
+  bool CreateWindowTarget();
+  bool PrepareTarget(RenderTargetSlot& slot);
+  bool StartFrame(RenderTargetSlot& slot);
+  void ReleaseTarget(RenderTargetSlot& slot);
+  ID2D1SolidColorBrush* Brush(const ColorF& color);
+  ID2D1Bitmap* BitmapFor(const ImageSlot& image);
+  ComPtr<ID2D1GradientStopCollection> CreateStops(const GradientStop* stops, int count);
+  void FillLinear(const RectF& rect, D2D1_POINT_2F start, D2D1_POINT_2F end,
+                  const GradientStop* stops, int count);
+  bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
+  void ResolveFaces();
+
+  // Owned references are released in reverse order of declaration: the cache and locale,
+  // then brushes and targets, then the imaging, write and Direct2D factories.
+  HWND window_ = nullptr;
+  float dpi_ = 96.0f;
+  ComPtr<ID2D1Factory1> d2dFactory_;
+  ComPtr<IDWriteFactory> writeFactory_;
+  ComPtr<IWICImagingFactory> imagingFactory_;
+  ComPtr<ID2D1HwndRenderTarget> hwndTarget_;  // the window's target (also in windowSlot_)
+  ComPtr<ID2D1DCRenderTarget> dcTarget_;      // bound to a new HDC for every frame on one
+  RenderTargetSlot windowSlot_;
+  RenderTargetSlot dcSlot_;
+  RenderTargetSlot* active_ = nullptr;    // the frame's target; null outside a frame
+  std::uint64_t nextStamp_ = 1;
+  int clipDepth_ = 0;
+  std::u16string faceNames_[2];     // display face, interface face, as resolved
+  std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;
+  std::uint64_t formatsCreated_ = 0;
+  std::u16string locale_ = u"en-US";
+  bool rightToLeft_ = false;
+};
+
+}  // namespace vyr::patcher

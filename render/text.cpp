@@ -1,0 +1,226 @@
+// Text: the two faces (with installed look-alikes where they are missing), the format
+// cache, shrink-to-fit layout, letter spacing, plain and gold text, measuring.
+#include "render/renderer.h"
+
+#include <d2d1helper.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vyr::patcher {
+
+namespace {
+
+const char16_t kDisplayFace[] = u"Palatino Linotype";
+const char16_t kInterfaceFace[] = u"Segoe UI";
+
+// Tried in order when a face is not installed (Wine, a stripped-down Windows): first the
+// same design under other names, then common faces, so text never silently vanishes.
+const char16_t* const kDisplayLookAlikes[] = {
+    u"TeX Gyre Pagella", u"Palatino", u"Book Antiqua", u"URW Palladio L", u"P052",
+    u"Noto Serif", u"DejaVu Serif", u"Liberation Serif", u"Georgia", u"Times New Roman",
+    u"Noto Sans", u"Liberation Sans", u"DejaVu Sans", u"Arial", u"Tahoma"};
+const char16_t* const kInterfaceLookAlikes[] = {
+    u"Noto Sans", u"Open Sans", u"Liberation Sans", u"DejaVu Sans", u"Arial", u"Tahoma",
+    u"Verdana", u"Noto Serif", u"Liberation Serif", u"DejaVu Serif", u"Times New Roman"};
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+bool IsArabicLetter(char16_t c) {
+  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool HasArabic(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), IsArabicLetter);
+}
+
+bool IsArabicLocale(std::u16string_view locale) {
+  if (locale.size() < 2) return false;
+  const char16_t a = static_cast<char16_t>(locale[0] | 0x20);
+  const char16_t r = static_cast<char16_t>(locale[1] | 0x20);
+  return a == u'a' && r == u'r' && (locale.size() == 2 || locale[2] == u'-' || locale[2] == u'_');
+}
+
+}  // namespace
+
+void Renderer::ResolveFaces() {
+  faceNames_[0] = kDisplayFace;
+  faceNames_[1] = kInterfaceFace;
+  ComPtr<IDWriteFontCollection> fonts;
+  if (!writeFactory_ ||
+      FAILED(writeFactory_->GetSystemFontCollection(fonts.ReleaseAndGetAddressOf(), FALSE))) {
+    return;
+  }
+  auto installed = [&](const char16_t* family) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    return SUCCEEDED(fonts->FindFamilyName(Wide(family), &index, &exists)) && exists;
+  };
+  auto resolve = [&](std::u16string& name, const auto& lookAlikes) {
+    if (installed(name.c_str())) return;
+    for (const char16_t* family : lookAlikes) {
+      if (installed(family)) {
+        name = family;
+        return;
+      }
+    }
+  };
+  resolve(faceNames_[0], kDisplayLookAlikes);
+  resolve(faceNames_[1], kInterfaceLookAlikes);
+}
+
+std::u16string Renderer::ResolvedFaceName(int font) const {
+  return faceNames_[font == 0 ? 0 : 1];
+}
+
+void Renderer::SetLocale(std::u16string_view locale) {
+  formatCache_.clear();
+  locale_ = std::u16string(locale);
+  rightToLeft_ = IsArabicLocale(locale_);
+}
+
+ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float size) {
+  ComPtr<IDWriteTextFormat> format;
+  if (!writeFactory_) return format;
+  const std::u16string& face = faceNames_[style.font == 0 ? 0 : 1];
+  std::string faceKey;
+  for (char16_t c : face) faceKey.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  char key[160];
+  std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
+                style.bold ? 1 : 0, style.align, style.centerVertically ? 1 : 0,
+                style.wrap ? 1 : 0);
+  if (auto hit = formatCache_.find(key); hit != formatCache_.end()) return hit->second;
+
+  if (FAILED(writeFactory_->CreateTextFormat(
+          Wide(face.c_str()), nullptr, style.bold ? DWRITE_FONT_WEIGHT_SEMI_BOLD : DWRITE_FONT_WEIGHT_NORMAL,
+          DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size, Wide(locale_.c_str()),
+          format.ReleaseAndGetAddressOf()))) {
+    return ComPtr<IDWriteTextFormat>();
+  }
+  ++formatsCreated_;
+  DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
+  if (style.align == 1) alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
+  if (style.align == 2) alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
+  if (rightToLeft_) {
+    // Right to left, so mixed Arabic and Latin reads in order; leading and trailing swap
+    // sides with the direction, so swap them back to keep every text where the layout put it.
+    format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
+    if (alignment == DWRITE_TEXT_ALIGNMENT_LEADING) {
+      alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
+    } else if (alignment == DWRITE_TEXT_ALIGNMENT_TRAILING) {
+      alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
+    }
+  }
+  format->SetTextAlignment(alignment);
+  format->SetParagraphAlignment(style.centerVertically ? DWRITE_PARAGRAPH_ALIGNMENT_CENTER
+                                                       : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+  format->SetWordWrapping(style.wrap ? DWRITE_WORD_WRAPPING_WRAP : DWRITE_WORD_WRAPPING_NO_WRAP);
+  if (!style.wrap) {
+    ComPtr<IDWriteInlineObject> ellipsis;
+    if (SUCCEEDED(writeFactory_->CreateEllipsisTrimmingSign(format.Get(),
+                                                            ellipsis.ReleaseAndGetAddressOf()))) {
+      const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+      format->SetTrimming(&trimming, ellipsis.Get());
+    }
+  }
+  formatCache_.emplace(key, format);
+  return format;
+}
+
+FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF& box,
+                                          const TextStyle& style) {
+  FittedLayout result;
+  if (!writeFactory_) return result;
+  const float w = std::max(box.right - box.left, 1.0f);
+  const float h = std::max(box.bottom - box.top, 1.0f);
+  // Spacing pulls joined Arabic letters apart: Arabic is set without it.
+  const bool spaced = style.letterSpacing != 0 && !rightToLeft_ && !HasArabic(text);
+  float s = style.size;
+  for (int tries = 0; tries < 8; ++tries) {
+    ComPtr<IDWriteTextFormat> format = GetTextFormat(style, s);
+    if (!format) return FittedLayout{};
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(writeFactory_->CreateTextLayout(Wide(std::u16string(text).c_str()),
+                                               static_cast<UINT32>(text.size()), format.Get(), w, h,
+                                               layout.ReleaseAndGetAddressOf()))) {
+      return FittedLayout{};
+    }
+    if (spaced) {
+      ComPtr<IDWriteTextLayout1> spacing;
+      if (layout.As(spacing)) {
+        const DWRITE_TEXT_RANGE all{0, static_cast<UINT32>(text.size())};
+        spacing->SetCharacterSpacing(0, style.letterSpacing * s / style.size, 0, all);
+      }
+    }
+    result.layout = layout;
+    result.size = s;
+    if (!style.shrinkToFit) return result;
+    DWRITE_TEXT_METRICS metrics{};
+    if (FAILED(layout->GetMetrics(&metrics))) return result;
+    const bool fits = style.wrap ? metrics.height <= h + 0.5f
+                                 : metrics.widthIncludingTrailingWhitespace <= w + 0.5f;
+    if (fits) return result;
+    const float minimum = style.size * 0.6f;
+    if (minimum >= s) return result;
+    s = std::max(s * 0.92f, minimum);
+  }
+  return result;
+}
+
+void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
+                        const ColorF& color) {
+  if (text.empty() || !active_) return;
+  FittedLayout fitted = CreateFittedLayout(text, box, style);
+  if (!fitted.layout) return;
+  if (ID2D1SolidColorBrush* brush = Brush(color)) {
+    active_->target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), brush,
+                                    D2D1_DRAW_TEXT_OPTIONS_CLIP);
+  }
+}
+
+void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const TextStyle& style,
+                            float shadowOffset) {
+  if (text.empty() || !active_) return;
+  FittedLayout fitted = CreateFittedLayout(text, box, style);
+  if (!fitted.layout) return;
+  DWRITE_TEXT_METRICS metrics{};
+  if (FAILED(fitted.layout->GetMetrics(&metrics))) return;
+  ID2D1RenderTarget* target = active_->target.Get();
+  const float d = shadowOffset;
+  if (d > 0) {
+    target->DrawTextLayout(D2D1::Point2F(box.left, box.top + d), fitted.layout.Get(),
+                           Brush(ColorF{0, 0, 0, 0.75f}), D2D1_DRAW_TEXT_OPTIONS_NONE);
+    target->DrawTextLayout(D2D1::Point2F(box.left + d * 0.5f, box.top + d * 1.5f),
+                           fitted.layout.Get(), Brush(ColorF{0, 0, 0, 0.35f}),
+                           D2D1_DRAW_TEXT_OPTIONS_NONE);
+  }
+  const GradientStop stops[4] = {{0.0f, ColorF{1.0f, 0.9529412f, 0.7843137f, 1.0f}},
+                                 {0.45f, ColorF{0.945f, 0.839f, 0.561f, 1.0f}},
+                                 {0.55f, ColorF{0.824f, 0.678f, 0.357f, 1.0f}},
+                                 {1.0f, ColorF{0.5411765f, 0.4156863f, 0.1647059f, 1.0f}}};
+  ComPtr<ID2D1GradientStopCollection> collection = CreateStops(stops, 4);
+  ComPtr<ID2D1LinearGradientBrush> gold;
+  const float top = box.top + metrics.top;
+  if (!collection ||
+      FAILED(target->CreateLinearGradientBrush(
+          D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, top),
+                                              D2D1::Point2F(0, top + metrics.height)),
+          collection.Get(), gold.ReleaseAndGetAddressOf()))) {
+    return;
+  }
+  target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), gold.Get(),
+                         D2D1_DRAW_TEXT_OPTIONS_NONE);
+}
+
+float Renderer::MeasureTextWidth(std::u16string_view text, const TextStyle& style) {
+  TextStyle oneLine = style;
+  oneLine.shrinkToFit = false;
+  FittedLayout fitted = CreateFittedLayout(text, RectF{0, 0, 4000, 400}, oneLine);
+  DWRITE_TEXT_METRICS metrics{};
+  if (!fitted.layout || FAILED(fitted.layout->GetMetrics(&metrics))) return 0;
+  return metrics.widthIncludingTrailingWhitespace;
+}
+
+}  // namespace vyr::patcher
