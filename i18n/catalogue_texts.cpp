@@ -408,16 +408,17 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"العرض",
      /* fr    */ u"AFFICHAGE",
      /* ru    */ u"ЭКРАН"},
-    // 39 WindowModeLabel
+    // 39 WindowModeLabel: names the choice, not the window again, since the options
+    // beside it already say "window" ("Modus" rather than "Fenster" before "Fenster").
     {/* en    */ u"Window",
      /* de    */ u"Modus",
-     /* pt-pt */ u"Janela",
-     /* pt-br */ u"Janela",
-     /* es    */ u"Ventana",
-     /* ro    */ u"Fereastră",
-     /* ar    */ u"النافذة",
-     /* fr    */ u"Fenêtre",
-     /* ru    */ u"Окно"},
+     /* pt-pt */ u"Modo",
+     /* pt-br */ u"Modo",
+     /* es    */ u"Modo",
+     /* ro    */ u"Mod",
+     /* ar    */ u"وضع النافذة",
+     /* fr    */ u"Mode",
+     /* ru    */ u"Режим"},
     // 40 ModeWindowed
     {/* en    */ u"Windowed",
      /* de    */ u"Fenster",
@@ -443,7 +444,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Vollbild",
      /* pt-pt */ u"Ecrã inteiro",
      /* pt-br */ u"Tela cheia",
-     /* es    */ u"Pantalla completa",
+     /* es    */ u"Pant. completa",  // the whole phrase is far wider than its segment
      /* ro    */ u"Ecran complet",
      /* ar    */ u"ملء الشاشة",
      /* fr    */ u"Plein écran",
@@ -535,7 +536,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* pt-br */ u"VSync",
      /* es    */ u"VSync",
      /* ro    */ u"VSync",
-     /* ar    */ u"مزامنة رأسية",
+     /* ar    */ u"المزامنة الرأسية",  // with the article, like the labels around it
      /* fr    */ u"VSync",
      /* ru    */ u"VSync"},
     // 52 SoundHeading

@@ -2,7 +2,6 @@
 // request so no setting leaks from one request into the next (its connection cache stays).
 #include <curl/curl.h>
 
-#include <chrono>
 #include <mutex>
 
 #include "net/http_client.h"
@@ -57,14 +56,14 @@ struct Transfer {
   uint64_t offset = 0;
   const HttpSink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
+  http::TransferWatch* watch = nullptr;  // spans every hop of one Get
+  uint64_t movedBefore = 0;              // body bytes of earlier hops
 
   bool sawLocation = false;   // the response being received names a redirect target
   bool bodyAccepted = false;  // the final response was judged and its body is wanted
   int32_t status = 0;
   std::u16string error;       // set by a callback that stopped the transfer
-
-  curl_off_t lastDown = -1, lastUp = -1;
-  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  curl_off_t moved = 0;       // body bytes of this hop
   bool stalled = false;
 };
 
@@ -122,21 +121,42 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// A transfer that moves no byte either way for the receive time-out has stalled.
-int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+// Called at least once a second, also while a connect or a read is blocked: ends a
+// cancelled transfer at once, and one that has stalled or trickles below the rate floor.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t) {
   Transfer& t = *static_cast<Transfer*>(user);
-  auto now = std::chrono::steady_clock::now();
-  if (down != t.lastDown || up != t.lastUp) {
-    t.lastDown = down;
-    t.lastUp = up;
-    t.lastMove = now;
-    return 0;
+  if (t.cancel->load()) {
+    t.error = http::Ascii16(http::kCancelled);
+    return 1;
   }
-  if (now - t.lastMove >= std::chrono::milliseconds(http::kReceiveTimeoutMs)) {
+  t.moved = down;
+  if (!t.watch->Moving(http::SteadyMs(), t.movedBefore + static_cast<uint64_t>(down))) {
     t.stalled = true;
     return 1;
   }
   return 0;
+}
+
+// The parts of an address and whether this client may fetch it: http or https, within
+// the length limits, plain HTTP only to this machine. error is set when it may not.
+bool CheckAddress(const std::u16string& url, CURLU* parts, bool& secure, std::u16string& error) {
+  // An unpaired surrogate, which no address can hold, does not survive the round trip.
+  const std::string url8 = ToUtf8(url);
+  std::string scheme, host, path, query;
+  if (ToUtf16(url8) != url || curl_url_set(parts, CURLUPART_URL, url8.c_str(), 0) != CURLUE_OK ||
+      !GetPart(parts, CURLUPART_SCHEME, scheme) || !GetPart(parts, CURLUPART_HOST, host) ||
+      !GetPart(parts, CURLUPART_PATH, path) || !GetPart(parts, CURLUPART_QUERY, query) ||
+      (scheme != "http" && scheme != "https") || host.empty() || host.size() > http::kMaxHost ||
+      path.size() > http::kMaxPath || (!query.empty() && query.size() + 1 > http::kMaxQuery)) {
+    error = http::BadAddress(url);
+    return false;
+  }
+  secure = scheme == "https";
+  if (!secure && !http::IsLocalHost(http::Ascii16(host))) {
+    error = http::Ascii16(http::kOnlyHttps);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -161,29 +181,15 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     result.error = http::StepFailed("curl_easy_init", CURLE_FAILED_INIT);
     return result;
   }
-
   // Split the address once and hand curl that very split, so the host judged here is
   // the host curl connects to.
-  // An unpaired surrogate, which no address can hold, does not survive the round trip.
-  const std::string url8 = ToUtf8(url);
   UniqueUrl parts(curl_url());
-  std::string scheme, host, path, query;
-  if (!parts || ToUtf16(url8) != url ||
-      curl_url_set(parts.get(), CURLUPART_URL, url8.c_str(), 0) != CURLUE_OK ||
-      !GetPart(parts.get(), CURLUPART_SCHEME, scheme) ||
-      !GetPart(parts.get(), CURLUPART_HOST, host) ||
-      !GetPart(parts.get(), CURLUPART_PATH, path) ||
-      !GetPart(parts.get(), CURLUPART_QUERY, query) || (scheme != "http" && scheme != "https") ||
-      host.empty() || host.size() > http::kMaxHost || path.size() > http::kMaxPath ||
-      (!query.empty() && query.size() + 1 > http::kMaxQuery)) {
+  bool secure = false;
+  if (!parts) {
     result.error = http::BadAddress(url);
     return result;
   }
-  bool secure = scheme == "https";
-  if (!secure && !http::IsLocalHost(http::Ascii16(host))) {
-    result.error = http::Ascii16(http::kOnlyHttps);
-    return result;
-  }
+  if (!CheckAddress(url, parts.get(), secure, result.error)) return result;
 
   curl_slist* raw = curl_slist_append(nullptr, http::kNoCacheHeader);
   UniqueList headers(raw);
@@ -196,66 +202,92 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     return result;
   }
 
-  Transfer t;
-  t.easy = easy;
-  t.offset = offset;
-  t.sink = &sink;
-  t.cancel = &cancel;
+  http::TransferWatch watch(http::SteadyMs());
+  uint64_t movedBefore = 0;
+  // Redirects are followed here, not by curl, so that every address a redirect names
+  // passes the same rules as an address given directly, and none leads from HTTPS down
+  // to plain HTTP.
+  for (int hop = 0;; ++hop) {
+    Transfer t;
+    t.easy = easy;
+    t.offset = offset;
+    t.sink = &sink;
+    t.cancel = &cancel;
+    t.watch = &watch;
+    t.movedBefore = movedBefore;
 
-  curl_easy_reset(easy);
-  curl_easy_setopt(easy, CURLOPT_CURLU, parts.get());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Redirects are followed, but never from HTTPS down to plain HTTP.
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, http::kUserAgent);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http::kConnectTimeoutMs));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_CURLU, parts.get());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, http::kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http::kConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
-  CURLcode rc = curl_easy_perform(easy);
-  long code = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-  // Drop curl's references to this request's address and headers before they go.
-  curl_easy_reset(easy);
+    CURLcode rc = curl_easy_perform(easy);
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    std::string location;
+    char* redirect = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+      location = redirect;
+    }
+    // Drop curl's references to this request's address and headers before they go.
+    curl_easy_reset(easy);
+    movedBefore += static_cast<uint64_t>(t.moved);
 
-  result.status = t.status;
-  if (!t.error.empty()) {
-    result.error = t.error;
+    result.status = t.status;
+    if (!t.error.empty()) {
+      result.error = t.error;
+      return result;
+    }
+    if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;
+    if (rc == CURLE_OK && t.bodyAccepted) {
+      result.ok = true;
+      return result;
+    }
+    if (t.bodyAccepted) {
+      // The body broke off: a drop, a short body or a stall.
+      result.error = http::StepFailed("read", rc);
+      return result;
+    }
+    if (rc == CURLE_OK && code >= 300 && code < 400 && !location.empty()) {
+      if (hop == http::kMaxRedirects) {
+        result.status = 0;
+        result.error = http::StepFailed("request", CURLE_TOO_MANY_REDIRECTS);
+        return result;
+      }
+      const std::u16string next = ToUtf16(location);
+      bool nextSecure = false;
+      std::u16string refused;
+      if (CheckAddress(next, parts.get(), nextSecure, refused) && (nextSecure || !secure)) {
+        secure = nextSecure;
+        continue;
+      }
+      // A redirect that may not be followed is the answer, as it would be on Windows.
+    }
+    if (code >= 300 && code < 400 && rc == CURLE_OK) {
+      result.status = static_cast<int32_t>(code);
+      result.error = http::StatusText(result.status);
+      return result;
+    }
+    result.status = 0;
+    result.error = http::StepFailed("request", rc == CURLE_OK ? CURLE_RECV_ERROR : rc);
     return result;
   }
-  if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;
-  if (rc == CURLE_OK && t.bodyAccepted) {
-    result.ok = true;
-    return result;
-  }
-  if (t.bodyAccepted) {
-    // The body broke off: a drop, a short body or a stall.
-    result.error = http::StepFailed("read", rc);
-    return result;
-  }
-  if (code >= 300 && code < 400 && (rc == CURLE_OK || rc == CURLE_UNSUPPORTED_PROTOCOL)) {
-    // A redirect that was not followed is the answer, as it would be on Windows.
-    result.status = static_cast<int32_t>(code);
-    result.error = http::StatusText(result.status);
-    return result;
-  }
-  result.status = 0;
-  result.error = http::StepFailed("request", rc == CURLE_OK ? CURLE_RECV_ERROR : rc);
-  return result;
 }
 
 }  // namespace vyr::patcher

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ inline constexpr unsigned kReceiveTimeoutMs = 30000;
 inline constexpr size_t kMaxHost = 255;
 inline constexpr size_t kMaxPath = 2047;
 inline constexpr size_t kMaxQuery = 1023;
+// Redirects followed within one request.
+inline constexpr int kMaxRedirects = 10;
+// An attempt ends like a stall when it moves fewer bytes than this per second on average
+// over the receive time-out: far below any real connection, yet a trickling server can
+// no longer hold a run for hours.
+inline constexpr uint64_t kRateFloorBytesPerSecond = 1024;
 
 // Plain HTTP is only for a server on this machine; the names are compared exactly.
 bool IsLocalHost(std::u16string_view host);
@@ -27,6 +34,29 @@ std::u16string Ascii16(std::string_view text);
 std::u16string StepFailed(std::string_view step, unsigned long code);
 std::u16string StatusText(int32_t status);  // "HTTP 404"
 std::u16string BadAddress(const std::u16string& url);
+
+// Watches one attempt from its start: it has stalled once the bytes moved over the last
+// receive time-out (a sliding window) stay below the rate floor's worth, and no byte at
+// all for that long is the plainest case. Times are steady-clock milliseconds.
+class TransferWatch {
+ public:
+  explicit TransferWatch(uint64_t startMs);
+  // moved: bytes received so far. False once the attempt has stalled.
+  bool Moving(uint64_t nowMs, uint64_t moved);
+
+ private:
+  struct Sample {
+    uint64_t ms;
+    uint64_t moved;
+  };
+  uint64_t startMs_;
+  std::deque<Sample> samples_;  // oldest first; the first one is at or before the window
+};
+
+uint64_t SteadyMs();
+
+// The absolute address a redirect's Location names, seen from the address it came from.
+std::u16string ResolveLocation(const std::u16string& base, const std::u16string& location);
 
 inline constexpr char kOnlyHttps[] = "only https:// addresses are allowed";
 inline constexpr char kRangeIgnored[] = "the server ignored the range request";

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "patch/hex.h"
+#include "platform/input_file.h"
 
 namespace vyr::patch {
 
@@ -51,8 +52,11 @@ bool Sha256(const void* data, std::size_t length, Sha256Digest& digest);
 // Feeds a file's content to stream, read in 1 MiB pieces into this thread's one reusable
 // buffer, while others may read and write the file. hashed gets the bytes fed (also when
 // it fails part-way); progress (optional) is called after every piece, false stops.
+// before and after (optional) get the open file's size and write time as it was opened
+// and after the last read, so a caller can tell whether it changed while being hashed.
 bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
-                  const HashProgress& progress = {});
+                  const HashProgress& progress = {}, patcher::FileStamp* before = nullptr,
+                  patcher::FileStamp* after = nullptr);
 
 // SHA-256 of a file's content, read as HashFileInto reads it. size_out (optional) gets the
 // byte count and is written only on success.

@@ -8,7 +8,6 @@
 
 #include "patch/crypto.h"
 #include "patch/crypto_cng.h"
-#include "patch/hash_buffer.h"
 
 #ifndef BCRYPT_SHA256_ALG_HANDLE
 #define BCRYPT_SHA256_ALG_HANDLE ((BCRYPT_ALG_HANDLE)0x00000041)
@@ -20,21 +19,6 @@ namespace {
 constexpr std::size_t kHashPiece = 0x40000000;     // one BCryptHashData takes a 32-bit length
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 // An algorithm provider opened on first use and kept until the process ends. A failed
 // opening is remembered: its users then fail without trying again.
@@ -155,24 +139,6 @@ bool Sha256Stream::Finish(Sha256Digest& digest) {
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream;
   return stream.Update(data, length) && stream.Finish(digest);
-}
-
-bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
-                  const HashProgress& progress) {
-  hashed = 0;
-  FileHandle file(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  std::uint8_t* buffer = ThreadHashBuffer();
-  if (!file.ok() || !buffer || !stream.ok()) return false;
-  while (true) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, static_cast<DWORD>(kHashReadPiece), &got, nullptr)) return false;
-    if (got == 0) return true;
-    if (!stream.Update(buffer, got)) return false;
-    hashed += got;
-    if (progress && !progress(hashed)) return false;
-  }
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

@@ -7,21 +7,13 @@
 #include <openssl/param_build.h>
 #include <openssl/rand.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <exception>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "patch/crypto.h"
 #include "patch/crypto_openssl.h"
-#include "patch/hash_buffer.h"
 
 namespace vyr::patch {
 namespace {
@@ -31,17 +23,6 @@ using Params = std::unique_ptr<OSSL_PARAM, OpensslFree<OSSL_PARAM_free>>;
 using EcdsaSig = std::unique_ptr<ECDSA_SIG, OpensslFree<ECDSA_SIG_free>>;
 // Clears as it frees: the same owner holds the publisher's private scalar.
 using BigNumber = std::unique_ptr<BIGNUM, OpensslFree<BN_clear_free>>;
-// Owns one file descriptor.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
 constexpr std::uint32_t kPublicP256Magic = 0x31534345;  // "ECS1"
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
@@ -73,25 +54,6 @@ bool SignatureToDer(const ManifestSignature& signature, std::vector<std::uint8_t
   return i2d_ECDSA_SIG(sig.get(), &out) == length;
 }
 
-// The UTF-16 path as the UTF-8 name the file system holds; a lone surrogate names no file.
-int OpenForReading(const std::u16string& path) {
-  std::string native;
-  try {
-    native = std::filesystem::path(path).string();
-  } catch (const std::exception&) {
-    return -1;
-  }
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return fd;
-}
-
 }  // namespace
 
 EvpKey MakeP256Key(const std::uint8_t* point, const std::uint8_t* secret) {
@@ -120,9 +82,17 @@ EvpKey MakeP256Key(const std::uint8_t* point, const std::uint8_t* secret) {
   return key;
 }
 
+// Fetched once: an implicit fetch per hash takes a library-wide lock, which hashing
+// threads would queue on for every small file.
+const EVP_MD* FetchedSha256() {
+  static EVP_MD* method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return method;
+}
+
 Sha256Stream::Sha256Stream() {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+  const EVP_MD* method = FetchedSha256();
+  EVP_MD_CTX* ctx = method ? EVP_MD_CTX_new() : nullptr;
+  if (ctx && EVP_DigestInit_ex(ctx, method, nullptr) != 1) {
     EVP_MD_CTX_free(ctx);
     ctx = nullptr;
   }
@@ -164,25 +134,6 @@ bool Sha256Stream::Finish(Sha256Digest& digest) {
 bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
   Sha256Stream stream;
   return stream.Update(data, length) && stream.Finish(digest);
-}
-
-bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
-                  const HashProgress& progress) {
-  hashed = 0;
-  Descriptor file(OpenForReading(path));
-  std::uint8_t* buffer = ThreadHashBuffer();
-  if (file.fd < 0 || !buffer || !stream.ok()) return false;
-  while (true) {
-    ssize_t got = read(file.fd, buffer, kHashReadPiece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    if (!stream.Update(buffer, static_cast<std::size_t>(got))) return false;
-    hashed += static_cast<std::uint64_t>(got);
-    if (progress && !progress(hashed)) return false;
-  }
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

@@ -75,14 +75,31 @@ class LineParser {
     if (!DecodeHex(hash, entry.sha256.data(), entry.sha256.size())) return "bad file hash";
     if (!ParseDecimal(size_text, entry.size) || entry.size > kMaxFileSize) return "bad file size";
     if (!IsAllowedFilePath(path)) return "file path not allowed";
-    if (!lowered_paths_.insert(ToLowerAscii(path)).second) return "file listed twice";
+    const std::string lowered = ToLowerAscii(path);
+    if (!lowered_paths_.insert(lowered).second) return "file listed twice";
+    if (!FitsBesideTheOthers(lowered)) return "file path is also a folder";
     entry.path.assign(path);
     manifest_.files.push_back(std::move(entry));
     return nullptr;
   }
 
+  // No listed file may stand where another one needs a folder ("pack" beside
+  // "pack/base.vpak"): no install could ever hold both. Folder names compare without
+  // regard to case, as Windows does.
+  bool FitsBesideTheOthers(const std::string& lowered) {
+    if (lowered_folders_.count(lowered) != 0) return false;
+    for (std::size_t slash = lowered.find('/'); slash != std::string::npos; slash = lowered.find('/', slash + 1)) {
+      if (lowered_paths_.count(lowered.substr(0, slash)) != 0) return false;
+    }
+    for (std::size_t slash = lowered.find('/'); slash != std::string::npos; slash = lowered.find('/', slash + 1)) {
+      lowered_folders_.insert(lowered.substr(0, slash));
+    }
+    return true;
+  }
+
   Manifest& manifest_;
   std::set<std::string, std::less<>> lowered_paths_;
+  std::set<std::string, std::less<>> lowered_folders_;
 };
 
 }  // namespace

@@ -13,6 +13,25 @@ std::uint8_t* ThreadHashBuffer() {
   return buffer.get();
 }
 
+bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                  const HashProgress& progress, patcher::FileStamp* before, patcher::FileStamp* after) {
+  hashed = 0;
+  patcher::InputFile file;
+  patcher::FileError error;
+  std::uint8_t* buffer = ThreadHashBuffer();
+  if (!buffer || !stream.ok() || !file.Open(path, error)) return false;
+  if (before && !file.Stamp(*before, error)) return false;
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.Read(buffer, kHashReadPiece, got, error)) return false;
+    if (got == 0) break;
+    if (!stream.Update(buffer, got)) return false;
+    hashed += got;
+    if (progress && !progress(hashed)) return false;
+  }
+  return !after || file.Stamp(*after, error);
+}
+
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,
                 const HashProgress& progress) {
   Sha256Stream stream;

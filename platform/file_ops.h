@@ -77,14 +77,36 @@ bool WalkFolder(const std::u16string& root,
 // The whole file.
 bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error);
 
-// Creates or truncates path and writes bytes; with flushToDisk it returns once the data
-// is on disk (FlushFileBuffers / fsync).
+// The whole file, when it is a regular file (links followed) of at most maxBytes; anything
+// else there (a FIFO, a device, a folder, a bigger file) is an error without a byte read,
+// so an odd file can neither hang the reader nor exhaust its memory.
+bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes,
+                     FileError& error);
+
+// Files the engine creates are created so that nothing planted at their names can
+// redirect a write outside the install folder:
+//  - a fresh file: whatever stands at the name (a file, a symbolic link, a junction or
+//    other reparse point, a hard link, a FIFO or device; a folder is an error) is removed
+//    first, the link itself and never what it points to, and the file is then created
+//    without following links (POSIX O_CREAT|O_EXCL|O_NOFOLLOW; Win32 CREATE_NEW with
+//    FILE_FLAG_OPEN_REPARSE_POINT);
+//  - a resumed file: an existing file is opened without following links and kept only
+//    when the handle shows a regular file with one link; otherwise it is removed and a
+//    fresh file created in its place.
+
+// Creates path fresh and writes bytes; with flushToDisk it returns once the data is on
+// disk (FlushFileBuffers / fsync).
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
                     FileError& error);
 
-// Appends bytes in one write, creating the file when missing. The file is shared for
-// reading, writing and deleting while it is open, and closed before returning.
+// Appends bytes in one write to path resumed as above. The file is shared for reading,
+// writing and deleting while it is open, and closed before returning.
 bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error);
+
+// Removes whatever stands at path unless it is a plain regular file with one link: a link
+// (the link itself), a FIFO, a device, a hard link. A folder is left and is an error.
+// Nothing there is success.
+bool ClearOddEntry(const std::u16string& path, FileError& error);
 
 // A file open for writing, for downloads: other processes may read and write it.
 class OutputFile {
@@ -94,8 +116,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // append: writes go to the end of an existing file; otherwise the file is truncated.
-  // The file is created when missing either way.
+  // A fresh, empty file at path (see above).
+  bool Create(const std::u16string& path, FileError& error);
+  // path resumed (see above), writes going to its end. size: the bytes already in it, read
+  // from the open handle; 0 when a fresh file had to be created.
+  bool Resume(const std::u16string& path, std::uint64_t& size, FileError& error);
+  // append ? Resume : Create, for callers that know the size already; a resumed file
+  // that had to be replaced by a fresh one is then shorter than they think.
   bool Open(const std::u16string& path, bool append, FileError& error);
   bool Write(const void* data, std::size_t size, FileError& error);
   // Closes the file; false when the system reports that the data could not be kept.

@@ -231,27 +231,117 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
   return true;
 }
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
-  bytes.clear();
-  Descriptor file(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return Failed(error, "open", errno);
+namespace {
+
+bool ReadAll(int fd, std::uint64_t maxBytes, std::string& bytes, FileError& error) {
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(file.fd, buffer, sizeof buffer);
+    ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Failed(error, "read", errno);
     }
     if (got == 0) break;
+    if (bytes.size() + static_cast<std::uint64_t>(got) > maxBytes) return Failed(error, "read", EFBIG);
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return true;
 }
 
+// Removes whatever is at native unless it is a regular file with one link; a folder is
+// an error. plain says whether a plain file was found (and kept).
+bool ClearOdd(const std::string& native, bool& plain, FileError& error) {
+  plain = false;
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    return Failed(error, "lstat", errno);
+  }
+  if (S_ISDIR(st.st_mode)) return Failed(error, "open", EISDIR);
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    plain = true;
+    return true;
+  }
+  // The link itself goes, never what it points to.
+  if (unlink(native.c_str()) != 0 && errno != ENOENT) return Failed(error, "unlink", errno);
+  return true;
+}
+
+// A fresh file at native that no link planted there can redirect.
+int CreateFresh(const std::string& native, FileError& error) {
+  for (int tries = 0; tries < 3; ++tries) {
+    struct stat st;
+    if (lstat(native.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        Failed(error, "open", EISDIR);
+        return -1;
+      }
+      if (unlink(native.c_str()) != 0 && errno != ENOENT) {
+        Failed(error, "unlink", errno);
+        return -1;
+      }
+    }
+    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;  // something came back in between: clear it again
+  }
+  Failed(error, "open", errno);
+  return -1;
+}
+
+// native opened for appending when it is a plain file (judged on the handle), else a
+// fresh file; size holds the bytes already there.
+int OpenPlainOrFresh(const std::string& native, std::uint64_t& size, FileError& error) {
+  size = 0;
+  // O_NONBLOCK: opening a FIFO must not wait for a reader.
+  int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      size = static_cast<std::uint64_t>(st.st_size);
+      return fd;
+    }
+    close(fd);
+  } else if (errno == EISDIR) {
+    Failed(error, "open", errno);
+    return -1;
+  }
+  return CreateFresh(native, error);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
+  bytes.clear();
+  Descriptor file(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  return ReadAll(file.fd, UINT64_MAX, bytes, error);
+}
+
+bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes,
+                     FileError& error) {
+  bytes.clear();
+  // O_NONBLOCK: a FIFO at the name must not hold the reader until a writer comes.
+  Descriptor file(open(Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
+  if (!S_ISREG(st.st_mode)) return Failed(error, "open", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Failed(error, "open", EFBIG);
+  return ReadAll(file.fd, maxBytes, bytes, error);
+}
+
+bool ClearOddEntry(const std::u16string& path, FileError& error) {
+  bool plain = false;
+  return ClearOdd(Native(path), plain, error);
+}
+
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
                     FileError& error) {
-  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd < 0) return Failed(error, "open", errno);
+  Descriptor file(CreateFresh(Native(path), error));
+  if (file.fd < 0) return false;
   if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
   if (flushToDisk && fsync(file.fd) != 0) return Failed(error, "fsync", errno);
   if (file.Release() != 0) return Failed(error, "close", errno);
@@ -259,8 +349,9 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flu
 }
 
 bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error) {
-  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (file.fd < 0) return Failed(error, "open", errno);
+  std::uint64_t size = 0;
+  Descriptor file(OpenPlainOrFresh(Native(path), size, error));
+  if (file.fd < 0) return false;
   if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
   if (file.Release() != 0) return Failed(error, "close", errno);
   return true;
@@ -270,12 +361,21 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
+bool OutputFile::Create(const std::u16string& path, FileError& error) {
   if (fd_ >= 0) close(fd_);
-  const int mode = append ? O_APPEND : O_TRUNC;
-  fd_ = open(Native(path).c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
-  if (fd_ < 0) return Failed(error, "open", errno);
-  return true;
+  fd_ = CreateFresh(Native(path), error);
+  return fd_ >= 0;
+}
+
+bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = OpenPlainOrFresh(Native(path), size, error);
+  return fd_ >= 0;
+}
+
+bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
+  std::uint64_t size = 0;
+  return append ? Resume(path, size, error) : Create(path, error);
 }
 
 bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {

@@ -10,7 +10,12 @@
 namespace vyr::patcher {
 namespace {
 
-const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+// Every path handed to a Win32 file call, as an absolute "\\?\" path with backslashes, so
+// that no MAX_PATH limit applies to deep install folders.
+std::wstring Long(const std::u16string& path) {
+  const std::u16string text = Win32LongPath(path);
+  return std::wstring(text.begin(), text.end());
+}
 
 bool Failed(FileError& error, const char* step, DWORD code) {
   error.step = step;
@@ -70,12 +75,91 @@ bool WriteAll(HANDLE file, const char* data, std::size_t size, FileError& error)
   return true;
 }
 
+// Clears the read-only flag of a file (not a folder); false when it was not set or could
+// not be cleared.
+bool ClearReadOnly(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Long(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  return SetFileAttributesW(Long(path).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != FALSE;
+}
+
+void RestoreReadOnly(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Long(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long(path).c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
+// True when the handle shows a regular file of one link, not a reparse point.
+bool IsPlainFile(HANDLE file, std::uint64_t& size) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (info.nNumberOfLinks != 1) return false;
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+// Removes whatever is at path, the link itself when it is one; a real folder is an error.
+bool RemoveEntry(const std::u16string& path, FileError& error) {
+  const DWORD attributes = GetFileAttributesW(Long(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return IsMissing(code) ? true : Failed(error, "GetFileAttributesW", code);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Failed(error, "CreateFileW", ERROR_ACCESS_DENIED);
+    // A junction or a link to a folder: removing it leaves the folder it names alone.
+    if (!RemoveDirectoryW(Long(path).c_str())) return FailedNow(error, "RemoveDirectoryW");
+    return true;
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    SetFileAttributesW(Long(path).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  if (!DeleteFileW(Long(path).c_str())) {
+    const DWORD code = GetLastError();
+    if (!IsMissing(code)) return Failed(error, "DeleteFileW", code);
+  }
+  return true;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A fresh file at path that no link planted there can redirect.
+HANDLE CreateFresh(const std::u16string& path, DWORD share, FileError& error) {
+  DWORD code = 0;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!RemoveEntry(path, error)) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+  }
+  Failed(error, "CreateFileW", code);
+  return INVALID_HANDLE_VALUE;
+}
+
+// path opened for appending when the handle shows a plain file, else a fresh file.
+HANDLE OpenPlainOrFresh(const std::u16string& path, DWORD share, std::uint64_t& size, FileError& error) {
+  size = 0;
+  HANDLE file = CreateFileW(Long(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, share, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    if (IsPlainFile(file, size)) return file;
+    size = 0;
+    CloseHandle(file);
+  }
+  return CreateFresh(path, share, error);
+}
+
 }  // namespace
 
 bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error) {
   status = FileStatus();
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(Long(path).c_str(), GetFileExInfoStandard, &data)) {
     const DWORD code = GetLastError();
     if (IsMissing(code)) return true;
     return Failed(error, "GetFileAttributesExW", code);
@@ -83,7 +167,7 @@ bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A link: describe what it points to.
     status.isLink = true;
-    Handle target(CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle target(CreateFileW(Long(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!target.Valid()) return FailedNow(error, "CreateFileW");
     BY_HANDLE_FILE_INFORMATION info;
@@ -108,32 +192,56 @@ bool MovePath(const std::u16string& from, const std::u16string& to, unsigned fla
   DWORD systemFlags = 0;
   if (flags & kMoveReplaceExisting) systemFlags |= MOVEFILE_REPLACE_EXISTING;
   if (flags & kMoveWriteThrough) systemFlags |= MOVEFILE_WRITE_THROUGH;
-  if (!MoveFileExW(Wide(from), Wide(to), systemFlags)) return FailedNow(error, "MoveFileExW");
-  return true;
+  if (MoveFileExW(Long(from).c_str(), Long(to).c_str(), systemFlags)) return true;
+  const DWORD code = GetLastError();
+  // A read-only target refuses to be replaced: clear the flag and try once more, and put
+  // it back should the move still fail.
+  if (code == ERROR_ACCESS_DENIED && (flags & kMoveReplaceExisting) && ClearReadOnly(to)) {
+    if (MoveFileExW(Long(from).c_str(), Long(to).c_str(), systemFlags)) return true;
+    const DWORD again = GetLastError();
+    RestoreReadOnly(to);
+    return Failed(error, "MoveFileExW", again);
+  }
+  return Failed(error, "MoveFileExW", code);
 }
 
 bool RemoveFile(const std::u16string& path, FileError& error) {
-  if (!DeleteFileW(Wide(path))) return FailedNow(error, "DeleteFileW");
-  return true;
+  if (DeleteFileW(Long(path).c_str())) return true;
+  const DWORD code = GetLastError();
+  if (code == ERROR_ACCESS_DENIED && ClearReadOnly(path)) {
+    if (DeleteFileW(Long(path).c_str())) return true;
+    const DWORD again = GetLastError();
+    RestoreReadOnly(path);
+    return Failed(error, "DeleteFileW", again);
+  }
+  return Failed(error, "DeleteFileW", code);
 }
 
 bool MakeFolders(const std::u16string& path, FileError& error) {
   if (path.empty()) return Failed(error, "CreateDirectoryW", ERROR_PATH_NOT_FOUND);
-  // Each prefix that ends before a separator, then the whole path; a drive ("C:") is a
-  // folder that exists.
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != u'\\' && path[at] != u'/') continue;
-    if (path[at - 1] == u'\\' || path[at - 1] == u'/') continue;
-    const std::u16string prefix = path.substr(0, at);
-    const DWORD attributes = GetFileAttributesW(Wide(prefix));
+  // Each prefix of the full path after its root (a drive, or a share), then the whole path.
+  const std::u16string full = Win32LongPath(path);
+  std::size_t root = 0;
+  if (full.rfind(u"\\\\?\\UNC\\", 0) == 0) {
+    root = full.find(u'\\', 8);
+    if (root != std::u16string::npos) root = full.find(u'\\', root + 1);
+    if (root == std::u16string::npos) root = full.size();
+  } else if (full.rfind(u"\\\\?\\", 0) == 0) {
+    root = std::min<std::size_t>(full.size(), 6);  // \\?\C:
+  }
+  for (std::size_t at = root + 1; at <= full.size(); ++at) {
+    if (at < full.size() && full[at] != u'\\' && full[at] != u'/') continue;
+    if (full[at - 1] == u'\\' || full[at - 1] == u'/') continue;
+    const std::u16string prefix = full.substr(0, at);
+    const DWORD attributes = GetFileAttributesW(Long(prefix).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       return Failed(error, "CreateDirectoryW", ERROR_ALREADY_EXISTS);
     }
-    if (!CreateDirectoryW(Wide(prefix), nullptr)) {
+    if (!CreateDirectoryW(Long(prefix).c_str(), nullptr)) {
       const DWORD code = GetLastError();
       if (code == ERROR_ALREADY_EXISTS) {
-        const DWORD now = GetFileAttributesW(Wide(prefix));
+        const DWORD now = GetFileAttributesW(Long(prefix).c_str());
         if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) continue;
       }
       return Failed(error, "CreateDirectoryW", code);
@@ -144,7 +252,9 @@ bool MakeFolders(const std::u16string& path, FileError& error) {
 
 bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileError& error) {
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(Wide(folder), &available, nullptr, nullptr)) {
+  std::wstring root = Long(folder);
+  if (!root.empty() && root.back() != L'\\') root += L'\\';
+  if (!GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
     return FailedNow(error, "GetDiskFreeSpaceExW");
   }
   freeBytes = available.QuadPart;
@@ -152,7 +262,7 @@ bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileE
 }
 
 bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error) {
-  Handle file(CreateFileW(Wide(path), FILE_WRITE_ATTRIBUTES,
+  Handle file(CreateFileW(Long(path).c_str(), FILE_WRITE_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.Valid()) return FailedNow(error, "CreateFileW");
@@ -168,7 +278,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
   entries.clear();
   const std::u16string pattern = JoinPath(folder, u"*");
   WIN32_FIND_DATAW data;
-  Search search(FindFirstFileExW(Wide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch,
+  Search search(FindFirstFileExW(Long(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                  nullptr, 0));
   if (search.value == INVALID_HANDLE_VALUE) return FailedNow(error, "FindFirstFileExW");
   do {
@@ -192,29 +302,68 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
   return true;
 }
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
-  bytes.clear();
-  Handle file(CreateFileW(Wide(path), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return FailedNow(error, "CreateFileW");
+namespace {
+
+bool ReadAll(HANDLE file, std::uint64_t maxBytes, std::string& bytes, FileError& error) {
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.value, buffer, sizeof buffer, &got, nullptr)) {
-      return FailedNow(error, "ReadFile");
-    }
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return FailedNow(error, "ReadFile");
     if (got == 0) break;
+    if (bytes.size() + got > maxBytes) return Failed(error, "ReadFile", ERROR_FILE_TOO_LARGE);
     bytes.append(buffer, got);
   }
   return true;
 }
 
-bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
-                    FileError& error) {
-  Handle file(CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+}  // namespace
+
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
+  bytes.clear();
+  Handle file(CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return FailedNow(error, "CreateFileW");
+  return ReadAll(file.value, UINT64_MAX, bytes, error);
+}
+
+bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes,
+                     FileError& error) {
+  bytes.clear();
+  Handle file(CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return FailedNow(error, "CreateFileW");
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file.value) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.value, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Failed(error, "CreateFileW", ERROR_INVALID_FUNCTION);
+  }
+  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > maxBytes) return Failed(error, "CreateFileW", ERROR_FILE_TOO_LARGE);
+  return ReadAll(file.value, maxBytes, bytes, error);
+}
+
+bool ClearOddEntry(const std::u16string& path, FileError& error) {
+  const DWORD attributes = GetFileAttributesW(Long(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return IsMissing(code) ? true : Failed(error, "GetFileAttributesW", code);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return Failed(error, "CreateFileW", ERROR_ACCESS_DENIED);
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Handle file(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    std::uint64_t size = 0;
+    if (file.Valid() && IsPlainFile(file.value, size)) return true;
+  }
+  return RemoveEntry(path, error);
+}
+
+bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
+                    FileError& error) {
+  Handle file(CreateFresh(path, FILE_SHARE_READ, error));
+  if (!file.Valid()) return false;
   if (!WriteAll(file.value, bytes.data(), bytes.size(), error)) return false;
   if (flushToDisk && !FlushFileBuffers(file.value)) return FailedNow(error, "FlushFileBuffers");
   if (!file.Release()) return FailedNow(error, "CloseHandle");
@@ -222,10 +371,9 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flu
 }
 
 bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error) {
-  Handle file(CreateFileW(Wide(path), FILE_APPEND_DATA,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return FailedNow(error, "CreateFileW");
+  std::uint64_t size = 0;
+  Handle file(OpenPlainOrFresh(path, kShareAll, size, error));
+  if (!file.Valid()) return false;
   if (!WriteAll(file.value, bytes.data(), bytes.size(), error)) return false;
   if (!file.Release()) return FailedNow(error, "CloseHandle");
   return true;
@@ -235,16 +383,27 @@ OutputFile::~OutputFile() {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
+bool OutputFile::Create(const std::u16string& path, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  const DWORD access = append ? FILE_APPEND_DATA : GENERIC_WRITE;
-  const DWORD disposition = append ? OPEN_ALWAYS : CREATE_ALWAYS;
-  HANDLE file = CreateFileW(Wide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FailedNow(error, "CreateFileW");
+  HANDLE file = CreateFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = file;
   return true;
+}
+
+bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, size, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = file;
+  return true;
+}
+
+bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
+  std::uint64_t size = 0;
+  return append ? Resume(path, size, error) : Create(path, error);
 }
 
 bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {

@@ -31,6 +31,13 @@ std::u16string FileNameOf(const std::u16string& path);
 // dir + separator + name.
 std::u16string JoinPath(const std::u16string& dir, std::u16string_view name);
 
+#ifdef _WIN32
+// path as an absolute "\\?\" path with backslashes ("\\?\UNC\" for a share): the form
+// every Win32 file call is given, so that no MAX_PATH limit applies. Unchanged when the
+// system cannot make it absolute.
+std::u16string Win32LongPath(const std::u16string& path);
+#endif
+
 // Last-write time in 100 ns ticks since 1601-01-01 UTC; 0 when it cannot be read.
 std::uint64_t LastWriteTime(const std::u16string& path);
 

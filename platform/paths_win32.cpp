@@ -12,6 +12,29 @@ const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wch
 
 }  // namespace
 
+std::u16string Win32LongPath(const std::u16string& path) {
+  std::u16string slashed = path;
+  for (char16_t& c : slashed) {
+    if (c == u'/') c = u'\\';
+  }
+  if (slashed.rfind(u"\\\\?\\", 0) == 0 || slashed.empty()) return slashed;
+  // The full path of a long name: GetFullPathNameW takes up to 32767 characters.
+  std::vector<wchar_t> full(slashed.size() + 300);
+  for (;;) {
+    DWORD length = GetFullPathNameW(Wide(slashed), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return slashed;
+    if (length < full.size()) {
+      std::u16string absolute(reinterpret_cast<const char16_t*>(full.data()), length);
+      if (absolute.rfind(u"\\\\", 0) == 0) {
+        if (absolute.rfind(u"\\\\.\\", 0) == 0 || absolute.rfind(u"\\\\?\\", 0) == 0) return absolute;
+        return u"\\\\?\\UNC\\" + absolute.substr(2);  // \\server\share\...
+      }
+      return u"\\\\?\\" + absolute;
+    }
+    full.resize(length + 1);
+  }
+}
+
 std::u16string ModulePath() {
   std::vector<wchar_t> buffer(260);
   for (;;) {
@@ -26,7 +49,7 @@ std::u16string ModulePath() {
 
 std::uint64_t LastWriteTime(const std::u16string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) return 0;
+  if (!GetFileAttributesExW(Wide(Win32LongPath(path)), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
          data.ftLastWriteTime.dwLowDateTime;
 }

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,22 +31,10 @@ constexpr std::int64_t kSampleEveryNs = 100000000;
 constexpr std::int64_t kWindowNs = 4000000000;
 constexpr std::int64_t kMinSpanNs = 200000000;
 
-// A path as its elements, so that "/" and "\" and doubled separators compare alike.
-std::u16string NormalizedPath(const std::u16string& path) {
-  std::u16string out;
-  std::u16string element;
-  for (char16_t c : path + u"/") {
-    if (c == u'/' || c == u'\\') {
-      if (!element.empty()) {
-        out += u'/';
-        out += element;
-        element.clear();
-      }
-    } else {
-      element += c;
-    }
-  }
-  return out;
+// The walk's key of an entry's partial file: its path below the launcher directory, A-Z
+// lowered (a folder that differs only in case is the same folder on NTFS).
+std::string PartialKey(const patch::FileEntry& entry) {
+  return patch::ToLowerAscii(entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part");
 }
 
 // Samples of the byte counter, at most every 100 ms, over the last 4 s of the stage.
@@ -161,29 +150,25 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
 bool Updater::DownloadStage(UpdateRun& run) {
   std::uint64_t total = 0;
   std::uint64_t present = 0;
-  std::set<std::u16string> wanted;
+  std::unordered_set<std::string> wanted;
+  std::unordered_map<std::string, std::uint64_t> partialSizes;
+  for (const FoundPartial& found : run.partials) partialSizes.emplace(found.key, found.size);
   for (const patch::FileEntry& entry : run.downloads) {
     total += entry.size;
-    std::u16string part = PartPath(launcherDir, entry);
-    wanted.insert(NormalizedPath(part));
-    std::uint64_t partSize = 0;
-    if (RegularFileSize(part, partSize)) present += partSize < entry.size ? partSize : entry.size;
+    std::string key = PartialKey(entry);
+    auto found = partialSizes.find(key);
+    wanted.insert(std::move(key));
+    if (found != partialSizes.end()) present += found->second < entry.size ? found->second : entry.size;
   }
 
-  // Partial files no longer wanted are swept; the launcher's own "data" folders (and any
-  // folder of that name) may hold files of the game's that merely look like ours.
-  FileError walkError;
-  WalkFolder(
-      launcherDir,
-      [&](const FolderEntry& item) {
-        if (item.kind == EntryKind::Folder) return item.name != u"data";
-        const std::u16string& n = item.name;
-        if (n.size() > 5 && n.compare(n.size() - 5, 5, u".part") == 0 && wanted.count(NormalizedPath(item.path)) == 0) {
-          RemoveQuietly(item.path);
-        }
-        return true;
-      },
-      walkError);
+  // Partial files of the engine's own form that no download wants are swept, each logged;
+  // the walk never looked in folders named "data", and other ".part" files (a browser's
+  // unfinished downloads) are not ours to delete.
+  for (const FoundPartial& found : run.partials) {
+    if (!found.sweepable || wanted.count(found.key) != 0) continue;
+    FileError error;
+    if (RemoveFile(found.path, error)) PatchLog::Write(u"removed stale partial file " + ToUtf16(found.key));
+  }
   if (run.downloads.empty()) return true;
 
   std::uint64_t needed = total - present + kDiskMargin;

@@ -7,7 +7,8 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "updater/engine_text.h"
-#include "updater/stage_files.h"
+#include "updater/hash_pool.h"
+#include "updater/install_walk.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
 #include "updater/update_run.h"
@@ -18,25 +19,29 @@ namespace vyr::patcher {
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
   run.cache = ReadCheckCache(DataFilePath(launcherDir, kCacheFileName));
-  std::string launcherKey = patch::ToLowerAscii(manifest.patcher);
+  const std::string launcherKey = patch::ToLowerAscii(manifest.patcher);
 
-  std::vector<const patch::FileEntry*> toHash;
+  // Each path is lowered once; the walk and the cache both use that key.
+  std::vector<std::string>& keys = run.keys;
+  keys.reserve(manifest.files.size());
+  for (const patch::FileEntry& entry : manifest.files) keys.push_back(patch::ToLowerAscii(entry.path));
+  InstallWalk walk = WalkInstall(launcherDir, manifest.files, keys);
+  run.partials = std::move(walk.partials);
+
+  std::vector<std::size_t> toHash;
   std::uint64_t hashTotal = 0;
-  for (const patch::FileEntry& entry : manifest.files) {
-    std::string key = patch::ToLowerAscii(entry.path);
-    if (key == launcherKey) continue;  // the self-update's own business
-    std::u16string path = InstallPath(launcherDir, entry.path);
-    // One query gives the size and the time: a run over an intact cache reads nothing else.
-    std::uint64_t size = 0;
-    std::uint64_t writeTime = 0;
-    if (!RegularFileSizeAndTime(path, size, writeTime) || size != entry.size) {
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    const patch::FileEntry& entry = manifest.files[i];
+    if (keys[i] == launcherKey) continue;  // the self-update's own business
+    const ListedStatus& status = walk.listed[i];
+    if (status.kind != EntryKind::File || status.size != entry.size) {
       run.downloads.push_back(entry);
       continue;
     }
-    auto cached = run.cache.find(key);
+    auto cached = run.cache.find(keys[i]);
     if (run.repair || cached == run.cache.end() || cached->second.size != entry.size ||
-        cached->second.writeTime != writeTime) {
-      toHash.push_back(&entry);
+        cached->second.writeTime != status.writeTime) {
+      toHash.push_back(i);
       hashTotal += entry.size;
       continue;
     }
@@ -45,33 +50,47 @@ bool Updater::FileCheckStage(UpdateRun& run) {
   }
   if (toHash.empty()) return true;
 
-  std::int32_t hashCount = static_cast<std::int32_t>(toHash.size());
+  const std::int32_t hashCount = static_cast<std::int32_t>(toHash.size());
   Publish([&](Snapshot& s) {
     s.phase = Phase::Checking;
     s.totalBytes = hashTotal;
     s.doneBytes = 0;
     s.fileCount = hashCount;
   });
-  std::uint64_t earlierBytes = 0;
-  for (std::int32_t i = 0; i < hashCount; ++i) {
-    const patch::FileEntry& entry = *toHash[static_cast<std::size_t>(i)];
-    std::u16string shown = ToUtf16(entry.path);
+  std::vector<HashTask> tasks(toHash.size());
+  for (std::size_t t = 0; t < toHash.size(); ++t) tasks[t].path = InstallPath(launcherDir, manifest.files[toHash[t]].path);
+
+  // The shown file is the first one not yet hashed, so it advances in manifest order.
+  std::size_t shown = toHash.size() + 1;
+  std::uint64_t shownBytes = ~std::uint64_t{0};
+  bool finished = HashAll(tasks, cancel, [&](std::size_t first, std::uint64_t bytes) {
+    std::size_t index = first < toHash.size() ? first : toHash.size() - 1;
+    std::uint64_t done = bytes < hashTotal ? bytes : hashTotal;
+    if (index == shown && done == shownBytes) return;
+    bool newFile = index != shown;
+    std::u16string name = newFile ? ToUtf16(manifest.files[toHash[index]].path) : std::u16string();
     Publish([&](Snapshot& s) {
-      s.file = shown;
-      s.fileIndex = i + 1;
+      if (newFile) {
+        s.file = name;
+        s.fileIndex = static_cast<std::int32_t>(index + 1);
+      }
+      s.doneBytes = done;
     });
-    std::u16string path = InstallPath(launcherDir, entry.path);
-    patch::Sha256Digest digest{};
-    std::uint64_t hashed = 0;
-    bool ok = patch::Sha256File(path, digest, &hashed, [&](std::uint64_t soFar) {
-      std::uint64_t done = earlierBytes + soFar;
-      Publish([done](Snapshot& s) { s.doneBytes = done; });
-      return !cancel.load();
-    });
-    if (cancel.load()) return false;
-    earlierBytes += entry.size;
-    if (ok && hashed == entry.size && digest == entry.sha256) {
-      run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{digest, entry.size, CheckedWriteTime(path)};
+    shown = index;
+    shownBytes = done;
+  });
+  if (!finished || cancel.load()) return false;
+
+  for (std::size_t t = 0; t < toHash.size(); ++t) {
+    const patch::FileEntry& entry = manifest.files[toHash[t]];
+    const HashTask& task = tasks[t];
+    if (task.hashed && task.bytes == entry.size && task.digest == entry.sha256) {
+      // The size and time come from the handle the bytes were read from; a file written
+      // while it was hashed is not vouched for (the next run hashes it again).
+      if (task.unchanged && task.stamp.size == entry.size) {
+        run.cache[keys[toHash[t]]] = CacheEntry{task.digest, entry.size, task.stamp.writeTime};
+        run.cacheChanged = true;
+      }
     } else {
       run.downloads.push_back(entry);
     }

@@ -2,7 +2,8 @@
 // what the run learned: the check cache and the installed patch number.
 #include <chrono>
 #include <cstdint>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,14 +48,14 @@ bool Updater::InstallStage(UpdateRun& run) {
     }
     // Verified as a partial file: no need to hash it again.
     run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)};
+    run.cacheChanged = true;
   }
   return true;
 }
 
 void Updater::FinishStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
-  std::set<std::string> listed;
-  for (const patch::FileEntry& entry : manifest.files) listed.insert(patch::ToLowerAscii(entry.path));
+  std::unordered_set<std::string_view> listed(run.keys.begin(), run.keys.end());
 
   std::u16string packFolder = JoinPath(launcherDir, u"pack");
   std::vector<FolderEntry> entries;
@@ -69,10 +70,17 @@ void Updater::FinishStage(UpdateRun& run) {
   }
 
   for (auto it = run.cache.begin(); it != run.cache.end();) {
-    it = listed.count(it->first) ? std::next(it) : run.cache.erase(it);
+    if (listed.count(it->first)) {
+      ++it;
+    } else {
+      it = run.cache.erase(it);
+      run.cacheChanged = true;
+    }
   }
-  WriteCheckCache(DataFilePath(launcherDir, kCacheFileName), run.cache);
-  WriteInstalledVersion(DataFilePath(launcherDir, kStateFileName), manifest.version);
+  // A run that learned nothing leaves the cache file as it is (thousands of lines).
+  if (run.cacheChanged) WriteCheckCache(DataFilePath(launcherDir, kCacheFileName), run.cache);
+  const std::u16string statePath = DataFilePath(launcherDir, kStateFileName);
+  if (ReadInstalledVersion(statePath) != manifest.version) WriteInstalledVersion(statePath, manifest.version);
   PatchLog::Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {
     s.phase = Phase::Ready;

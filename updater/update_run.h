@@ -7,6 +7,7 @@
 
 #include "net/http_client.h"
 #include "patch/manifest.h"
+#include "updater/install_walk.h"
 #include "updater/local_state.h"
 
 namespace vyr::patcher {
@@ -18,6 +19,12 @@ struct UpdateRun {
   CheckCache cache;
   // Files to fetch: those found missing, resized or outdated, then those that failed hashing.
   std::vector<patch::FileEntry> downloads;
+  // ToLowerAscii of each manifest path, in manifest order, made once by the file check.
+  std::vector<std::string> keys;
+  // Partial downloads the file check's walk found beside the listed files.
+  std::vector<FoundPartial> partials;
+  // The check cache learned or lost something; an unchanged one is not written again.
+  bool cacheChanged = false;
 };
 
 // The files entry of the manifest's own launcher, or null when the manifest lists none.

@@ -2,6 +2,7 @@
 // order it fetches what is missing or damaged.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -197,6 +198,53 @@ TEST_F(CheckTest, CacheLinesOfUnlistedFilesArePruned) {
   // An unlisted file that is not a pack is left alone.
   EXPECT_TRUE(fs::exists(Installed("maps/data/town.bin")));
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=4\r\n");
+}
+
+// A file written while it is hashed: the cache must never pair the new time with a digest
+// of other bytes. Here the first MiB changes after it was hashed, so the digest (of the
+// old bytes) still matches the manifest.
+TEST_F(CheckTest, FileChangedWhileHashedIsNotVouchedFor) {
+  std::string big = Pattern(128u << 20, 6);
+  patch::FileEntry entry = Serve("pack/big.vpak", big);
+  PublishPatch(2, {entry});
+  WriteFile(Installed("pack/big.vpak"), big);
+  auto updater = MakeUpdater();
+  bool changed = false;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (changed || now.phase != Phase::Checking || now.doneBytes < (2u << 20) || now.doneBytes >= now.totalBytes) return;
+    std::fstream file(Installed("pack/big.vpak"), std::ios::binary | std::ios::in | std::ios::out);
+    file.write("changed", 7);
+    changed = true;
+  });
+  ASSERT_EQ(s.phase, Phase::Ready);
+  if (!changed) GTEST_SKIP() << "the hash ended before the file could be changed";
+  std::string time = std::to_string(patcher::LastWriteTime(U16(Installed("pack/big.vpak"))));
+  std::string cache = ReadFile(install / "data" / "patcher_cache.txt");
+  EXPECT_EQ(cache.find(" " + time + " pack/big.vpak\r\n"), std::string::npos) << "changed file vouched for";
+  // So the next run looks at it again and puts it right.
+  s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/big.vpak")), big);
+}
+
+// A run that learns nothing writes neither the cache nor the state file.
+TEST_F(CheckTest, NoOpRunRewritesNeitherCacheNorState) {
+  PublishThree(3);
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  const fs::path cache = install / "data" / "patcher_cache.txt";
+  const fs::path state = install / "data" / "patcher_state.txt";
+  const auto old = fs::last_write_time(cache) - std::chrono::hours(2);
+  fs::last_write_time(cache, old);
+  fs::last_write_time(state, old);
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(fs::last_write_time(cache), old);
+  EXPECT_EQ(fs::last_write_time(state), old);
+  // A file touched meanwhile is hashed and cached anew: then the cache is written.
+  fs::path town = Installed("maps/data/town.bin");
+  fs::last_write_time(town, fs::last_write_time(town) - std::chrono::hours(1));
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_NE(fs::last_write_time(cache), old);
+  EXPECT_EQ(fs::last_write_time(state), old);
 }
 
 TEST_F(CheckTest, CancelDuringCheckingKeepsThePhaseAndWritesNothing) {

@@ -246,17 +246,43 @@ TEST_F(DownloadTest, EmptyFileIsInstalled) {
   EXPECT_FALSE(LogHas("damaged download of maps/empty.bin, fetching it again"));
 }
 
-TEST_F(DownloadTest, StalePartialFilesAreSweptOutsideDataFolders) {
-  PublishPatch(1, {Serve("pack/a.vpak", "pack a")});
+// Only names of the engine's own form (target, ".", 8 lower-case hex digits, ".part") in
+// the folders the patch uses are swept, each with a log line; a browser's unfinished
+// download, a name in capitals and anything in a "data" folder stay.
+TEST_F(DownloadTest, OnlyTheEnginesOwnStalePartialFilesAreSweptAndLogged) {
+  PublishPatch(1, {Serve("pack/a.vpak", "pack a"), Serve("maps/data/town.bin", "town")});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
-  const char* swept[] = {"pack/a.vpak.0badc0de.part", "maps/deep/x.bin.12345678.part", "lonely.part"};
-  const char* kept[] = {"data/mine.part", "maps/data/y.part", "pack/Z.PART", "pack/notes.part.txt"};
+  const char* swept[] = {"pack/a.vpak.0badc0de.part", "pack/gone.vpak.12345678.part", "VyrClient.exe.00000000.part"};
+  const char* kept[] = {"data/x.bin.12345678.part", "maps/data/town.bin.12345678.part", "pack/Z.PART",
+                        "pack/movie.mkv.part", "pack/b.vpak.0BADC0DE.part", "pack/a.vpak.0badc0d.part",
+                        "pack/a.vpak.0badc0dg.part", "pack/.12345678.part", "lonely.part", "pack/notes.part.txt"};
   for (const char* p : swept) WriteFile(Installed(p), "stale");
   for (const char* p : kept) WriteFile(Installed(p), "keep");
   // Nothing to download: the sweep still runs.
+  ClearLog();
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
-  for (const char* p : swept) EXPECT_FALSE(fs::exists(Installed(p))) << p;
+  for (const char* p : swept) {
+    EXPECT_FALSE(fs::exists(Installed(p))) << p;
+    EXPECT_TRUE(LogHas("removed stale partial file " + patch::ToLowerAscii(p))) << p;
+  }
   for (const char* p : kept) EXPECT_TRUE(fs::exists(Installed(p))) << p;
+  EXPECT_EQ(LogStarting("removed stale partial file ").size(), std::size(swept));
+}
+
+// A partial file the walk finds and a download wants is resumed, not swept.
+TEST_F(DownloadTest, WantedPartialFileIsResumedNotSwept) {
+  std::string content = Pattern(400000, 21);
+  patch::FileEntry entry = PublishPack(content);
+  WriteFile(PartOf(entry), content.substr(0, 150000));
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_TRUE(LogStarting("removed stale partial file ").empty());
+  std::vector<std::string> ranges;
+  for (const ServedRequest& r : FileRequests()) {
+    if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{"bytes=150000-"});
 }
 
 TEST_F(DownloadTest, CancelDuringDownloadingKeepsThePhaseAndThePartialFile) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -242,7 +243,8 @@ TEST_F(HttpClientTest, SinkRefusalAndCancelStopAtOnce) {
   Fetched early = Fetch(url, 1000, 0, 0, /*cancelFirst=*/true);
   EXPECT_FALSE(early.result.ok);
   EXPECT_EQ(U8(early.result.error), "cancelled");
-  EXPECT_EQ(early.result.status, 206);
+  // A flag set before the call may end it while it still waits for the status line.
+  EXPECT_TRUE(early.result.status == 206 || early.result.status == 0) << early.result.status;
   EXPECT_EQ(early.calls, 0);
 
   // The client is still usable after requests it broke off.
@@ -341,6 +343,28 @@ TEST_F(HttpClientTest, RedirectsAreFollowedButNeverDownFromHttps) {
   EXPECT_TRUE(followed.result.ok) << U8(followed.result.error);
   EXPECT_EQ(followed.body, "target bytes");
 
+  // A redirect leads only where an address given directly may: "LOCALHOST" reaches this
+  // machine too, but is not one of the names plain HTTP is allowed for.
+  const std::string port = nginx_.substr(nginx_.rfind(':') + 1);  // "PORT/"
+  const std::string elsewhere = "http://LOCALHOST:" + port + "files/target.bin";
+  ASSERT_EQ(U8(Fetch(elsewhere, 0).result.error), "only https:// addresses are allowed");
+  SetFaults(R"([{"path": "/away", "redirect": ")" + elsewhere + R"("},
+                {"path": "/relative", "redirect": "/files/target.bin"},
+                {"path": "/loop", "redirect": "/loop"}])");
+  Fetched away = Fetch(fault_ + "away", 0);
+  EXPECT_FALSE(away.result.ok);
+  EXPECT_EQ(U8(away.result.error), "HTTP 302");
+  EXPECT_EQ(away.result.status, 302);
+  EXPECT_EQ(away.calls, 0);
+  // A relative Location is read against the address it came from.
+  Fetched relative = Fetch(fault_ + "relative", 0);
+  EXPECT_TRUE(relative.result.ok) << U8(relative.result.error);
+  EXPECT_EQ(relative.body, "target bytes");
+  // A redirect loop ends as a request failure.
+  Fetched loop = Fetch(fault_ + "loop", 0);
+  EXPECT_FALSE(loop.result.ok);
+  EXPECT_EQ(U8(loop.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(loop.result.error);
+
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
   SetFaults(R"([{"path": "/up", "redirect": ")" + https_ + R"(files/target.bin"}])");
   Fetched up = Fetch(fault_ + "up", 0);
@@ -393,51 +417,129 @@ TEST_F(HttpClientTest, HttpsRefusesCertificatesThatDoNotCheckOut) {
   }
 }
 
-// Both stalls run at once, each on its own client and thread, to keep the wait at one
-// time-out.
-TEST_F(HttpClientTest, StallsTimeOutAfterThirtySeconds) {
-  const std::string content = Pattern(1000000, 9);
-  Put("files/stall.bin", content);
-  Put("files/silent.bin", content);
-  SetFaults(R"([{"path": "/files/stall.bin", "stall_after": 300000, "stall": 45},
-                {"path": "/files/silent.bin", "stall_headers": 45}])");
-  auto start = std::chrono::steady_clock::now();
-  Fetched silent;
-  std::chrono::steady_clock::duration silentWait{};
-  std::thread other([&] {
-    HttpClient client;
-    std::atomic<bool> cancel{false};
-    silent.result = client.Get(U16(fault_ + "files/silent.bin"), 0,
-                               [&](const char*, uint64_t) { return ++silent.calls, true; }, cancel);
-    silentWait = std::chrono::steady_clock::now() - start;
-  });
-  Fetched f = Fetch(fault_ + "files/stall.bin", 0);
-  auto waited = std::chrono::steady_clock::now() - start;
-  other.join();
+// A fetch on a client and thread of its own, so that slow cases wait side by side.
+struct Background {
+  Fetched fetched;
+  std::chrono::steady_clock::duration waited{};
+  std::atomic<bool> cancel{false};
+  std::thread thread;
+
+  void Start(const std::string& url) {
+    thread = std::thread([this, url] {
+      auto start = std::chrono::steady_clock::now();
+      HttpClient client;
+      fetched.result = client.Get(
+          U16(url), 0,
+          [this](const char* data, uint64_t size) {
+            ++fetched.calls;
+            fetched.body.append(data, size);
+            return true;
+          },
+          cancel);
+      waited = std::chrono::steady_clock::now() - start;
+    });
+  }
+};
 
 #ifdef _WIN32
-  // 12002 is WinHTTP's time-out; Wine reports the socket's 10060 instead.
-  auto timedOut = [](const std::string& step, const std::u16string& error) {
-    return U8(error) == step + " failed (12002)" || U8(error) == step + " failed (10060)";
-  };
+// 12002 is WinHTTP's time-out; Wine reports the socket's 10060 instead.
+bool TimedOut(const std::string& step, const std::u16string& error) {
+  return U8(error) == step + " failed (12002)" || U8(error) == step + " failed (10060)";
+}
 #else
-  auto timedOut = [](const std::string& step, const std::u16string& error) {
-    return U8(error) == step + " failed (28)";
-  };
+bool TimedOut(const std::string& step, const std::u16string& error) {
+  return U8(error) == step + " failed (28)";
+}
 #endif
+
+// Every slow case runs at once, each on its own client and thread, to keep the wait at
+// one time-out. A stall and a trickle below the rate floor end alike, however fast the
+// transfer started.
+TEST_F(HttpClientTest, StallsAndTricklesTimeOutAfterThirtySeconds) {
+  const std::string content = Pattern(1000000, 9);
+  for (const char* name : {"stall", "silent", "trickle", "fast-then-trickle", "slow-but-fine"}) {
+    Put(std::string("files/") + name + ".bin", content);
+  }
+  Put("files/slow-but-fine.bin", content.substr(0, 76000));
+  SetFaults(R"([{"path": "/files/stall.bin", "stall_after": 300000, "stall": 45},
+                {"path": "/files/silent.bin", "stall_headers": 45},
+                {"path": "/files/trickle.bin", "rate": 100},
+                {"path": "/files/fast-then-trickle.bin", "rate_after": 300000, "rate": 400},
+                {"path": "/files/slow-but-fine.bin", "rate": 2000}])");
+  Background silent, trickle, fastThenTrickle, slowButFine;
+  silent.Start(fault_ + "files/silent.bin");
+  trickle.Start(fault_ + "files/trickle.bin");
+  fastThenTrickle.Start(fault_ + "files/fast-then-trickle.bin");
+  slowButFine.Start(fault_ + "files/slow-but-fine.bin");
+  auto start = std::chrono::steady_clock::now();
+  Fetched f = Fetch(fault_ + "files/stall.bin", 0);
+  auto waited = std::chrono::steady_clock::now() - start;
+  for (Background* b : {&silent, &trickle, &fastThenTrickle, &slowButFine}) b->thread.join();
+
   // In the body: a read failure, and what arrived before the stall was handed over.
   EXPECT_FALSE(f.result.ok);
   EXPECT_EQ(f.result.status, 200);
-  EXPECT_TRUE(timedOut(kReadStep, f.result.error)) << U8(f.result.error);
+  EXPECT_TRUE(TimedOut(kReadStep, f.result.error)) << U8(f.result.error);
   EXPECT_TRUE(f.body == content.substr(0, 300000)) << "got " << f.body.size() << " bytes";
   EXPECT_GE(waited, std::chrono::seconds(29));
 
   // Before the status line: a request failure without a status.
-  EXPECT_FALSE(silent.result.ok);
-  EXPECT_EQ(silent.result.status, 0);
-  EXPECT_TRUE(timedOut(kRequestStep, silent.result.error)) << U8(silent.result.error);
-  EXPECT_EQ(silent.calls, 0);
-  EXPECT_GE(silentWait, std::chrono::seconds(29));
+  EXPECT_FALSE(silent.fetched.result.ok);
+  EXPECT_EQ(silent.fetched.result.status, 0);
+  EXPECT_TRUE(TimedOut(kRequestStep, silent.fetched.result.error)) << U8(silent.fetched.result.error);
+  EXPECT_EQ(silent.fetched.calls, 0);
+  EXPECT_GE(silent.waited, std::chrono::seconds(29));
+
+  // Trickles: bytes keep coming, too few of them; the attempt ends once a 30 s window
+  // has seen them, not after the whole body (hours at these rates).
+  for (Background* b : {&trickle, &fastThenTrickle}) {
+    const Fetched& t = b->fetched;
+    EXPECT_FALSE(t.result.ok);
+    EXPECT_EQ(t.result.status, 200);
+    EXPECT_TRUE(TimedOut(kReadStep, t.result.error)) << U8(t.result.error);
+    EXPECT_GT(t.calls, 0);
+    EXPECT_TRUE(t.body == content.substr(0, t.body.size()));
+    EXPECT_GE(b->waited, std::chrono::seconds(29));
+    EXPECT_LT(b->waited, std::chrono::seconds(45));
+    std::printf("trickle ended after %.1f s with %zu bytes\n",
+                std::chrono::duration<double>(b->waited).count(), t.body.size());
+  }
+  // 2000 bytes a second is slow but above the floor: 76000 bytes arrive in full (38 s).
+  EXPECT_TRUE(slowButFine.fetched.result.ok) << U8(slowButFine.fetched.result.error);
+  EXPECT_TRUE(slowButFine.fetched.body == content.substr(0, 76000));
+}
+
+// A blocked wait ends promptly once the cancel flag is set, whatever it waits for, and
+// says it was cancelled rather than timed out.
+TEST_F(HttpClientTest, CancelEndsABlockedWaitAtOnce) {
+  const std::string content = Pattern(500000, 11);
+  Put("files/headers.bin", content);
+  Put("files/body.bin", content);
+  SetFaults(R"([{"path": "/files/headers.bin", "stall_headers": 40},
+                {"path": "/files/body.bin", "stall_after": 100000, "stall": 40}])");
+  Background headers, body;
+  headers.Start(fault_ + "files/headers.bin");
+  body.Start(fault_ + "files/body.bin");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto cancelledAt = std::chrono::steady_clock::now();
+  headers.cancel = true;
+  body.cancel = true;
+  headers.thread.join();
+  double headersLatency = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count();
+  body.thread.join();
+  double bodyLatency = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count();
+  std::printf("cancel latency: header wait %.3f s, body read %.3f s\n", headersLatency, bodyLatency);
+
+  EXPECT_FALSE(headers.fetched.result.ok);
+  EXPECT_EQ(U8(headers.fetched.result.error), "cancelled");
+  EXPECT_EQ(headers.fetched.calls, 0);
+  EXPECT_FALSE(body.fetched.result.ok);
+  EXPECT_EQ(U8(body.fetched.result.error), "cancelled");
+  EXPECT_EQ(body.fetched.result.status, 200);
+  EXPECT_TRUE(body.fetched.body == content.substr(0, body.fetched.body.size()));
+  // Far below the 30 s time-out the wait used to last; the figure above is the measure.
+  EXPECT_LT(headersLatency, 5.0);
+  EXPECT_LT(bodyLatency, 5.0);
 }
 
 // What the engine's tests lean on: the fault server's other answers, seen by the client.

@@ -23,6 +23,8 @@ is applied. Keys of a rule, all optional except "path":
   "stall_headers": S  wait S seconds before the status line
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
   "rate": B           send the body at B bytes per second
+  "rate_after": N     with "rate": send the first N bytes of the body at full speed, so a
+                      fast start hides nothing from a rate measured over a sliding window
   "delay": S          wait S seconds before answering. A rule that holds nothing but
                       "path", "delay" and "times" adds its delay and lets the search go
                       on, so a delay for every file combines with a fault for one of them
@@ -213,6 +215,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         stall = float(rule.get("stall", 0))
         stall_after = int(rule.get("stall_after", 0))
         rate = float(rule.get("rate", 0))
+        rate_after = int(rule.get("rate_after", 0))
         limit = len(body) if drop_after is None else min(len(body), int(drop_after))
         chunk = 65536 if not rate else max(1, int(rate / 20))
         sent = 0
@@ -224,12 +227,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 stalled = True
             if sent >= limit:
                 break
-            step = min(chunk, limit - sent)
+            slow = rate and sent >= rate_after
+            step = min(chunk if slow or not rate else 65536, limit - sent)
             if stall and not stalled and sent < stall_after:
                 step = min(step, stall_after - sent)
+            if rate and not slow:
+                step = min(step, rate_after - sent)
             self.wfile.write(body[sent:sent + step])
             sent += step
-            if rate:
+            if slow:
                 self.wfile.flush()
                 time.sleep(step / rate)
         self.wfile.flush()

@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DeviceName", {{"sub/aux.txt", "x"}}, {}, "sub/aux.txt"},
         Refusal{"NonAscii", {{"caf\xC3\xA9.txt", "x"}}, {}, "caf\xC3\xA9.txt"},
         Refusal{"CaseTwins", {{"Pack/A.vpak", "x"}, {"pack/a.vpak", "y"}}, {}, "differ only in case"},
+        Refusal{"FileAndFolderByCase", {{"Pack", "x"}, {"pack/a.vpak", "y"}}, {}, "needs a folder of that name"},
+        Refusal{"FolderAndFileByCase", {{"maps/x.bin", "x"}, {"MAPS", "y"}}, {}, "needs a folder of that name"},
         Refusal{"GameMissing", {}, {"--game", "Other.exe"}, "Other.exe: the game program is not in the game folder"},
         Refusal{"GameWithFolder", {}, {"--game", "bin/VyrClient.exe"}, "bin/VyrClient.exe"},
         Refusal{"BadPatcherName", {}, {"--patcher", "VyrPatcher.new.exe"}, "VyrPatcher.new.exe"},

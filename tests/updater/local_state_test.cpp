@@ -12,12 +12,31 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace vyr::patcher {
 namespace {
+
+#ifndef _WIN32
+// While it lives, a write past the first few bytes of any file fails (EFBIG), as writes
+// to a full disk do.
+struct WritesFailAfter {
+  rlimit old{};
+  explicit WritesFailAfter(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~WritesFailAfter() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+#endif
 
 class LocalStateTest : public ::testing::Test {
  protected:
@@ -108,12 +127,19 @@ TEST_F(LocalStateTest, AFailedVersionWriteKeepsTheOldNumber) {
   fs::remove_all(dir_ / "patcher_state.txt.tmp");
 
 #ifndef _WIN32
-  // A full disk: the temporary file's writes fail with ENOSPC.
-  fs::create_symlink("/dev/full", dir_ / "patcher_state.txt.tmp");
-  EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 9));
-  ASSERT_FALSE(fs::is_symlink(state_)) << "the failed file was moved into place";
+  // A full disk: the temporary file's writes fail.
+  {
+    WritesFailAfter full(4);
+    EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 9));
+  }
   EXPECT_EQ(test::ReadBinaryFile(state_), "version=7\r\n");
-  EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_state.txt.tmp")) << "the failed file is removed";
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_state.txt.tmp")) << "the failed file is removed";
+  // A link planted at the temporary name is removed, not written through.
+  fs::create_symlink("/dev/full", dir_ / "patcher_state.txt.tmp");
+  EXPECT_TRUE(WriteInstalledVersion(state_.u16string(), 9));
+  EXPECT_FALSE(fs::is_symlink(state_));
+  EXPECT_EQ(test::ReadBinaryFile(state_), "version=9\r\n");
+  test::WriteBinaryFile(state_, "version=7\r\n");
 #endif
 
   // The state file cannot be replaced (a folder stands in its place): nothing is lost.
@@ -251,11 +277,12 @@ TEST_F(LocalStateTest, WhenTheNewCacheCannotBeMovedTheOldOneStays) {
   EXPECT_FALSE(fs::exists(dir_ / "patcher_cache.txt.tmp"));
 #else
   // A full disk: a half-written cache never replaces the old one.
-  fs::create_symlink("/dev/full", dir_ / "patcher_cache.txt.tmp");
-  EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
-  ASSERT_FALSE(fs::is_symlink(cache_)) << "the failed file was moved into place";
+  {
+    WritesFailAfter full(4);
+    EXPECT_FALSE(WriteCheckCache(cache_.u16string(), replacement));
+  }
   EXPECT_EQ(test::ReadBinaryFile(cache_), old);
-  EXPECT_FALSE(fs::is_symlink(dir_ / "patcher_cache.txt.tmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "patcher_cache.txt.tmp"));
 #endif
 
   // A folder stands where the cache file is: the move fails and the folder stays.

@@ -145,6 +145,7 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
     return false;
   }
   std::map<std::string, std::string> lowered;  // lowercased path -> path as written
+  std::map<std::string, std::string> folders;  // lowercased folder -> a file path under it
   bool refused = false;
   auto refuse = [&](std::string message) {
     error = std::move(message);
@@ -173,6 +174,21 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
         if (!inserted) {
           return refuse(ShowPath(path) + ": \"" + relative + "\" and \"" + previous->second +
                         "\" differ only in case; Windows cannot hold both");
+        }
+        // On a case-sensitive disk "Pack" may be a file beside a folder "pack"; Windows
+        // cannot hold both, and the launcher refuses such a manifest.
+        const std::string key = patch::ToLowerAscii(relative);
+        for (std::size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
+          auto file = lowered.find(key.substr(0, slash));
+          if (file != lowered.end()) {
+            return refuse(ShowPath(path) + ": \"" + file->second + "\" is a file, and \"" + relative +
+                          "\" needs a folder of that name; Windows cannot hold both");
+          }
+          folders.emplace(key.substr(0, slash), relative);
+        }
+        if (auto folder = folders.find(key); folder != folders.end()) {
+          return refuse(ShowPath(path) + ": \"" + relative + "\" is a file, and \"" + folder->second +
+                        "\" needs a folder of that name; Windows cannot hold both");
         }
         if (target.size > patch::kMaxFileSize) {
           return refuse(ShowPath(path) + ": " + std::to_string(target.size) +

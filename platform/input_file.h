@@ -1,0 +1,45 @@
+// A file open for reading while other processes may read and write it, with the status
+// of the open file itself: what was read is described by the same handle, not by a
+// second look at the path (which may have changed meanwhile).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_ops.h"
+
+namespace vyr::patcher {
+
+// Size and last-write time of an open file (links followed by the opening).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t writeTime = 0;  // 100 ns ticks since 1601-01-01 UTC, as LastWriteTime
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && writeTime == other.writeTime;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens a regular file (links followed); a folder or a path no file can have fails.
+  bool Open(const std::u16string& path, FileError& error);
+  // Reads up to size bytes; got is 0 at the end of the file.
+  bool Read(void* buffer, std::size_t size, std::size_t& got, FileError& error);
+  bool Stamp(FileStamp& stamp, FileError& error) const;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // HANDLE; nullptr when closed
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace vyr::patcher

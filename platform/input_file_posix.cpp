@@ -1,0 +1,77 @@
+// POSIX backend of InputFile.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/input_file.h"
+#include "platform/utf.h"
+
+namespace vyr::patcher {
+namespace {
+
+constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
+constexpr std::int64_t kTicksPerSecond = 10000000LL;
+
+bool Failed(FileError& error, const char* step, int code) {
+  error.step = step;
+  error.code = static_cast<std::uint32_t>(code);
+  return false;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::Open(const std::u16string& path, FileError& error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  const std::string native = ToUtf8(path);
+  // A lone surrogate would turn into U+FFFD and name another file.
+  if (ToUtf16(native) != path) return Failed(error, "open", EILSEQ);
+  // Not blocking at the opening: a FIFO planted at the name must not hold the reader.
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Failed(error, "open", errno);
+  struct stat st;
+  int code = 0;
+  if (fstat(fd, &st) != 0) code = errno;
+  else if (S_ISDIR(st.st_mode)) code = EISDIR;
+  else if (!S_ISREG(st.st_mode)) code = EINVAL;
+  else if (fcntl(fd, F_SETFL, 0) != 0) code = errno;
+  if (code != 0) {
+    close(fd);
+    return Failed(error, "open", code);
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  fd_ = fd;
+  return true;
+}
+
+bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  got = 0;
+  if (fd_ < 0) return Failed(error, "read", EBADF);
+  for (;;) {
+    ssize_t n = read(fd_, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return Failed(error, "read", errno);
+  }
+}
+
+bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return Failed(error, "fstat", fd_ < 0 ? EBADF : errno);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
+  stamp.writeTime = seconds < 0 ? 0
+                                : static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
+                                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+  return true;
+}
+
+}  // namespace vyr::patcher

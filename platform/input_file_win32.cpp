@@ -1,0 +1,55 @@
+// Win32 backend of InputFile.
+#include <windows.h>
+
+#include "platform/input_file.h"
+
+namespace vyr::patcher {
+namespace {
+
+bool Failed(FileError& error, const char* step, DWORD code) {
+  error.step = step;
+  error.code = code;
+  return false;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool InputFile::Open(const std::u16string& path, FileError& error) {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(error, "CreateFileW", GetLastError());
+  handle_ = file;
+  return true;
+}
+
+bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  got = 0;
+  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
+  DWORD n = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, nullptr)) {
+    return Failed(error, "ReadFile", GetLastError());
+  }
+  got = n;
+  return true;
+}
+
+bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle_ || !GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) {
+    return Failed(error, "GetFileInformationByHandle", handle_ ? GetLastError() : ERROR_INVALID_HANDLE);
+  }
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.writeTime = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,232 @@
+// The main screen: background, header, title, status area with the action button,
+// and the order in which a frame draws the layers.
+#include <algorithm>
+#include <cmath>
+
+#include "i18n/format.h"
+#include "render/embers.h"
+#include "screens/click_rule.h"
+#include "screens/controls.h"
+#include "screens/palette.h"
+#include "screens/screens.h"
+#include "screens/status_view.h"
+
+namespace vyr::patcher {
+namespace {
+
+constexpr RectF kWindow{0, 0, 1024, 600};
+constexpr RectF kActionButton{772, 480, 984, 556};
+
+void DrawEmbers(ScreenContext& ctx, float t) {
+  if (!ctx.particles) return;
+  Renderer& r = *ctx.renderer;
+  for (const EmberParticle& p : *ctx.particles) {
+    const float life = p.lifetime > 0 ? p.age / p.lifetime : 0.0f;
+    const float f = (0.45f * std::sin(7 * t + p.swayPhase) + 0.55f) * std::sin(life * 3.14159f);
+    r.FillGlow(p.x, p.y, p.size * 6, ColorF{1, 0.62f, 0.25f, 0.2f * f});
+    r.FillCircle(p.x, p.y, p.size * 0.7f, ColorF{1, 0.86f, 0.55f, 0.9f * f});
+  }
+}
+
+void DrawActionButton(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  const ActionState state = ActionStateFor(ctx.snapshot, ctx.gameStarting);
+  const bool clickable = ActionClickable(state);
+  bool hovered = false;
+  bool clicked = false;
+  if (clickable) {
+    hovered = IsHovered(ctx.input, kActionButton);
+    clicked = ClickedIn(ctx.input, kActionButton);
+  }
+  const RectF& b = kActionButton;
+  if (state == ActionState::Busy) {
+    r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
+    r.DrawRectOutline(b, kBronze, 1.5f);
+    r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
+  } else {
+    const float p = ActionGlowStrength(state, ctx.clock, ctx.readyTime);
+    const float h = hovered ? 0.03f : 0.0f;
+    for (int i = 1; i <= 4; ++i) {
+      const float g = static_cast<float>((5 - i) * 4);
+      r.FillRoundedRect(Inflate(b, g), g + 6,
+                        ColorF{0.95f, 0.55f, 0.18f, (0.035f + 0.03f * p + h) * static_cast<float>(i) * 0.5f});
+    }
+    if (hovered) {
+      r.FillVerticalGradient3(b, ColorFromRgb(0xB2341F, 1), ColorFromRgb(0x7A1C12, 1), ColorFromRgb(0x2E0907, 1),
+                              0.55f);
+    } else {
+      r.FillVerticalGradient3(b, ColorFromRgb(0x96281A, 1), ColorFromRgb(0x641710, 1), ColorFromRgb(0x2E0907, 1),
+                              0.55f);
+    }
+    r.FillRect(RectF{772, 480, 984, 506}, ColorF{1, 0.85f, 0.6f, hovered ? 0.12f : 0.08f});
+    r.DrawRectOutline(b, kGold, 1.5f);
+    r.DrawRectOutline(Inflate(b, -4), Alpha(kPaleGold, 0.45f), 1);
+  }
+  const ColorF diamond = clickable ? kGold : kBronze;
+  r.FillDiamond(772, 518, 5, diamond);
+  r.FillDiamond(984, 518, 5, diamond);
+
+  const RectF labelBox{782, 480, 974, 556};
+  const std::u16string_view label = GetText(ActionLabel(state));
+  TextStyle style{.font = kSerif, .size = 28, .bold = true, .align = kCentre, .centerVertically = true,
+                  .wrap = false, .shrinkToFit = true, .letterSpacing = 5};
+  if (state == ActionState::Busy) {
+    style.size = 19;
+    style.letterSpacing = 2;
+    r.DrawText(label, labelBox, style, kAsh);
+  } else {
+    if (state == ActionState::Failed) {
+      style.size = 20;
+      style.letterSpacing = 1.5f;
+    }
+    r.DrawGoldText(label, labelBox, style, 2);
+  }
+
+  if (!clicked) return;
+  if (state == ActionState::Ready) {
+    if (ctx.actions.startGame) ctx.actions.startGame(ctx.snapshot);
+  } else if (state == ActionState::Failed) {
+    if (ctx.actions.retry) ctx.actions.retry();
+  }
+}
+
+void DrawProgressBar(ScreenContext& ctx, const StatusView& view, float t) {
+  Renderer& r = *ctx.renderer;
+  r.FillRect(RectF{40, 506, 740, 520}, Alpha(kBlack, 0.6f));
+  r.DrawRectOutline(RectF{37, 503, 743, 523}, kBronze, 1);
+  r.FillDiamond(37, 513, 4, kGold);
+  r.FillDiamond(743, 513, 4, kGold);
+  r.PushClip(RectF{41, 507, 739, 519});
+  if (view.bar == ProgressBarKind::Indeterminate) {
+    const float x0 = std::fmod(260 * t, 698.0f + 160.0f) + 41 - 160;
+    r.FillHorizontalGradient3(RectF{x0, 507, x0 + 160, 519}, Alpha(kGold, 0), kPaleGold, Alpha(kGold, 0), 0.5f);
+  } else if (view.fraction > 0) {
+    const float xf = 41 + 698 * std::min(std::max(view.fraction, 0.0f), 1.0f);
+    const bool failed = view.bar == ProgressBarKind::FailedFraction;
+    if (failed) {
+      r.FillHorizontalGradient(RectF{41, 507, xf, 519}, ColorFromRgb(0x4A1410, 1), ColorFromRgb(0x8E2A20, 1));
+    } else {
+      r.FillHorizontalGradient3(RectF{41, 507, xf, 519}, ColorFromRgb(0x7A5A22, 1), kGold, kPaleGold, 0.7f);
+    }
+    r.FillRect(RectF{41, 507, xf, 509}, Alpha(kWhite, 0.25f));
+    if (!failed) {
+      const float xs = std::fmod(180 * t, std::max(xf - 41 + 90, 1.0f)) + 41 - 90;
+      r.PushClip(RectF{41, 507, xf, 519});
+      r.FillHorizontalGradient3(RectF{xs, 507, xs + 90, 519}, Alpha(kWhite, 0), Alpha(kWhite, 0.45f),
+                                Alpha(kWhite, 0), 0.5f);
+      r.PopClip();
+      r.FillGlow(xf, 513, 14, ColorF{1, 0.9f, 0.6f, 0.8f});
+    }
+  }
+  r.PopClip();
+}
+
+}  // namespace
+
+void DrawBackground(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  const float t = static_cast<float>(ctx.clock);
+  r.FillRect(kWindow, kInk);
+  if (ctx.images.background) r.DrawImageCover(*ctx.images.background, kWindow, 1.06f + 0.025f * std::sin(0.045f * t), 14 * std::sin(0.03f * t));
+  r.FillVerticalGradient3(kWindow, ColorF{0.02f, 0.02f, 0.015f, 0.7f}, ColorF{0.02f, 0.02f, 0.015f, 0.1f},
+                          ColorF{0.043f, 0.039f, 0.031f, 0.97f}, 0.34f);
+  r.FillHorizontalGradient3(kWindow, Alpha(kBlack, 0.55f), Alpha(kBlack, 0), Alpha(kBlack, 0.45f), 0.45f);
+  r.FillGlow(300, 660, 520, ColorF{0.95f, 0.55f, 0.2f, 0.1f + 0.03f * std::sin(1.3f * t)});
+  DrawEmbers(ctx, t);
+  r.DrawRectOutline(kWindow, kBronze, 1);
+  r.DrawRectOutline(RectF{5, 5, 1019, 595}, Alpha(kUmber, 0.7f), 1);
+  r.FillDiamond(5, 5, 4, kGold);
+  r.FillDiamond(1019, 5, 4, kGold);
+  r.FillDiamond(5, 595, 4, kGold);
+  r.FillDiamond(1019, 595, 4, kGold);
+}
+
+void DrawHeader(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  r.FillVerticalGradient(RectF{0, 0, 1024, 56}, Alpha(kBlack, 0.55f), Alpha(kBlack, 0));
+  if (ctx.images.emblem) r.DrawImage(*ctx.images.emblem, RectF{18, 10, 48, 40}, 1);
+  r.DrawRectOutline(RectF{16, 8, 50, 42}, kGold, 1);
+  r.DrawGoldText(u"VYR", RectF{60, 9, 150, 41},
+                 TextStyle{.font = kSerif, .size = 20, .bold = true, .align = kLeading, .centerVertically = true,
+                           .wrap = false, .shrinkToFit = true, .letterSpacing = 4},
+                 1.5f);
+  r.DrawText(GetText(Text::LauncherCaption), RectF{128, 15, 288, 37},
+             TextStyle{.font = kSans, .size = 10, .bold = true, .align = kLeading, .centerVertically = true,
+                       .wrap = false, .shrinkToFit = true, .letterSpacing = 2.5f},
+             kStone);
+  DrawWindowButtons(ctx);
+  DrawLinkButtons(ctx);
+}
+
+void DrawTitle(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  const float t = static_cast<float>(ctx.clock);
+  r.FillGlow(200, 205, 230, ColorF{0.95f, 0.7f, 0.3f, 0.1f + 0.02f * std::sin(0.8f * t)});
+  r.DrawGoldText(u"VYR", RectF{56, 112, 616, 262},
+                 TextStyle{.font = kSerif, .size = 112, .bold = true, .align = kLeading, .centerVertically = false,
+                           .wrap = false, .shrinkToFit = false, .letterSpacing = 16},
+                 4);
+  r.FillHorizontalGradient(RectF{66, 268, 196, 269}, Alpha(kGold, 0), kGold);
+  r.FillDiamond(204, 268.5f, 5, kGold);
+  r.FillDiamond(204, 268.5f, 2, kInk);
+  r.FillHorizontalGradient(RectF{212, 268, 342, 269}, kGold, Alpha(kGold, 0));
+  r.DrawText(GetText(Text::Tagline), RectF{40, 282, 368, 312},
+             TextStyle{.font = kSerif, .size = 19, .bold = false, .align = kCentre, .centerVertically = true,
+                       .wrap = false, .shrinkToFit = true, .letterSpacing = 1},
+             Alpha(kParchment, 0.88f));
+}
+
+void DrawStatusArea(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  const float t = static_cast<float>(ctx.clock);
+  const StatusView view = ComposeStatus(ctx.snapshot);
+
+  r.FillVerticalGradient(RectF{0, 446, 1024, 600}, Alpha(kInk, 0), Alpha(kInk, 0.92f));
+  r.FillHorizontalGradient3(RectF{30, 462, 994, 463}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
+
+  if (view.failed) {
+    r.DrawText(view.statusLine, RectF{40, 470, 740, 504},
+               TextStyle{.font = kSerif, .size = 13.5f, .bold = true, .align = kLeading, .centerVertically = false,
+                         .wrap = true, .shrinkToFit = true, .letterSpacing = 0},
+               kEmber);
+  } else {
+    TextStyle style{.font = kSerif, .size = 15.5f, .bold = true, .align = kLeading, .centerVertically = true,
+                    .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+    r.DrawText(view.statusLine, RectF{40, 474, 650, 498}, style, view.ready ? kPaleGold : kParchment);
+    if (!view.percent.empty()) {
+      style.align = kTrailing;
+      r.DrawText(view.percent, RectF{650, 474, 740, 498}, style, kPaleGold);
+    }
+  }
+
+  DrawProgressBar(ctx, view, t);
+
+  if (view.showDetail) {
+    r.DrawText(view.detail, RectF{40, 528, 740, 548},
+               TextStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading, .centerVertically = true,
+                         .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
+               kStone);
+  }
+  r.DrawText(view.footer, RectF{40, 566, 640, 584},
+             TextStyle{.font = kSans, .size = 10.5f, .bold = false, .align = kLeading, .centerVertically = true,
+                       .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
+             kAsh);
+
+  DrawActionButton(ctx);
+}
+
+void DrawScreens(ScreenContext& ctx) {
+  BeginInputFrame(ctx.input);
+  ctx.input.inputEnabled = !ctx.settingsOpen;
+  DrawBackground(ctx);
+  DrawHeader(ctx);
+  DrawTitle(ctx);
+  DrawNews(ctx);
+  DrawStatusArea(ctx);
+  if (ctx.settingsOpen) {
+    ctx.input.inputEnabled = true;
+    DrawSettingsPanel(ctx);
+  }
+}
+
+}  // namespace vyr::patcher

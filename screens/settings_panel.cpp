@@ -1,0 +1,228 @@
+// The settings panel over the main screen and its controls: segments, switches,
+// sliders, the size stepper and the language tiles.
+#include <cmath>
+#include <string>
+
+#include "i18n/format.h"
+#include "i18n/language.h"
+#include "screens/click_rule.h"
+#include "screens/controls.h"
+#include "screens/palette.h"
+#include "screens/screens.h"
+#include "screens/settings_edit.h"
+#include "screens/settings_layout.h"
+
+namespace vyr::patcher {
+namespace {
+
+constexpr TextStyle kLabelStyle{.font = kSans, .size = 12.5f, .bold = false, .align = kLeading,
+                                .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+
+void DrawRowLabel(ScreenContext& ctx, Text label, float left, float y, float right) {
+  ctx.renderer->DrawText(GetText(label), RectF{left, y, right, y + 28}, kLabelStyle, kStone);
+}
+
+void DrawChevron(Renderer& r, const RectF& arrow, float s, ColorF colour) {
+  const float cx = (arrow.left + arrow.right) / 2;
+  const float cy = (arrow.top + arrow.bottom) / 2;
+  r.DrawLine(cx - 3 * s, cy - 5, cx + 3 * s, cy, colour, 1.6f);
+  r.DrawLine(cx + 3 * s, cy, cx - 3 * s, cy + 5, colour, 1.6f);
+}
+
+void DrawSizeStepper(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  const RectF box = settings_layout::kSizeBox;
+  r.FillRect(box, Alpha(kBlack, 0.35f));
+  r.DrawRectOutline(box, kBronze, 1);
+  const bool windowed = ctx.editedSettings.window_mode == 0;
+  if (windowed) {
+    const struct {
+      RectF rect;
+      int direction;
+    } arrows[] = {{settings_layout::kSizeLeftArrow, -1}, {settings_layout::kSizeRightArrow, +1}};
+    for (const auto& arrow : arrows) {
+      const bool hovered = IsHovered(ctx.input, arrow.rect);
+      if (ClickedIn(ctx.input, arrow.rect)) StepDisplayMode(ctx, arrow.direction);
+      const bool enabled = CanStepDisplayMode(ctx, arrow.direction);
+      if (enabled && hovered) r.FillRect(arrow.rect, Alpha(kWhite, 0.06f));
+      const ColorF colour = !enabled ? kAsh : hovered ? kPaleGold : kGold;
+      DrawChevron(r, arrow.rect, static_cast<float>(arrow.direction), colour);
+    }
+    SyncWindowedSize(ctx);
+  }
+  const TextStyle style{.font = kSans, .size = 13, .bold = windowed, .align = kCentre, .centerVertically = true,
+                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  r.DrawText(DisplaySizeText(ShownDisplaySize(ctx)), settings_layout::kSizeText, style,
+             windowed ? kPaleGold : kAsh);
+}
+
+void DrawVolumeRow(ScreenContext& ctx, int id, float y, Text label, float& volume, bool& muted) {
+  Renderer& r = *ctx.renderer;
+  DrawRowLabel(ctx, label, 534, y, 638);
+  if (DrawSlider(ctx, id, settings_layout::SliderTrack(y), volume)) muted = false;
+  r.DrawText(VolumeText(volume, muted), RectF{788, y, 834, y + 28},
+             TextStyle{.font = kSans, .size = 12.5f, .bold = true, .align = kTrailing, .centerVertically = true,
+                       .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
+             muted ? kAsh : kPaleGold);
+}
+
+void DrawLanguageTiles(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  for (int i = 0; i < kLanguageCount; ++i) {
+    const RectF tile = settings_layout::LanguageTile(i);
+    const float c = (tile.left + tile.right) / 2;
+    const bool selected = i == ctx.editedSettings.language;
+    const bool hovered = IsHovered(ctx.input, tile);
+    if (ClickedIn(ctx.input, tile)) ChooseLanguage(ctx, i);
+    if (selected) {
+      r.FillGlow(c, 414, 46, ColorF{0.95f, 0.7f, 0.3f, 0.2f});
+      r.FillVerticalGradient(tile, ColorFromRgb(0x3A2C18, 0.9f), ColorFromRgb(0x1A140C, 0.9f));
+      r.DrawRectOutline(tile, kGold, 1);
+    } else {
+      if (hovered) r.FillRect(tile, Alpha(kWhite, 0.05f));
+      r.DrawRectOutline(tile, hovered ? kBronze : kUmber, 1);
+    }
+    const float d = hovered && !selected ? -1.5f : 0.0f;  // the flag lifts under the pointer
+    r.DrawFlag(i, RectF{c - 22, 400 + d, c + 22, 429 + d});
+    const TextStyle style{.font = kSans, .size = 10.5f, .bold = selected, .align = kCentre,
+                          .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+    r.DrawText(LanguageTileName(i), RectF{tile.left + 2, 432, tile.right - 2, 450}, style,
+               selected ? kPaleGold : hovered ? kParchment : kStone);
+  }
+}
+
+}  // namespace
+
+bool DrawSegments(ScreenContext& ctx, const RectF& rect, std::initializer_list<Text> labels, std::int32_t& value) {
+  Renderer& r = *ctx.renderer;
+  r.FillRect(rect, Alpha(kBlack, 0.35f));
+  const int count = static_cast<int>(labels.size());
+  const std::int32_t shown = value;  // the look of this frame follows the value it began with
+  bool changed = false;
+  int i = 0;
+  for (Text label : labels) {
+    const RectF segment = settings_layout::Segment(rect, i, count);
+    const bool hovered = IsHovered(ctx.input, segment);
+    if (ClickedIn(ctx.input, segment) && i != value) {
+      value = i;
+      changed = true;
+    }
+    const bool selected = i == shown;
+    if (selected) {
+      r.FillVerticalGradient(segment, ColorFromRgb(0x3A2C18, 1), ColorFromRgb(0x201810, 1));
+      r.DrawRectOutline(segment, kGold, 1);
+    } else if (hovered) {
+      r.FillRect(segment, Alpha(kWhite, 0.05f));
+    }
+    if (i > 0 && !selected && shown != i - 1) {
+      r.DrawLine(segment.left, segment.top + 6, segment.left, segment.bottom - 6, kUmber, 1);
+    }
+    const TextStyle style{.font = kSans, .size = 12, .bold = selected, .align = kCentre, .centerVertically = true,
+                          .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+    r.DrawText(GetText(label), RectF{segment.left + 3, segment.top, segment.right - 3, segment.bottom}, style,
+               selected ? kPaleGold : hovered ? kParchment : kStone);
+    ++i;
+  }
+  r.DrawRectOutline(rect, kBronze, 1);
+  return changed;
+}
+
+bool DrawSwitch(ScreenContext& ctx, const RectF& rect, bool& value) {
+  Renderer& r = *ctx.renderer;
+  const RectF hit = settings_layout::SwitchHitArea(rect);
+  const bool hovered = IsHovered(ctx.input, hit);
+  const bool flipped = ClickedIn(ctx.input, hit);
+  if (flipped) value = !value;
+  const bool on = value;
+  const float radius = (rect.bottom - rect.top) / 2;
+  r.FillRoundedRect(rect, radius, on ? ColorFromRgb(0x5A4420, 1) : Alpha(kBlack, 0.45f));
+  r.DrawRoundedRectOutline(rect, radius, on ? kGold : hovered ? kStone : kBronze, 1);
+  const float ky = rect.top + radius;
+  float kx = rect.left + radius;
+  if (on) {
+    kx = rect.right - radius;
+    r.FillGlow(kx, ky, 2.2f * radius, Alpha(kPaleGold, 0.35f));
+  }
+  r.FillCircle(kx, ky, radius - 3.5f, on ? kPaleGold : kStone);
+  r.DrawText(GetText(on ? Text::ValueOn : Text::ValueOff), RectF{rect.right + 10, rect.top - 2, rect.right + 90, rect.bottom + 2},
+             TextStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading, .centerVertically = true,
+                       .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
+             on ? kPaleGold : kStone);
+  return flipped;
+}
+
+bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
+  Renderer& r = *ctx.renderer;
+  const RectF hit = Inflate(rect, 8);
+  TakeDragPress(ctx.input, id, hit);
+  const bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
+  const float cy = (rect.top + rect.bottom) / 2;
+  const RectF track{rect.left, cy - 2.5f, rect.right, cy + 2.5f};
+  r.FillRoundedRect(track, 2.5f, Alpha(kBlack, 0.55f));
+  r.DrawRoundedRectOutline(track, 2.5f, kBronze, 1);
+  const float kx = rect.left + (rect.right - rect.left) * value;
+  if (kx > rect.left + 1) {
+    r.FillHorizontalGradient(RectF{rect.left + 1, cy - 1.5f, kx, cy + 1.5f}, ColorFromRgb(0x8A6A2A, 1), kPaleGold);
+  }
+  const bool active = (ctx.input.captureId == id && ctx.input.mouseDown) || IsHovered(ctx.input, hit);
+  if (active) r.FillGlow(kx, cy, 16, Alpha(kPaleGold, 0.45f));
+  r.FillDiamond(kx, cy, active ? 7.5f : 6.5f, kPaleGold);
+  r.FillDiamond(kx, cy, active ? 4.0f : 3.4f, ColorFromRgb(0x5A4420, 1));
+  return changed;
+}
+
+void DrawSettingsPanel(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  GameSettings& edit = ctx.editedSettings;
+  const RectF panel = settings_layout::kPanel;
+
+  r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
+  DrawPanel(ctx, panel, 0.97f);
+  r.FillGlow(512, 62, 260, ColorF{0.95f, 0.7f, 0.3f, 0.07f});
+  r.DrawGoldText(ToDisplayUpper(GetText(Text::SettingsTitle)), RectF{190, 76, 690, 106},
+                 TextStyle{.font = kSerif, .size = 19, .bold = true, .align = kLeading, .centerVertically = true,
+                           .wrap = false, .shrinkToFit = true, .letterSpacing = 3},
+                 1.5f);
+  const bool closeClicked = DrawIconButton(ctx, settings_layout::kCloseCross, Icon::Cross, true);
+  r.FillHorizontalGradient3(RectF{182, 114, 842, 115}, Alpha(kBronze, 0), kGold, Alpha(kBronze, 0), 0.5f);
+
+  // Display.
+  DrawSectionHeading(ctx, GetText(Text::DisplayHeading), 190, 130, 310);
+  DrawRowLabel(ctx, Text::WindowModeLabel, 190, 158, 276);
+  DrawSegments(ctx, settings_layout::kWindowModeSegments, {Text::ModeWindowed, Text::ModeMaximized, Text::ModeFullscreen},
+               edit.window_mode);
+  DrawRowLabel(ctx, Text::ResolutionLabel, 190, 198, 276);
+  DrawSizeStepper(ctx);
+  DrawRowLabel(ctx, Text::QualityLabel, 190, 238, 276);
+  DrawSegments(ctx, settings_layout::kQualitySegments,
+               {Text::QualityLow, Text::QualityMedium, Text::QualityHigh, Text::QualityUltra}, edit.graphics_quality);
+  DrawRowLabel(ctx, Text::ShadowsLabel, 190, 278, 276);
+  DrawSwitch(ctx, settings_layout::kShadowsSwitch, edit.shadows_enabled);
+  DrawRowLabel(ctx, Text::VSyncLabel, 190, 318, 276);
+  DrawSwitch(ctx, settings_layout::kVSyncSwitch, edit.vsync);
+
+  // Sound.
+  DrawSectionHeading(ctx, GetText(Text::SoundHeading), 534, 130, 300);
+  DrawVolumeRow(ctx, 0, 158, Text::MusicLabel, edit.bgm_vol, edit.bgm_muted);
+  DrawVolumeRow(ctx, 1, 198, Text::EffectsLabel, edit.sfx_vol, edit.sfx_muted);
+
+  if (DrawTextButton(ctx, GetText(Text::ButtonRepair), settings_layout::kRepairButton, false)) {
+    // Repair drops every unsaved edit; the rest of the panel is not drawn this frame.
+    if (RepairFromSettings(ctx)) return;
+  }
+
+  DrawSectionHeading(ctx, GetText(Text::LanguageHeading), 190, 366, 644);
+  DrawLanguageTiles(ctx);
+
+  r.FillHorizontalGradient3(RectF{182, 476, 842, 477}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
+  const bool cancelClicked = DrawTextButton(ctx, GetText(Text::ButtonCancel), settings_layout::kCancelButton, false);
+  const bool saveClicked = DrawTextButton(ctx, GetText(Text::ButtonSave), settings_layout::kSaveButton, true);
+
+  if (saveClicked) {
+    SaveSettings(ctx);
+  } else if (cancelClicked || closeClicked) {
+    CancelSettings(ctx);
+  }
+}
+
+}  // namespace vyr::patcher

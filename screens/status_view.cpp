@@ -1,0 +1,116 @@
+#include "screens/status_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n/format.h"
+
+namespace vyr::patcher {
+
+float ProgressFraction(const Snapshot& snapshot) {
+  if (snapshot.totalBytes == 0) return 0;
+  return static_cast<float>(static_cast<double>(snapshot.doneBytes) / static_cast<double>(snapshot.totalBytes));
+}
+
+std::u16string FooterText(const Snapshot& snapshot) {
+  if (snapshot.patchVersion == 0) return LauncherVersionText();
+  const std::u16string patch = PatchVersionText(snapshot.created);
+  const std::u16string launcher = LauncherVersionText();
+  return JoinStatusPieces({patch, launcher});
+}
+
+StatusView ComposeStatus(const Snapshot& s) {
+  StatusView view;
+  const float f = ProgressFraction(s);
+  view.fraction = f;
+  switch (s.phase) {
+    case Phase::Connecting:
+      view.statusLine = GetText(Text::StatusConnecting);
+      view.bar = ProgressBarKind::Indeterminate;
+      break;
+    case Phase::UpdatingLauncher:
+      view.statusLine = GetText(Text::StatusSelfUpdate);
+      view.bar = ProgressBarKind::Fraction;
+      view.detail = TransferredAmountText(s.doneBytes, s.totalBytes);
+      break;
+    case Phase::Checking:
+      view.statusLine = GetText(s.repair ? Text::StatusCheckingAll : Text::StatusChecking);
+      view.bar = ProgressBarKind::Fraction;
+      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), s.file});
+      break;
+    case Phase::Downloading: {
+      view.statusLine = GetText(Text::StatusDownloading);
+      view.bar = ProgressBarKind::Fraction;
+      const std::u16string amount = TransferredAmountText(s.doneBytes, s.totalBytes);
+      const std::u16string counter = FileCounterText(s.fileIndex, s.fileCount);
+      if (s.bytesPerSecond > 1.0) {
+        view.detail = JoinStatusPieces({amount, SpeedText(s.bytesPerSecond),
+                                        RemainingTimeText(s.doneBytes, s.totalBytes, s.bytesPerSecond), counter});
+      } else {
+        view.detail = JoinStatusPieces({amount, counter});
+      }
+      break;
+    }
+    case Phase::Installing:
+      view.statusLine = GetText(Text::StatusInstalling);
+      view.bar = ProgressBarKind::Indeterminate;
+      break;
+    case Phase::Ready:
+      view.statusLine = GetText(Text::StatusReady);
+      view.ready = true;
+      view.bar = ProgressBarKind::Fraction;
+      view.fraction = 1;
+      break;
+    case Phase::Failed:
+      view.statusLine = FormatText(s.errorText, s.errorArg);
+      view.failed = true;
+      view.bar = ProgressBarKind::FailedFraction;
+      view.showDetail = false;
+      break;
+    case Phase::Restarting:
+      view.statusLine = GetText(Text::StatusSelfUpdate);
+      view.bar = ProgressBarKind::Indeterminate;
+      break;
+    default:
+      // A phase this build does not know: say nothing rather than guess.
+      view.bar = ProgressBarKind::Indeterminate;
+      break;
+  }
+  if (view.bar == ProgressBarKind::Fraction) view.percent = PercentText(view.fraction);
+  view.footer = FooterText(s);
+  return view;
+}
+
+ActionState ActionStateFor(const Snapshot& snapshot, bool gameStarting) {
+  if (gameStarting) return ActionState::Starting;
+  if (snapshot.phase == Phase::Ready) return ActionState::Ready;
+  if (snapshot.phase == Phase::Failed) return ActionState::Failed;
+  return ActionState::Busy;
+}
+
+bool ActionClickable(ActionState state) { return state == ActionState::Ready || state == ActionState::Failed; }
+
+Text ActionLabel(ActionState state) {
+  switch (state) {
+    case ActionState::Ready: return Text::ButtonPlay;
+    case ActionState::Failed: return Text::ButtonRetry;
+    case ActionState::Starting: return Text::ButtonStarting;
+    case ActionState::Busy: break;
+  }
+  return Text::ButtonUpdating;
+}
+
+float ActionGlowStrength(ActionState state, double clock, double readyTime) {
+  switch (state) {
+    case ActionState::Ready: {
+      const float since = static_cast<float>(clock - std::max(readyTime, 0.0));
+      return 0.5f + 0.5f * std::sin(2.6f * since);
+    }
+    case ActionState::Failed:
+    case ActionState::Starting: return 0.3f;
+    case ActionState::Busy: break;
+  }
+  return 0;
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,54 @@
+// What the status area and the action button show for one Snapshot: the texts, the
+// kind of progress bar and the button's state. Pure data, so it can be checked
+// without drawing anything.
+#pragma once
+
+#include <string>
+
+#include "updater/snapshot.h"
+
+namespace vyr::patcher {
+
+enum class ProgressBarKind {
+  Indeterminate,  // a glint travels along the empty track
+  Fraction,       // golden fill up to `fraction`
+  FailedFraction, // red fill up to `fraction`, no sheen, no end glow
+};
+
+struct StatusView {
+  std::u16string statusLine;
+  bool failed = false;       // the status line is the failure text (wrapped, in Ember)
+  bool ready = false;        // the status line is drawn in PaleGold
+  ProgressBarKind bar = ProgressBarKind::Indeterminate;
+  float fraction = 0;        // 0..1 where the bar shows a fraction
+  std::u16string percent;    // empty where no percentage is shown
+  std::u16string detail;     // empty where the detail line shows nothing
+  bool showDetail = true;    // false in Failed: the detail line is not drawn at all
+  std::u16string footer;
+};
+
+// doneBytes / totalBytes in double, then float; 0 when totalBytes is 0.
+float ProgressFraction(const Snapshot& snapshot);
+
+StatusView ComposeStatus(const Snapshot& snapshot);
+
+// The footer: "Patch <created>" and the launcher version, or the launcher version
+// alone before a manifest was accepted.
+std::u16string FooterText(const Snapshot& snapshot);
+
+enum class ActionState {
+  Busy,      // UPDATING, not clickable
+  Ready,     // PLAY
+  Failed,    // RETRY
+  Starting,  // STARTING, not clickable
+};
+
+ActionState ActionStateFor(const Snapshot& snapshot, bool gameStarting);
+bool ActionClickable(ActionState state);
+Text ActionLabel(ActionState state);
+
+// Strength of the glow around the button: the PLAY pulse restarts at readyTime.
+// Busy has no glow (0).
+float ActionGlowStrength(ActionState state, double clock, double readyTime);
+
+}  // namespace vyr::patcher

@@ -1,0 +1,457 @@
+// The screens drawn through the real renderer into an offscreen picture: the clicks
+// that reach each control through the drawing code, a few pixels that prove the
+// layers, a check that every catalogue text fits its box, and PNGs of every screen
+// in English, German, Russian and Arabic for a person to look at
+// (build folder: screens-pictures/).
+#include <objbase.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/settings.h"
+#include "i18n/catalogue.h"
+#include "i18n/language.h"
+#include "render/embers.h"
+#include "render/renderer.h"
+#include "screens/click_rule.h"
+#include "screens/screens.h"
+#include "screens/settings_layout.h"
+#include "test_env.h"
+#include "test_files.h"
+
+namespace vyr::patcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The launcher window's fields that the screens read, and the renderer it draws with.
+struct FakeWindow {
+  Renderer renderer;
+  OffscreenPicture picture;
+  ImageSlot background;
+  ImageSlot emblem;
+  std::vector<EmberParticle> particles;
+  std::mt19937 generator{20261230};
+  InputState input;
+  Snapshot snapshot;
+  GameSettings settings;
+  GameSettings editedSettings;
+  std::vector<DisplayMode> displayModes;
+  std::int32_t selectedMode = 0;
+  bool settingsOpen = false;
+  std::int32_t savedLanguage = 0;
+  double clock = 5.0;
+  double readyTime = -1;
+  bool gameStarting = false;
+  bool updaterRunning = false;
+  std::u16string notice;
+  double noticeUntil = 0;
+  bool noticeIsError = false;
+  std::u16string launcherDir;
+  ScreenActions actions;
+  std::vector<std::string> calls;  // actions in the order the screens asked for them
+
+  bool Create(const fs::path& dir) {
+    launcherDir = dir.u16string();
+    if (!renderer.Initialize(nullptr, 96)) return false;
+    if (!renderer.CreateOffscreen(1024, 600, 96, picture)) return false;
+    renderer.LoadResourceImage(101, background);  // absent in a test program: nothing drawn
+    renderer.LoadResourceImage(102, emblem);
+    UpdateEmbers(particles, generator, 0, 0);
+    ApplyLanguage(0);
+    actions.startGame = [this](const Snapshot&) { calls.push_back("startGame"); };
+    actions.retry = [this] { calls.push_back("retry"); };
+    actions.repair = [this] { calls.push_back("repair"); };
+    actions.openLink = [this](const std::u16string& url) { calls.push_back("open " + std::string(url.begin(), url.end())); };
+    actions.minimize = [this] { calls.push_back("minimize"); };
+    actions.close = [this] { calls.push_back("close"); };
+    actions.applyLanguage = [this](int language) {
+      calls.push_back("language " + std::to_string(language));
+      ApplyLanguage(language);
+    };
+    return true;
+  }
+
+  void ApplyLanguage(int language) {
+    SetLanguage(language);
+    renderer.SetLocale(GetLanguage(language).locale);
+  }
+
+  ScreenContext Context() {
+    return ScreenContext{.renderer = &renderer,
+                         .input = input,
+                         .snapshot = snapshot,
+                         .images = {&background, &emblem},
+                         .particles = &particles,
+                         .launcherDir = launcherDir,
+                         .settings = settings,
+                         .editedSettings = editedSettings,
+                         .displayModes = displayModes,
+                         .selectedMode = selectedMode,
+                         .settingsOpen = settingsOpen,
+                         .savedLanguage = savedLanguage,
+                         .clock = clock,
+                         .readyTime = readyTime,
+                         .gameStarting = gameStarting,
+                         .updaterRunning = updaterRunning,
+                         .notice = notice,
+                         .noticeUntil = noticeUntil,
+                         .noticeIsError = noticeIsError,
+                         .actions = actions};
+  }
+
+  // One frame of the frame controller's drawing part.
+  void Frame() {
+    ASSERT_TRUE(renderer.BeginFrameOn(picture));
+    ScreenContext ctx = Context();
+    DrawScreens(ctx);
+    renderer.EndFrame();
+    EndInputFrame(input);
+  }
+
+  // A press and release at (x, y), then the frame that sees the click.
+  void ClickAt(float x, float y) {
+    input.mousePos = input.pressPos = input.releasePos = DipPoint{x, y};
+    input.pressPending = input.clickPending = true;
+    Frame();
+  }
+
+  std::uint32_t Pixel(int x, int y) {
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(renderer.ReadPixels(picture, pixels));
+    return pixels.at(static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x));
+  }
+
+  void Save(const std::string& name) {
+    const fs::path dir = test::BinaryDir() / "screens-pictures";
+    fs::create_directories(dir);
+    EXPECT_TRUE(renderer.SavePng(picture, (dir / (name + ".png")).u16string())) << name;
+  }
+};
+
+int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+
+class Screens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  void SetUp() override {
+    dir = test::ScratchDir(std::string("screens_pictures_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(window.Create(dir));
+  }
+  void TearDown() override { SetLanguage(0); }
+
+  void WriteSettingsFile(const std::string& text) {
+    fs::create_directories(dir / "data");
+    test::WriteBinaryFile(dir / "data" / "client_settings.cfg", text);
+  }
+  void OpenPanel() {
+    ScreenContext ctx = window.Context();
+    OpenSettings(ctx);
+  }
+
+  fs::path dir;
+  FakeWindow window;
+};
+
+Snapshot Downloading() {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 1048576 * 3;
+  s.totalBytes = 1048576 * 8;
+  s.fileIndex = 2;
+  s.fileCount = 5;
+  s.bytesPerSecond = 2097152;
+  s.file = u"pack/textures.vpak";
+  s.patchVersion = 2;
+  s.created = u"2026-12-30 08:00:00";
+  s.website = u"https://vyr.example/";
+  s.discord = u"https://discord.example/vyr";
+  s.news = {{u"2026-12-30", u"Winter festival", u"Snow falls on the citadel: new quests and a frozen market until January."},
+            {u"2026-12-20", u"Patch 2 notes", u"Faster loading, fixed the bridge of Ashkar, new music in the northern pass."},
+            {u"2026-12-01", u"Servers moved", u"Our servers now live closer to you; expect lower latency in the evening."},
+            {u"2026-11-15", u"Not shown", u"Only three items fit."}};
+  return s;
+}
+
+TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
+  struct Case {
+    Phase phase;
+    bool gameStarting;
+    const char* call;  // nullptr: the click does nothing
+  } cases[] = {
+      {Phase::Ready, false, "startGame"},   {Phase::Failed, false, "retry"},
+      {Phase::Downloading, false, nullptr}, {Phase::Connecting, false, nullptr},
+      {Phase::Ready, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    window.calls.clear();
+    window.snapshot = Snapshot{};
+    window.snapshot.phase = c.phase;
+    window.gameStarting = c.gameStarting;
+    window.ClickAt(878, 518);
+    if (c.call) {
+      EXPECT_EQ(window.calls, std::vector<std::string>{c.call}) << static_cast<int>(c.phase);
+    } else {
+      EXPECT_TRUE(window.calls.empty()) << static_cast<int>(c.phase);
+    }
+    // Body colour: the red gradient in the clickable and starting states, dark brown when busy.
+    const std::uint32_t body = window.Pixel(790, 548);
+    const bool red = c.phase == Phase::Ready || c.phase == Phase::Failed;
+    EXPECT_EQ(Red(body) > Green(body) * 2, red) << std::hex << body;
+  }
+}
+
+TEST_F(Screens, WindowButtonsAndLinksCallTheirActions) {
+  window.snapshot = Downloading();
+  window.Frame();  // the links are laid out from measured text
+  window.ClickAt(992, 23);
+  window.ClickAt(952, 23);
+  window.ClickAt(870, 23);  // DISCORD sits against the rule at 884
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"close", "minimize", "open https://discord.example/vyr"}));
+  // A press on Minimize released on Close is no click.
+  window.calls.clear();
+  window.input.pressPos = {952, 23};
+  window.input.mousePos = window.input.releasePos = {992, 23};
+  window.input.clickPending = true;
+  window.Frame();
+  EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(Screens, TheGearOpensThePanelAndThenTheMainScreenIgnoresThePointer) {
+  WriteSettingsFile("language=en\n");
+  window.snapshot.phase = Phase::Ready;
+  window.ClickAt(912, 23);
+  EXPECT_TRUE(window.settingsOpen);
+  window.Frame();
+  for (const RectF& r : window.input.lastHotRects) {
+    EXPECT_GE(r.top, 62) << "only the panel's controls are hot while it is open";
+  }
+  EXPECT_FALSE(InLastHotRects(window.input, {878, 518})) << "the action button is not hot under the panel";
+  window.ClickAt(992, 23);  // the window's close button, under the dark veil
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(window.settingsOpen);
+}
+
+TEST_F(Screens, PanelClicksEditTheWorkingCopyAndSaveWritesIt) {
+  WriteSettingsFile("fov=90\nwindow_mode=maximized\nlanguage=en\n");
+  window.displayModes = {};
+  OpenPanel();
+  namespace L = settings_layout;
+  auto centre = [](const RectF& r) { return DipPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  const DipPoint windowed = centre(L::Segment(L::kWindowModeSegments, 0, 3));
+  window.ClickAt(windowed.x, windowed.y);
+  const DipPoint ultra = centre(L::Segment(L::kQualitySegments, 3, 4));
+  window.ClickAt(ultra.x, ultra.y);
+  window.ClickAt(400, 292);  // the shadows switch's On/Off label is part of its hit area
+  const DipPoint german = centre(L::LanguageTile(1));
+  window.ClickAt(german.x, german.y);
+  EXPECT_EQ(CurrentLanguage(), 1) << "the flag previews its language at once";
+
+  // Drag the music slider to the far left, beyond its track.
+  const RectF track = L::SliderTrack(L::kMusicRowY);
+  window.input.pressPos = window.input.mousePos = {700, (track.top + track.bottom) / 2};
+  window.input.pressPending = window.input.mouseDown = true;
+  window.Frame();
+  window.input.mousePos = {500, 300};
+  window.Frame();
+  window.input.mouseDown = false;
+  window.input.captureId = -1;
+  window.Frame();
+  EXPECT_FLOAT_EQ(window.editedSettings.bgm_vol, 0.0f);
+
+  const DipPoint save = centre(L::kSaveButton);
+  window.ClickAt(save.x, save.y);
+  EXPECT_FALSE(window.settingsOpen);
+  EXPECT_EQ(window.notice, GetTextIn(Text::SettingsSaved, 1));
+  const GameSettings saved = LoadGameSettings(window.launcherDir);
+  EXPECT_EQ(saved.window_mode, 0);
+  EXPECT_EQ(saved.graphics_quality, 3);
+  EXPECT_FALSE(saved.shadows_enabled);
+  EXPECT_EQ(saved.language, 1);
+  EXPECT_FLOAT_EQ(saved.bgm_vol, 0.0f);
+  EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "client_settings.cfg").rfind("fov=90\n", 0), 0u);
+}
+
+TEST_F(Screens, CancelAndTheCloseCrossRestoreTheLanguage) {
+  WriteSettingsFile("language=ru\n");
+  window.ApplyLanguage(8);
+  for (const RectF& closer : {settings_layout::kCancelButton, settings_layout::kCloseCross}) {
+    OpenPanel();
+    const RectF tile = settings_layout::LanguageTile(6);
+    window.ClickAt((tile.left + tile.right) / 2, 420);
+    EXPECT_EQ(CurrentLanguage(), 6);
+    window.ClickAt((closer.left + closer.right) / 2, (closer.top + closer.bottom) / 2);
+    EXPECT_FALSE(window.settingsOpen);
+    EXPECT_EQ(CurrentLanguage(), 8);
+  }
+  EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "client_settings.cfg"), "language=ru\n");
+}
+
+TEST_F(Screens, RepairStartsARunOnlyWhenNoneIsRunning) {
+  WriteSettingsFile("language=en\n");
+  OpenPanel();
+  window.updaterRunning = true;
+  window.ClickAt(684, 296);
+  EXPECT_TRUE(window.settingsOpen);
+  window.updaterRunning = false;
+  window.ClickAt(684, 296);
+  EXPECT_FALSE(window.settingsOpen);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"language 0", "repair"}));
+}
+
+TEST_F(Screens, TheProgressFillReachesTheFractionAndTurnsRedOnFailure) {
+  window.snapshot = Downloading();  // 3 of 8 MiB: the fill ends at 41 + 698 * 0.375 = 302.75
+  window.clock = 0.2;               // the sheen is near the start, away from the samples
+  window.Frame();
+  const std::uint32_t filled = window.Pixel(290, 515);
+  const std::uint32_t empty = window.Pixel(330, 515);
+  EXPECT_GT(Red(filled), Red(empty) + 80) << std::hex << filled << " " << empty;
+  window.snapshot.phase = Phase::Failed;
+  window.snapshot.errorText = Text::ErrorDownload;
+  window.snapshot.errorArg = u"pack/textures.vpak";
+  window.Frame();
+  const std::uint32_t red = window.Pixel(290, 515);
+  EXPECT_GT(Red(red), Green(red) * 2) << std::hex << red;
+  EXPECT_GT(Red(red), Red(window.Pixel(330, 515)) + 40);
+}
+
+// Every catalogue text in the boxes that show it, in every language: a text that must
+// shrink below 0.6 of its size would be cut with an ellipsis.
+TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
+  struct Fit {
+    Text id;
+    float width;
+    TextStyle style;
+  };
+  auto sans = [](float size, bool bold, float spacing = 0) {
+    return TextStyle{.font = 1, .size = size, .bold = bold, .align = 0, .centerVertically = true, .wrap = false,
+                     .shrinkToFit = true, .letterSpacing = spacing};
+  };
+  auto serif = [](float size, bool bold, float spacing = 0) {
+    return TextStyle{.font = 0, .size = size, .bold = bold, .align = 0, .centerVertically = true, .wrap = false,
+                     .shrinkToFit = true, .letterSpacing = spacing};
+  };
+  const float segment3 = 218.0f / 3 - 6;
+  const float segment4 = 218.0f / 4 - 6;
+  const std::vector<Fit> fits = {
+      {Text::LauncherCaption, 160, sans(10, true, 2.5f)},
+      {Text::Tagline, 328, serif(19, false, 1)},
+      {Text::NewsHeading, 304, serif(13, true, 2)},
+      {Text::ButtonPlay, 192, serif(28, true, 5)},
+      {Text::ButtonStarting, 192, serif(28, true, 5)},
+      {Text::ButtonRetry, 192, serif(20, true, 1.5f)},
+      {Text::ButtonUpdating, 192, serif(19, true, 2)},
+      {Text::StatusConnecting, 610, serif(15.5f, true)},
+      {Text::StatusSelfUpdate, 610, serif(15.5f, true)},
+      {Text::StatusChecking, 610, serif(15.5f, true)},
+      {Text::StatusDownloading, 610, serif(15.5f, true)},
+      {Text::StatusInstalling, 610, serif(15.5f, true)},
+      {Text::StatusReady, 610, serif(15.5f, true)},
+      {Text::StatusCheckingAll, 610, serif(15.5f, true)},
+      {Text::SettingsTitle, 500, serif(19, true, 3)},
+      {Text::DisplayHeading, 310, serif(13, true, 2)},
+      {Text::SoundHeading, 300, serif(13, true, 2)},
+      {Text::LanguageHeading, 644, serif(13, true, 2)},
+      {Text::WindowModeLabel, 86, sans(12.5f, false)},
+      {Text::ResolutionLabel, 86, sans(12.5f, false)},
+      {Text::QualityLabel, 86, sans(12.5f, false)},
+      {Text::ShadowsLabel, 86, sans(12.5f, false)},
+      {Text::VSyncLabel, 86, sans(12.5f, false)},
+      {Text::MusicLabel, 104, sans(12.5f, false)},
+      {Text::EffectsLabel, 104, sans(12.5f, false)},
+      {Text::ModeWindowed, segment3, sans(12, true)},
+      {Text::ModeMaximized, segment3, sans(12, true)},
+      {Text::ModeFullscreen, segment3, sans(12, true)},
+      {Text::QualityLow, segment4, sans(12, true)},
+      {Text::QualityMedium, segment4, sans(12, true)},
+      {Text::QualityHigh, segment4, sans(12, true)},
+      {Text::QualityUltra, segment4, sans(12, true)},
+      {Text::ValueOn, 80, sans(12, false)},
+      {Text::ValueOff, 80, sans(12, false)},
+      {Text::ButtonRepair, 288, sans(12.5f, true, 0.6f)},
+      {Text::ButtonCancel, 118, sans(12.5f, true, 0.6f)},
+      {Text::ButtonSave, 118, sans(12.5f, true, 0.6f)},
+      {Text::SettingsSaved, 612, sans(12.5f, false)},
+      {Text::ErrorGameStart, 612, sans(12.5f, false)},
+  };
+  for (int language = 0; language < kLanguageCount; ++language) {
+    window.ApplyLanguage(language);
+    for (const Fit& fit : fits) {
+      TextStyle style = fit.style;
+      const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
+      const float scale = natural > 0 ? fit.width / natural : 1.0f;
+      if (scale < 0.85f) {
+        std::printf("fit %-5s text %2d at %.2f of its size\n", GetLanguage(language).code, static_cast<int>(fit.id),
+                    static_cast<double>(scale));
+      }
+      EXPECT_GT(natural, 0) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
+      EXPECT_GE(scale, 0.6f) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
+    }
+  }
+}
+
+// Pictures of every phase and of the settings panel, for a person to look at.
+TEST_F(Screens, PicturesOfEveryScreen) {
+  WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=en\n");
+  struct Shot {
+    const char* name;
+    Snapshot snapshot;
+    bool gameStarting;
+  };
+  std::vector<Shot> shots;
+  {
+    Snapshot s;
+    shots.push_back({"connecting", s, false});
+    s = Downloading();
+    shots.push_back({"downloading", s, false});
+    s.phase = Phase::Checking;
+    s.repair = true;
+    s.fileIndex = 3;
+    s.fileCount = 120;
+    shots.push_back({"checking", s, false});
+    s = Downloading();
+    s.phase = Phase::Ready;
+    s.doneBytes = s.totalBytes;
+    shots.push_back({"ready", s, false});
+    shots.push_back({"starting", s, true});
+    s = Downloading();
+    s.phase = Phase::Failed;
+    s.errorText = Text::ErrorCannotWrite;
+    s.errorArg = u"pack/textures.vpak";
+    shots.push_back({"failed", s, false});
+    s.news.clear();
+    s.errorText = Text::ErrorUnreachable;
+    shots.push_back({"failed-unreachable", s, false});
+  }
+  for (int language : {0, 1, 8, 6, 2, 4, 5, 7, 3}) {
+    const std::string code = GetLanguage(language).code;
+    window.ApplyLanguage(language);
+    window.settingsOpen = false;
+    for (const Shot& shot : shots) {
+      window.snapshot = shot.snapshot;
+      window.gameStarting = shot.gameStarting;
+      window.readyTime = 4.0;
+      window.input.mousePos = {-1, -1};
+      window.Frame();
+      window.Save(code + "-" + shot.name);
+    }
+    window.snapshot = shots[3].snapshot;
+    WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=" + code + "\n");
+    OpenPanel();
+    window.input.mousePos = {(settings_layout::kSaveButton.left + settings_layout::kSaveButton.right) / 2, 500};
+    window.Frame();
+    window.Save(code + "-settings");
+    window.settingsOpen = false;
+  }
+}
+
+}  // namespace
+}  // namespace vyr::patcher

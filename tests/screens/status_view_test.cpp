@@ -1,0 +1,177 @@
+// What the status area and the action button show for a Snapshot.
+#include "screens/status_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "i18n/catalogue.h"
+#include "i18n/format.h"
+
+namespace vyr::patcher {
+namespace {
+
+const std::u16string kSep = u"   \u00B7   ";
+
+struct EnglishTexts : ::testing::Test {
+  void SetUp() override { SetLanguage(0); }
+  void TearDown() override { SetLanguage(0); }
+};
+
+using StatusComposition = EnglishTexts;
+
+TEST_F(StatusComposition, EveryPhaseHasItsLineBarAndDetail) {
+  Snapshot s;
+  s.doneBytes = 512 * 1024;
+  s.totalBytes = 2 * 1024 * 1024;
+  s.fileIndex = 3;
+  s.fileCount = 120;
+  s.file = u"pack/base.vpak";
+  struct Case {
+    Phase phase;
+    std::u16string line;
+    ProgressBarKind bar;
+    std::u16string percent;
+    std::u16string detail;
+  } cases[] = {
+      {Phase::Connecting, u"Connecting to the update server...", ProgressBarKind::Indeterminate, u"", u""},
+      {Phase::UpdatingLauncher, u"Updating the launcher...", ProgressBarKind::Fraction, u"25%", u"512 KB of 2.0 MB"},
+      {Phase::Checking, u"Checking the game files", ProgressBarKind::Fraction, u"25%",
+       u"file 3 of 120" + kSep + u"pack/base.vpak"},
+      {Phase::Downloading, u"Downloading the update", ProgressBarKind::Fraction, u"25%",
+       u"512 KB of 2.0 MB" + kSep + u"file 3 of 120"},
+      {Phase::Installing, u"Installing...", ProgressBarKind::Indeterminate, u"", u""},
+      {Phase::Ready, u"The game is up to date. Ready to play!", ProgressBarKind::Fraction, u"100%", u""},
+      {Phase::Restarting, u"Updating the launcher...", ProgressBarKind::Indeterminate, u"", u""},
+  };
+  for (const Case& c : cases) {
+    s.phase = c.phase;
+    const StatusView view = ComposeStatus(s);
+    SCOPED_TRACE(static_cast<int>(c.phase));
+    EXPECT_EQ(view.statusLine, c.line);
+    EXPECT_EQ(view.bar, c.bar);
+    EXPECT_EQ(view.percent, c.percent);
+    EXPECT_EQ(view.detail, c.detail);
+    EXPECT_TRUE(view.showDetail);
+    EXPECT_FALSE(view.failed);
+    EXPECT_EQ(view.ready, c.phase == Phase::Ready);
+  }
+}
+
+TEST_F(StatusComposition, DownloadingWithAMeasuredRateShowsSpeedAndTimeLeft) {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 1048576;
+  s.totalBytes = 5242880;
+  s.fileIndex = 1;
+  s.fileCount = 4;
+  s.bytesPerSecond = 2097152;
+  EXPECT_EQ(ComposeStatus(s).detail,
+            u"1.0 MB of 5.0 MB" + kSep + u"2.0 MB/s" + kSep + u"3 s left" + kSep + u"file 1 of 4");
+  s.bytesPerSecond = 1.0;  // only a rate above 1 byte per second counts as measured
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0 MB of 5.0 MB" + kSep + u"file 1 of 4");
+}
+
+TEST_F(StatusComposition, ARepairRunChecksEveryFile) {
+  Snapshot s;
+  s.phase = Phase::Checking;
+  s.repair = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Checking every game file");
+}
+
+TEST_F(StatusComposition, ReadyIsAFullBarWhateverTheCountersSay) {
+  Snapshot s;
+  s.phase = Phase::Ready;
+  s.doneBytes = 3;
+  s.totalBytes = 0;
+  const StatusView view = ComposeStatus(s);
+  EXPECT_FLOAT_EQ(view.fraction, 1.0f);
+  EXPECT_EQ(view.percent, u"100%");
+}
+
+TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.errorText = Text::ErrorDownload;
+  s.errorArg = u"pack/base.vpak";
+  s.doneBytes = 300;
+  s.totalBytes = 1000;
+  s.fileIndex = 2;
+  s.fileCount = 5;
+  const StatusView view = ComposeStatus(s);
+  EXPECT_EQ(view.statusLine, u"The download of pack/base.vpak failed. Try again.");
+  EXPECT_TRUE(view.failed);
+  EXPECT_EQ(view.bar, ProgressBarKind::FailedFraction);
+  EXPECT_FLOAT_EQ(view.fraction, 0.3f) << "the red fill reaches what the failed transfer had";
+  EXPECT_TRUE(view.percent.empty());
+  EXPECT_FALSE(view.showDetail);
+}
+
+TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 10;
+  const StatusView view = ComposeStatus(s);
+  EXPECT_FLOAT_EQ(view.fraction, 0.0f);
+  EXPECT_EQ(view.percent, u"0%");
+}
+
+TEST_F(StatusComposition, TheFooterShowsTheManifestDateOnceAPatchIsKnown) {
+  Snapshot s;
+  EXPECT_EQ(ComposeStatus(s).footer, u"Launcher 1.0");
+  s.patchVersion = 7;
+  s.created = u"2025-03-01 18:30:00";
+  EXPECT_EQ(ComposeStatus(s).footer, u"Patch 2025-03-01 18:30" + kSep + u"Launcher 1.0");
+}
+
+TEST_F(StatusComposition, TextsFollowTheCurrentLanguageAtOnce) {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 1048576;
+  s.totalBytes = 2097152;
+  s.fileIndex = 1;
+  s.fileCount = 2;
+  SetLanguage(1);
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0 MB von 2.0 MB" + kSep + u"Datei 1 von 2");
+  EXPECT_EQ(ComposeStatus(s).statusLine, GetTextIn(Text::StatusDownloading, 1));
+}
+
+TEST(ActionButton, StateLabelAndClickabilityFollowThePhaseAndTheGameStart) {
+  struct Case {
+    Phase phase;
+    bool gameStarting;
+    ActionState state;
+    Text label;
+    bool clickable;
+  } cases[] = {
+      {Phase::Connecting, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::UpdatingLauncher, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Checking, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Downloading, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Installing, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Restarting, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Ready, false, ActionState::Ready, Text::ButtonPlay, true},
+      {Phase::Failed, false, ActionState::Failed, Text::ButtonRetry, true},
+      {Phase::Ready, true, ActionState::Starting, Text::ButtonStarting, false},
+  };
+  for (const Case& c : cases) {
+    Snapshot s;
+    s.phase = c.phase;
+    const ActionState state = ActionStateFor(s, c.gameStarting);
+    EXPECT_EQ(state, c.state) << static_cast<int>(c.phase);
+    EXPECT_EQ(ActionLabel(state), c.label);
+    EXPECT_EQ(ActionClickable(state), c.clickable);
+  }
+}
+
+TEST(ActionButton, ThePlayPulseRestartsWhenTheRunBecomesReady) {
+  EXPECT_FLOAT_EQ(ActionGlowStrength(ActionState::Ready, 10.0, 10.0), 0.5f);
+  EXPECT_NEAR(ActionGlowStrength(ActionState::Ready, 10.0 + 3.14159 / 5.2, 10.0), 1.0f, 1e-5);
+  EXPECT_FLOAT_EQ(ActionGlowStrength(ActionState::Ready, 0.0, -1.0), 0.5f) << "no Ready seen yet counts from 0";
+  EXPECT_FLOAT_EQ(ActionGlowStrength(ActionState::Failed, 5.0, 1.0), 0.3f);
+  EXPECT_FLOAT_EQ(ActionGlowStrength(ActionState::Starting, 5.0, 1.0), 0.3f);
+  EXPECT_FLOAT_EQ(ActionGlowStrength(ActionState::Busy, 5.0, 1.0), 0.0f);
+}
+
+}  // namespace
+}  // namespace vyr::patcher

@@ -1,0 +1,37 @@
+// Hashes a list of files on a pool of worker threads, min(cores, 8), while the calling
+// thread reports progress in list order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "patch/crypto.h"
+#include "platform/input_file.h"
+
+namespace vyr::patcher {
+
+struct HashTask {
+  std::u16string path;
+  // Filled in by the pool:
+  bool hashed = false;        // read to the end without an error
+  std::uint64_t bytes = 0;    // bytes read
+  patch::Sha256Digest digest{};
+  bool unchanged = false;     // the open file's size and write time were the same before and after
+  FileStamp stamp;            // as it was after the last read
+};
+
+// Called on the calling thread about every 20 ms and once at the end: the first task
+// not yet finished (tasks.size() once all are) and the bytes hashed so far in all tasks.
+using HashReport = std::function<void(std::size_t firstUnfinished, std::uint64_t bytesHashed)>;
+
+// The number of workers: min(cores, 8), at least 1, never more than the tasks.
+std::size_t HashWorkers(std::size_t tasks);
+
+// Hashes every task; stops early (returning false) once cancel is set, which every
+// worker reads after each MiB.
+bool HashAll(std::vector<HashTask>& tasks, const std::atomic<bool>& cancel, const HashReport& report);
+
+}  // namespace vyr::patcher
