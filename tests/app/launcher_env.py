@@ -262,10 +262,11 @@ def is_dark(rgb, limit=45):
 
 
 def ink(picture, box, threshold=150):
-    """Bright text pixels inside box (left, top, right, bottom): a boolean mask."""
+    """Text pixels inside box (left, top, right, bottom), a boolean mask: bright and pale
+    (the screens' parchment and pale gold), unlike the warm glows behind the text."""
     left, top, right, bottom = box
     region = picture[top:bottom, left:right]
-    return region.max(axis=2) > threshold
+    return (region.min(axis=2) > threshold - 30) & (region[:, :, 0] > threshold)
 
 
 def ink_extent(picture, box):
