@@ -16,6 +16,7 @@ struct HttpResult {
   bool ok = false;         // the whole body reached the sink
   int32_t status = 0;      // HTTP status; 0 when no response arrived
   std::u16string error;    // empty when ok; one English text otherwise
+  bool wrongRange = false; // a 206 whose Content-Range does not start at the offset asked for
 };
 
 // Receives each piece of the body in order, never with size 0. Returns false to stop.

@@ -60,6 +60,9 @@ struct Transfer {
   uint64_t movedBefore = 0;              // body bytes of earlier hops
 
   bool sawLocation = false;   // the response being received names a redirect target
+  bool sawContentRange = false;
+  bool wrongRange = false;
+  std::string contentRange;   // its value, for a 206
   bool bodyAccepted = false;  // the final response was judged and its body is wanted
   int32_t status = 0;
   std::u16string error;       // set by a callback that stopped the transfer
@@ -83,6 +86,11 @@ bool JudgeResponse(Transfer& t) {
     t.error = http::Ascii16(http::kRangeIgnored);
     return false;
   }
+  if (code == 206 && !http::RangeStartsAt(t.contentRange, t.sawContentRange, t.offset)) {
+    t.error = http::Ascii16(http::kWrongRange);
+    t.wrongRange = true;
+    return false;
+  }
   if (t.cancel->load()) {
     t.error = http::Ascii16(http::kCancelled);
     return false;
@@ -97,6 +105,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, n);
   if (StartsWithNoCase(line, "http/")) {
     t.sawLocation = false;
+    t.sawContentRange = false;
+    t.contentRange.clear();
+  } else if (StartsWithNoCase(line, "content-range:")) {
+    t.sawContentRange = true;
+    t.contentRange.assign(line.substr(14));
   } else if (StartsWithNoCase(line, "location:")) {
     t.sawLocation = true;
   } else if ((line == "\r\n" || line == "\n") && !t.bodyAccepted) {  // not trailers
@@ -252,6 +265,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     result.status = t.status;
     if (!t.error.empty()) {
       result.error = t.error;
+      result.wrongRange = t.wrongRange;
       return result;
     }
     if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;

@@ -108,6 +108,19 @@ bool QueryContentLength(HINTERNET request, uint64_t& length) {
   return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty();
 }
 
+// The Content-Range header as ASCII text; false when there is none.
+bool QueryContentRange(HINTERNET request, std::string& range) {
+  wchar_t text[128] = {};
+  DWORD size = sizeof(text);
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return false;
+  }
+  range.clear();
+  for (const wchar_t* c = text; *c != 0; ++c) range += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return true;
+}
+
 // The Location header of a redirect; empty when there is none.
 std::u16string QueryLocation(HINTERNET request) {
   DWORD size = 0;
@@ -365,6 +378,15 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (offset != 0 && status == 200) {
       result.error = http::Ascii16(http::kRangeIgnored);
       return result;
+    }
+    if (status == 206) {
+      std::string range;
+      bool present = QueryContentRange(request, range);
+      if (!http::RangeStartsAt(range, present, offset)) {
+        result.error = http::Ascii16(http::kWrongRange);
+        result.wrongRange = true;
+        return result;
+      }
     }
 
     uint64_t announced = 0;

@@ -12,6 +12,27 @@ std::string RangeHeader(uint64_t offset) {
   return "Range: bytes=" + std::to_string(offset) + "-";
 }
 
+bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
+  if (!present) return offset == 0;
+  std::string_view text = contentRange;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (text.size() < 6) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != "bytes"[i]) return false;
+  }
+  text.remove_prefix(5);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  uint64_t start = 0;
+  size_t digits = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    if (start > (UINT64_MAX - 9) / 10) return false;
+    start = start * 10 + static_cast<uint64_t>(text[digits] - '0');
+  }
+  return digits > 0 && digits < text.size() && text[digits] == '-' && start == offset;
+}
+
 std::u16string Ascii16(std::string_view text) {
   return std::u16string(text.begin(), text.end());
 }

@@ -29,6 +29,10 @@ bool IsLocalHost(std::u16string_view host);
 // "Range: bytes=N-", the open-ended range from offset to the end.
 std::string RangeHeader(uint64_t offset);
 
+// Whether a 206 answers the range asked for: its Content-Range ("bytes N-M/T") starts at
+// offset. Without the header only a request from byte 0 is answered.
+bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset);
+
 std::u16string Ascii16(std::string_view text);
 // "STEP failed (CODE)".
 std::u16string StepFailed(std::string_view step, unsigned long code);
@@ -60,6 +64,7 @@ std::u16string ResolveLocation(const std::u16string& base, const std::u16string&
 
 inline constexpr char kOnlyHttps[] = "only https:// addresses are allowed";
 inline constexpr char kRangeIgnored[] = "the server ignored the range request";
+inline constexpr char kWrongRange[] = "the server sent another range than the one asked for";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kStopped[] = "stopped";
 

@@ -43,6 +43,18 @@ inline constexpr unsigned kMoveWriteThrough = 2;     // returns once the move is
 bool MovePath(const std::u16string& from, const std::u16string& to, unsigned flags,
               FileError& error);
 
+// Whether a rename is only durable once its folder is flushed (POSIX: fsync of the
+// folder, one per folder after all its renames). On Windows kMoveWriteThrough does it.
+#ifdef _WIN32
+inline constexpr bool kMovesNeedFolderSync = false;
+#else
+inline constexpr bool kMovesNeedFolderSync = true;
+#endif
+
+// Returns once the folder's entries (renames into it) are on disk: fsync of the folder on
+// POSIX; nothing to do on Windows.
+bool SyncFolder(const std::u16string& folder, FileError& error);
+
 // Deletes one file (not a folder).
 bool RemoveFile(const std::u16string& path, FileError& error);
 
@@ -125,6 +137,14 @@ class OutputFile {
   // that had to be replaced by a fresh one is then shorter than they think.
   bool Open(const std::u16string& path, bool append, FileError& error);
   bool Write(const void* data, std::size_t size, FileError& error);
+  // Reads from a resumed file at offset (the bytes it held when resumed); got is 0 past
+  // its end.
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error);
+  // Asks the system to start writing these bytes to disk without waiting for it (Linux:
+  // sync_file_range), so that a later Flush has little left to do. Elsewhere nothing.
+  void StartWriteback(std::uint64_t offset, std::uint64_t length);
+  // Returns once the file's data is on disk (fsync / FlushFileBuffers).
+  bool Flush(FileError& error);
   // Closes the file; false when the system reports that the data could not be kept.
   bool Close(FileError& error);
   bool IsOpen() const;

@@ -294,7 +294,8 @@ int CreateFresh(const std::string& native, FileError& error) {
 int OpenPlainOrFresh(const std::string& native, std::uint64_t& size, FileError& error) {
   size = 0;
   // O_NONBLOCK: opening a FIFO must not wait for a reader.
-  int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Read access too: a resumed download hashes what it already holds through this handle.
+  int fd = open(native.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
@@ -381,6 +382,42 @@ bool OutputFile::Open(const std::u16string& path, bool append, FileError& error)
 bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
   if (fd_ < 0) return Failed(error, "write", EBADF);
   return WriteAll(fd_, static_cast<const char*>(data), size, error);
+}
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                        FileError& error) {
+  got = 0;
+  if (fd_ < 0) return Failed(error, "pread", EBADF);
+  for (;;) {
+    ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return Failed(error, "pread", errno);
+  }
+}
+
+void OutputFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {
+#ifdef __linux__
+  if (fd_ >= 0) sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
+bool OutputFile::Flush(FileError& error) {
+  if (fd_ < 0) return Failed(error, "fsync", EBADF);
+  if (fsync(fd_) != 0) return Failed(error, "fsync", errno);
+  return true;
+}
+
+bool SyncFolder(const std::u16string& folder, FileError& error) {
+  Descriptor dir(open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return Failed(error, "open", errno);
+  if (fsync(dir.fd) != 0) return Failed(error, "fsync", errno);
+  return true;
 }
 
 bool OutputFile::Close(FileError& error) {

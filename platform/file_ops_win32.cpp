@@ -144,7 +144,8 @@ HANDLE CreateFresh(const std::u16string& path, DWORD share, FileError& error) {
 // path opened for appending when the handle shows a plain file, else a fresh file.
 HANDLE OpenPlainOrFresh(const std::u16string& path, DWORD share, std::uint64_t& size, FileError& error) {
   size = 0;
-  HANDLE file = CreateFileW(Long(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, share, nullptr,
+  // Read access too: a resumed download hashes what it already holds through this handle.
+  HANDLE file = CreateFileW(Long(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES, share, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     if (IsPlainFile(file, size)) return file;
@@ -410,6 +411,34 @@ bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
   if (!handle_) return Failed(error, "WriteFile", ERROR_INVALID_HANDLE);
   return WriteAll(static_cast<HANDLE>(handle_), static_cast<const char*>(data), size, error);
 }
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                        FileError& error) {
+  got = 0;
+  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, &at)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return true;
+    return Failed(error, "ReadFile", code);
+  }
+  got = n;
+  return true;
+}
+
+void OutputFile::StartWriteback(std::uint64_t, std::uint64_t) {}
+
+bool OutputFile::Flush(FileError& error) {
+  if (!handle_) return Failed(error, "FlushFileBuffers", ERROR_INVALID_HANDLE);
+  if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return FailedNow(error, "FlushFileBuffers");
+  return true;
+}
+
+bool SyncFolder(const std::u16string&, FileError&) { return true; }
 
 bool OutputFile::Close(FileError& error) {
   if (!handle_) return true;

@@ -4,6 +4,8 @@
 
 #include <d2d1helper.h>
 
+#include <cmath>
+
 namespace vyr::patcher {
 
 namespace {
@@ -20,6 +22,42 @@ struct Stripe {
   float x0, y0, x1, y1;
   std::uint32_t rgb;
 };
+
+// The small clockwise arc of the given radius from one point to another, as 24 straight
+// pieces: Wine 8 draws nothing for AddArc, and at flag sizes the pieces look the same.
+void AddClockwiseArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_POINT_2F to, float radius) {
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const double chord = std::sqrt(dx * dx + dy * dy);
+  if (chord <= 0 || radius * 2 < chord) {
+    sink->AddLine(to);
+    return;
+  }
+  const double midX = (from.x + to.x) / 2;
+  const double midY = (from.y + to.y) / 2;
+  const double rise = std::sqrt(radius * radius - chord * chord / 4);
+  const double kTwoPi = 6.283185307179586;
+  // With y pointing down, clockwise on screen is a growing angle. Of the two possible
+  // centres, the small arc's is the one with a sweep below half a turn.
+  for (double side : {1.0, -1.0}) {
+    const double cx = midX - side * rise * dy / chord;
+    const double cy = midY + side * rise * dx / chord;
+    const double start = std::atan2(from.y - cy, from.x - cx);
+    double sweep = std::atan2(to.y - cy, to.x - cx) - start;
+    while (sweep < 0) sweep += kTwoPi;
+    if (sweep > kTwoPi / 2) continue;
+    D2D1_POINT_2F points[24];
+    for (int i = 1; i <= 24; ++i) {
+      const double angle = start + sweep * i / 24;
+      points[i - 1] = D2D1::Point2F(static_cast<float>(cx + radius * std::cos(angle)),
+                                    static_cast<float>(cy + radius * std::sin(angle)));
+    }
+    points[23] = to;
+    sink->AddLines(points, 24);
+    return;
+  }
+  sink->AddLine(to);
+}
 
 }  // namespace
 
@@ -95,9 +133,8 @@ void Renderer::DrawFlag(int language, const RectF& rect) {
       if (SUCCEEDED(d2dFactory_->CreatePathGeometry(band.ReleaseAndGetAddressOf())) &&
           SUCCEEDED(band->Open(sink.ReleaseAndGetAddressOf()))) {
         sink->BeginFigure(D2D1::Point2F(cx - 1.1f * r, cy - 0.05f * r), D2D1_FIGURE_BEGIN_HOLLOW);
-        sink->AddArc(D2D1::ArcSegment(D2D1::Point2F(cx + 1.1f * r, cy + 0.25f * r),
-                                      D2D1::SizeF(1.6f * r, 1.6f * r), 0.0f,
-                                      D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL));
+        AddClockwiseArc(sink.Get(), D2D1::Point2F(cx - 1.1f * r, cy - 0.05f * r),
+                        D2D1::Point2F(cx + 1.1f * r, cy + 0.25f * r), 1.6f * r);
         sink->EndFigure(D2D1_FIGURE_END_OPEN);
         if (SUCCEEDED(sink->Close())) {
           PushClip(RectF{cx - r, cy - r, cx + r, cy + r});

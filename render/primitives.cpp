@@ -109,7 +109,9 @@ ComPtr<ID2D1GradientStopCollection> Renderer::CreateStops(const GradientStop* st
   D2D1_GRADIENT_STOP converted[4];
   const int used = std::min(count, 4);
   for (int i = 0; i < used; ++i) {
-    converted[i] = D2D1_GRADIENT_STOP{stops[i].position, ToD2D(stops[i].color)};
+    ColorF c = stops[i].color;
+    if (premultiplyStops_) c = ColorF{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+    converted[i] = D2D1_GRADIENT_STOP{stops[i].position, ToD2D(c)};
   }
   if (FAILED(active_->target->CreateGradientStopCollection(
           converted, static_cast<UINT32>(used), D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,

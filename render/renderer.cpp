@@ -44,6 +44,7 @@ bool Renderer::Initialize(HWND window, float dpi) {
     return false;
   }
   ResolveFaces();
+  ProbeGradientStops();
   if (!window_) return true;
   return CreateWindowTarget();
 }
@@ -172,6 +173,21 @@ bool Renderer::CreateOffscreen(int pixelWidth, int pixelHeight, float dpi,
   picture.width_ = pixelWidth;
   picture.height_ = pixelHeight;
   return true;
+}
+
+// Fills one black pixel with white at alpha 0.5 through a gradient: about 128 when the
+// platform takes stop colours as straight (as Direct2D defines them), 255 when it takes
+// them as premultiplied (Wine 8). In the second case CreateStops premultiplies.
+void Renderer::ProbeGradientStops() {
+  premultiplyStops_ = false;
+  OffscreenPicture probe;
+  if (!CreateOffscreen(1, 1, 96.0f, probe) || !BeginFrameOn(probe)) return;
+  Clear(ColorF{0, 0, 0, 1});
+  FillHorizontalGradient(RectF{0, 0, 1, 1}, ColorF{1, 1, 1, 0.5f}, ColorF{1, 1, 1, 0.5f});
+  std::vector<std::uint32_t> pixel;
+  if (EndFrame() && ReadPixels(probe, pixel) && !pixel.empty()) {
+    premultiplyStops_ = ((pixel[0] >> 16) & 0xFF) > 200;
+  }
 }
 
 bool Renderer::ReadPixels(const OffscreenPicture& picture, std::vector<std::uint32_t>& pixels) {

@@ -222,6 +222,7 @@ class Renderer {
                   const GradientStop* stops, int count);
   bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
   void ResolveFaces();
+  void ProbeGradientStops();
 
   // Owned references are released in reverse order of declaration: the cache and locale,
   // then brushes and targets, then the imaging, write and Direct2D factories.
@@ -242,6 +243,9 @@ class Renderer {
   std::uint64_t formatsCreated_ = 0;
   std::u16string locale_ = u"en-US";
   bool rightToLeft_ = false;
+  // Wine 8 reads gradient stop colours as premultiplied, Windows as straight: measured
+  // once at start, so translucent gradients look the same on both.
+  bool premultiplyStops_ = false;
 };
 
 }  // namespace vyr::patcher

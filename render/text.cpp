@@ -15,9 +15,11 @@ const char16_t kDisplayFace[] = u"Palatino Linotype";
 const char16_t kInterfaceFace[] = u"Segoe UI";
 
 // Tried in order when a face is not installed (Wine, a stripped-down Windows): first the
-// same design under other names, then common faces, so text never silently vanishes.
+// same design under other names, then common faces, so text never silently vanishes. A
+// look-alike must also have the letters of every catalogue language but Arabic (which
+// the system's font fallback sets in an Arabic face), else the first installed is taken.
 const char16_t* const kDisplayLookAlikes[] = {
-    u"TeX Gyre Pagella", u"Palatino", u"Book Antiqua", u"URW Palladio L", u"P052",
+    u"Palatino", u"Book Antiqua", u"TeX Gyre Pagella", u"P052", u"URW Palladio L",
     u"Noto Serif", u"DejaVu Serif", u"Liberation Serif", u"Georgia", u"Times New Roman",
     u"Noto Sans", u"Liberation Sans", u"DejaVu Sans", u"Arial", u"Tahoma"};
 const char16_t* const kInterfaceLookAlikes[] = {
@@ -25,6 +27,10 @@ const char16_t* const kInterfaceLookAlikes[] = {
     u"Verdana", u"Noto Serif", u"Liberation Serif", u"DejaVu Serif", u"Times New Roman"};
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// Letters a face must have to set every catalogue language but Arabic: German, French,
+// Spanish and Portuguese accents, Romanian comma-below letters, Cyrillic.
+const char16_t kProbeLetters[] = u"A\u00E9\u00DF\u00E3\u00F1\u0219\u021B\u0103\u0416\u0436\u044F";
 
 bool IsArabicLetter(char16_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
@@ -58,8 +64,31 @@ void Renderer::ResolveFaces() {
     BOOL exists = FALSE;
     return SUCCEEDED(fonts->FindFamilyName(Wide(family), &index, &exists)) && exists;
   };
+  auto coversProbe = [&](const char16_t* family) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    ComPtr<IDWriteFontFamily> found;
+    ComPtr<IDWriteFont> font;
+    if (FAILED(fonts->FindFamilyName(Wide(family), &index, &exists)) || !exists ||
+        FAILED(fonts->GetFontFamily(index, found.ReleaseAndGetAddressOf())) ||
+        FAILED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                           DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
+      return false;
+    }
+    for (const char16_t* c = kProbeLetters; *c; ++c) {
+      BOOL has = FALSE;
+      if (FAILED(font->HasCharacter(*c, &has)) || !has) return false;
+    }
+    return true;
+  };
   auto resolve = [&](std::u16string& name, const auto& lookAlikes) {
     if (installed(name.c_str())) return;
+    for (const char16_t* family : lookAlikes) {
+      if (coversProbe(family)) {
+        name = family;
+        return;
+      }
+    }
     for (const char16_t* family : lookAlikes) {
       if (installed(family)) {
         name = family;
@@ -158,7 +187,21 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     result.size = s;
     if (!style.shrinkToFit) return result;
     DWRITE_TEXT_METRICS metrics{};
-    if (FAILED(layout->GetMetrics(&metrics))) return result;
+    if (!style.wrap) {
+      // The ellipsis cuts a too-long line to the box, and the metrics then describe the cut
+      // line, which always "fits": measure the whole line with trimming off, then put the
+      // format's trimming back for drawing.
+      const DWRITE_TRIMMING none{DWRITE_TRIMMING_GRANULARITY_NONE, 0, 0};
+      DWRITE_TRIMMING trimming{};
+      ComPtr<IDWriteInlineObject> sign;
+      format->GetTrimming(&trimming, sign.ReleaseAndGetAddressOf());
+      layout->SetTrimming(&none, nullptr);
+      const HRESULT measured = layout->GetMetrics(&metrics);
+      layout->SetTrimming(&trimming, sign.Get());
+      if (FAILED(measured)) return result;
+    } else if (FAILED(layout->GetMetrics(&metrics))) {
+      return result;
+    }
     const bool fits = style.wrap ? metrics.height <= h + 0.5f
                                  : metrics.widthIncludingTrailingWhitespace <= w + 0.5f;
     if (fits) return result;
@@ -175,8 +218,13 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
+    // The clip option alone does not cut glyphs that reach out of the box under Wine (a
+    // fallback face with tall Arabic marks): clip to the layout box as well.
+    PushClip(RectF{box.left, box.top, box.left + std::max(box.right - box.left, 1.0f),
+                   box.top + std::max(box.bottom - box.top, 1.0f)});
     active_->target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), brush,
                                     D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    PopClip();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "screens/controls.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
+#include "screens/status_view.h"
 
 namespace vyr::patcher {
 
@@ -54,9 +55,10 @@ void DrawNews(ScreenContext& ctx) {
   for (std::size_t i = 0; i < news.size() && y < limit; ++i) {
     const SnapshotNews& item = news[i];
     r.FillDiamond(666, y + 7, 3, kGold);
-    r.DrawText(item.date, RectF{676, y, 956, y + 15}, dateStyle, kGold);
-    r.DrawText(item.title, RectF{662, y + 16, 966, y + 38}, titleStyle, kParchment);
-    r.DrawText(item.text, RectF{662, y + 40, 966, y + 90}, textStyle, kStone);
+    // The manifest's words may be in any language: each keeps its own reading order.
+    r.DrawText(IsolateData(item.date), RectF{676, y, 956, y + 15}, dateStyle, kGold);
+    r.DrawText(IsolateData(item.title), RectF{662, y + 16, 966, y + 38}, titleStyle, kParchment);
+    r.DrawText(IsolateData(item.text), RectF{662, y + 40, 966, y + 90}, textStyle, kStone);
     y += 100;
     if (i + 1 < news.size() && y < limit) {
       r.FillHorizontalGradient3(RectF{662, y - 10, 966, y - 9}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);

@@ -7,6 +7,16 @@
 
 namespace vyr::patcher {
 
+std::u16string IsolateData(std::u16string_view text) {
+  if (text.empty()) return {};
+  std::u16string isolated;
+  isolated.reserve(text.size() + 2);
+  isolated += u'\u2068';  // FIRST STRONG ISOLATE
+  isolated += text;
+  isolated += u'\u2069';  // POP DIRECTIONAL ISOLATE
+  return isolated;
+}
+
 float ProgressFraction(const Snapshot& snapshot) {
   if (snapshot.totalBytes == 0) return 0;
   return static_cast<float>(static_cast<double>(snapshot.doneBytes) / static_cast<double>(snapshot.totalBytes));
@@ -14,7 +24,14 @@ float ProgressFraction(const Snapshot& snapshot) {
 
 std::u16string FooterText(const Snapshot& snapshot) {
   if (snapshot.patchVersion == 0) return LauncherVersionText();
-  const std::u16string patch = PatchVersionText(snapshot.created);
+  // The first 16 characters of created ("2025-03-01 18:30"), never half a surrogate pair.
+  std::size_t length = std::min<std::size_t>(snapshot.created.size(), 16);
+  if (length == 16 && snapshot.created.size() > 16 && snapshot.created[15] >= 0xD800 &&
+      snapshot.created[15] <= 0xDBFF) {
+    length = 15;
+  }
+  const std::u16string patch =
+      FormatText(Text::PatchVersion, IsolateData(std::u16string_view(snapshot.created).substr(0, length)));
   const std::u16string launcher = LauncherVersionText();
   return JoinStatusPieces({patch, launcher});
 }
@@ -36,7 +53,7 @@ StatusView ComposeStatus(const Snapshot& s) {
     case Phase::Checking:
       view.statusLine = GetText(s.repair ? Text::StatusCheckingAll : Text::StatusChecking);
       view.bar = ProgressBarKind::Fraction;
-      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), s.file});
+      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(s.file)});
       break;
     case Phase::Downloading: {
       view.statusLine = GetText(Text::StatusDownloading);
@@ -62,7 +79,7 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.fraction = 1;
       break;
     case Phase::Failed:
-      view.statusLine = FormatText(s.errorText, s.errorArg);
+      view.statusLine = FormatText(s.errorText, IsolateData(s.errorArg));
       view.failed = true;
       view.bar = ProgressBarKind::FailedFraction;
       view.showDetail = false;

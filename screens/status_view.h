@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "updater/snapshot.h"
 
@@ -26,6 +27,13 @@ struct StatusView {
   bool showDetail = true;    // false in Failed: the detail line is not drawn at all
   std::u16string footer;
 };
+
+// Text that comes from outside the catalogue (a file name, the manifest's date, a
+// news item) between first-strong isolate marks, so that it keeps its own reading
+// order inside a sentence of the other direction: an English news item under the
+// Arabic interface keeps its final full stop at its end, and a date after an Arabic
+// word is not turned around. Empty text stays empty.
+std::u16string IsolateData(std::u16string_view text);
 
 // doneBytes / totalBytes in double, then float; 0 when totalBytes is 0.
 float ProgressFraction(const Snapshot& snapshot);

@@ -155,6 +155,30 @@ TEST_F(PrintedRowsTest, TheTwoPortugueseColumnsDiffer) {
   EXPECT_EQ(std::u16string(GetText(Text::ButtonUpdating)), u"A ATUALIZAR");
 }
 
+// Cells changed by the review of the catalogue against the screens, so none slides back:
+// the window-mode row names the mode rather than repeating the options' word, the Spanish
+// fullscreen segment is short enough to read in its box, and the Arabic VSync takes the
+// article like the labels around it.
+TEST_F(PrintedRowsTest, ReviewedCellsKeepTheirWording) {
+  struct Cell {
+    Text id;
+    int language;
+    std::u16string text;
+  } cells[] = {
+      {Text::WindowModeLabel, 1, u"Modus"},        {Text::WindowModeLabel, 2, u"Modo"},
+      {Text::WindowModeLabel, 3, u"Modo"},         {Text::WindowModeLabel, 4, u"Modo"},
+      {Text::WindowModeLabel, 5, u"Mod"},          {Text::WindowModeLabel, 6, u"وضع النافذة"},
+      {Text::WindowModeLabel, 7, u"Mode"},         {Text::WindowModeLabel, 8, u"Режим"},
+      {Text::ModeFullscreen, 4, u"Pant. completa"}, {Text::VSyncLabel, 6, u"المزامنة الرأسية"},
+  };
+  for (const Cell& c : cells) {
+    EXPECT_EQ(std::u16string(GetTextIn(c.id, c.language)), c.text)
+        << "text " << static_cast<int>(c.id) << " language " << GetLanguage(c.language).code;
+  }
+  // English is printed product text and stays as it was.
+  EXPECT_EQ(std::u16string(GetTextIn(Text::WindowModeLabel, 0)), u"Window");
+}
+
 // Typography a reviewer would otherwise have to check by eye in 558 cells.
 TEST(CatalogueTypography, ScriptRulesHoldInEveryCell) {
   for (int id = 0; id < kTextCount; ++id) {

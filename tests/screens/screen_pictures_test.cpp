@@ -1,8 +1,8 @@
 // The screens drawn through the real renderer into an offscreen picture: the clicks
 // that reach each control through the drawing code, a few pixels that prove the
 // layers, a check that every catalogue text fits its box, and PNGs of every screen
-// in English, German, Russian and Arabic for a person to look at
-// (build folder: screens-pictures/).
+// in English, German, Russian and Arabic and of the settings panel in every language,
+// for a person to look at (build folder: screens-pictures/).
 #include <objbase.h>
 #include <windows.h>
 
@@ -30,12 +30,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher window's fields that the screens read, and the renderer it draws with.
-struct FakeWindow {
+// The renderer, its offscreen picture and the two decoded pictures: made once for the
+// whole program, since decoding and the first target cost about a second under Wine.
+struct Device {
   Renderer renderer;
   OffscreenPicture picture;
   ImageSlot background;
   ImageSlot emblem;
+
+  bool Create() {
+    if (!renderer.Initialize(nullptr, 96)) return false;
+    if (!renderer.CreateOffscreen(1024, 600, 96, picture)) return false;
+    renderer.LoadResourceImage(101, background);
+    renderer.LoadResourceImage(102, emblem);
+    return true;
+  }
+};
+
+Device* theDevice = nullptr;
+
+// The launcher window's fields that the screens read, drawing with the shared device.
+struct FakeWindow {
+  Renderer& renderer = theDevice->renderer;
+  OffscreenPicture& picture = theDevice->picture;
+  const ImageSlot& background = theDevice->background;
+  const ImageSlot& emblem = theDevice->emblem;
   std::vector<EmberParticle> particles;
   std::mt19937 generator{20261230};
   InputState input;
@@ -59,10 +78,7 @@ struct FakeWindow {
 
   bool Create(const fs::path& dir) {
     launcherDir = dir.u16string();
-    if (!renderer.Initialize(nullptr, 96)) return false;
-    if (!renderer.CreateOffscreen(1024, 600, 96, picture)) return false;
-    renderer.LoadResourceImage(101, background);  // absent in a test program: nothing drawn
-    renderer.LoadResourceImage(102, emblem);
+    if (!theDevice) return false;
     UpdateEmbers(particles, generator, 0, 0);
     ApplyLanguage(0);
     actions.startGame = [this](const Snapshot&) { calls.push_back("startGame"); };
@@ -140,7 +156,16 @@ int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 
 class Screens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (!theDevice) {
+      theDevice = new Device;  // lives until the program ends, like the window's renderer
+      if (!theDevice->Create()) {
+        delete theDevice;
+        theDevice = nullptr;
+      }
+    }
+  }
   void SetUp() override {
     dir = test::ScratchDir(std::string("screens_pictures_") +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -431,11 +456,16 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.errorText = Text::ErrorUnreachable;
     shots.push_back({"failed-unreachable", s, false});
   }
+  // Every phase in English, German, Russian and Arabic (every language with
+  // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
+  const bool everyPhaseEverywhere = test::EnvText("VYR_SCREENS_ALL_PICTURES") == "1";
   for (int language : {0, 1, 8, 6, 2, 4, 5, 7, 3}) {
     const std::string code = GetLanguage(language).code;
     window.ApplyLanguage(language);
     window.settingsOpen = false;
+    const bool phases = everyPhaseEverywhere || language == 0 || language == 1 || language == 8 || language == 6;
     for (const Shot& shot : shots) {
+      if (!phases) break;
       window.snapshot = shot.snapshot;
       window.gameStarting = shot.gameStarting;
       window.readyTime = 4.0;

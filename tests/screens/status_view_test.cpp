@@ -13,6 +13,9 @@ namespace {
 
 const std::u16string kSep = u"   \u00B7   ";
 
+// Outside text as the screens insert it: between first-strong isolate marks.
+std::u16string Isolated(const std::u16string& text) { return u"\u2068" + text + u"\u2069"; }
+
 struct EnglishTexts : ::testing::Test {
   void SetUp() override { SetLanguage(0); }
   void TearDown() override { SetLanguage(0); }
@@ -37,7 +40,7 @@ TEST_F(StatusComposition, EveryPhaseHasItsLineBarAndDetail) {
       {Phase::Connecting, u"Connecting to the update server...", ProgressBarKind::Indeterminate, u"", u""},
       {Phase::UpdatingLauncher, u"Updating the launcher...", ProgressBarKind::Fraction, u"25%", u"512 KB of 2.0 MB"},
       {Phase::Checking, u"Checking the game files", ProgressBarKind::Fraction, u"25%",
-       u"file 3 of 120" + kSep + u"pack/base.vpak"},
+       u"file 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Downloading, u"Downloading the update", ProgressBarKind::Fraction, u"25%",
        u"512 KB of 2.0 MB" + kSep + u"file 3 of 120"},
       {Phase::Installing, u"Installing...", ProgressBarKind::Indeterminate, u"", u""},
@@ -99,7 +102,7 @@ TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   s.fileIndex = 2;
   s.fileCount = 5;
   const StatusView view = ComposeStatus(s);
-  EXPECT_EQ(view.statusLine, u"The download of pack/base.vpak failed. Try again.");
+  EXPECT_EQ(view.statusLine, u"The download of " + Isolated(u"pack/base.vpak") + u" failed. Try again.");
   EXPECT_TRUE(view.failed);
   EXPECT_EQ(view.bar, ProgressBarKind::FailedFraction);
   EXPECT_FLOAT_EQ(view.fraction, 0.3f) << "the red fill reaches what the failed transfer had";
@@ -121,7 +124,18 @@ TEST_F(StatusComposition, TheFooterShowsTheManifestDateOnceAPatchIsKnown) {
   EXPECT_EQ(ComposeStatus(s).footer, u"Launcher 1.0");
   s.patchVersion = 7;
   s.created = u"2025-03-01 18:30:00";
-  EXPECT_EQ(ComposeStatus(s).footer, u"Patch 2025-03-01 18:30" + kSep + u"Launcher 1.0");
+  EXPECT_EQ(ComposeStatus(s).footer, u"Patch " + Isolated(u"2025-03-01 18:30") + kSep + u"Launcher 1.0");
+}
+
+TEST_F(StatusComposition, OutsideTextIsIsolatedAndNeverCutInsideASurrogatePair) {
+  Snapshot s;
+  s.patchVersion = 1;
+  s.created = u"2025-03-01 18:3\U0001F600 extra";  // an emoji straddles the 16th unit
+  EXPECT_EQ(ComposeStatus(s).footer, u"Patch " + Isolated(u"2025-03-01 18:3") + kSep + u"Launcher 1.0");
+  s.phase = Phase::Failed;
+  s.errorText = Text::ErrorNoServer;  // no {1}: the empty argument adds nothing
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"This launcher was built without an update server.");
+  EXPECT_EQ(IsolateData(u""), u"");
 }
 
 TEST_F(StatusComposition, TextsFollowTheCurrentLanguageAtOnce) {

@@ -23,6 +23,7 @@ is applied. Keys of a rule, all optional except "path":
   "stall_headers": S  wait S seconds before the status line
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
   "rate": B           send the body at B bytes per second
+  "range_from": N     answer a ranged request with a 206 from byte N, whatever it asked
   "rate_after": N     with "rate": send the first N bytes of the body at full speed, so a
                       fast start hides nothing from a rate measured over a sliding window
   "delay": S          wait S seconds before answering. A rule that holds nothing but
@@ -194,6 +195,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(416, b"", [("Content-Range", "bytes */%d" % size)])
             return
         headers = [("Content-Type", "application/octet-stream")]
+        if "range_from" in rule and wanted is not None:
+            wanted = (int(rule["range_from"]), size - 1)
         if wanted is None and status == 206:
             wanted = (0, size - 1) if size else None
         if wanted is None:
