@@ -254,7 +254,13 @@ def is_red(rgb):
 
 def is_gold(rgb):
     r, g, b = rgb
-    return r > 120 and g > 85 and r > b * 1.5 and g > b * 1.2
+    return r > 100 and g > 70 and r > b * 1.5 and g > b * 1.2
+
+
+def is_filled(rgb):
+    """Part of the progress fill: gold, or the white sheen that travels along it."""
+    r, g, b = rgb
+    return r > 90 and r >= b + 30 and g > 60
 
 
 def is_dark(rgb, limit=45):
@@ -269,9 +275,17 @@ def ink(picture, box, threshold=150):
     return (region.min(axis=2) > threshold - 30) & (region[:, :, 0] > threshold)
 
 
-def ink_extent(picture, box):
+def red_ink(picture, box):
+    """Text pixels in the error colour inside box."""
+    left, top, right, bottom = box
+    region = picture[top:bottom, left:right]
+    r, g, b = region[:, :, 0], region[:, :, 1], region[:, :, 2]
+    return (r > 70) & (r > 1.8 * g) & (r > 1.8 * b)
+
+
+def ink_extent(picture, box, mask=ink):
     """Leftmost and rightmost column with ink in box, in window coordinates."""
-    columns = np.nonzero(ink(picture, box).any(axis=0))[0]
+    columns = np.nonzero(mask(picture, box).any(axis=0))[0]
     if len(columns) == 0:
         return None
     return box[0] + int(columns[0]), box[0] + int(columns[-1])

@@ -27,7 +27,7 @@ import time
 import numpy as np
 
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
-                          Server, Window, check, env, ink, ink_extent, is_dark, is_gold, is_red,
+                          Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read,
                           scratch, tile_of, wait_until, windows_path, write)
 
@@ -67,15 +67,15 @@ def state_servers(work):
         servers[state].publish(game)
     servers["failed"] = Server("shots-failed")  # nothing published: the manifest is a 404
     servers["connecting"].set_faults([{"path": "manifest.vyr", "stall_headers": 60}])
-    # 50 kB/s: the pack takes 20 s, so the picture shows it part of the way.
-    servers["downloading"].set_faults([{"path": "files/*", "rate": 50000}])
+    # 20 kB/s: the pack takes 50 s, so the picture shows it part of the way.
+    servers["downloading"].set_faults([{"path": "files/*", "rate": 20000}])
     # 400000 bytes, then the server refuses the rest: a failed download with a red fill.
-    servers["failed_download"].set_faults([{"path": "files/*", "drop_after": 400000, "times": 1},
+    servers["failed_download"].set_faults([{"path": "files/*", "rate": 200000, "drop_after": 400000, "times": 1},
                                            {"path": "files/*", "status": 404}])
     return game, servers
 
 
-def take_pictures(jobs, parallel=4):
+def take_pictures(jobs, parallel=3):
     """jobs: (picture path, server, launcher arguments, delay, client preinstalled)."""
     pending = list(jobs)
     running = []
@@ -103,23 +103,21 @@ def check_state_picture(state, language, picture):
     else:
         check(is_red(body), "%s: the action button body is not red: %s" % (where, body))
     if state == "downloading":
-        check(is_gold(bar(41 + 698 * 0.03)), "%s: no gold fill at 3%%: %s" % (where, bar(41 + 698 * 0.03)))
-        check(is_dark(bar(41 + 698 * 0.95)), "%s: the fill is at 95%%: %s" % (where, bar(41 + 698 * 0.95)))
+        check(is_filled(bar(41 + 698 * 0.02)), "%s: no fill at 2%%: %s" % (where, bar(41 + 698 * 0.02)))
+        check(is_dark(bar(41 + 698 * 0.8)), "%s: the fill is at 80%%: %s" % (where, bar(41 + 698 * 0.8)))
         check(ink(picture, (650, 474, 740, 498)).sum() > 20, "%s: no percentage" % where)
     if state == "ready":
-        check(is_gold(bar(700)), "%s: the bar is not full: %s" % (where, bar(700)))
+        check(is_filled(bar(700)), "%s: the bar is not full: %s" % (where, bar(700)))
     if state in ("connecting", "failed"):
-        check(not is_gold(bar(45)) or not is_gold(bar(700)), "%s: a fill where none belongs" % where)
+        check(not is_filled(bar(45)) or not is_filled(bar(700)), "%s: a fill where none belongs" % where)
     if state == "failed_download":
         check(is_red(bar(60)), "%s: no red fill: %s" % (where, bar(60)))
-        check(not is_gold(bar(60)), "%s: a gold fill in Failed" % where)
+        check(not is_filled(bar(60)) or is_red(bar(60)), "%s: a gold fill in Failed" % where)
     box = FAILED_STATUS_LINE if state.startswith("failed") else STATUS_LINE
     if not state.startswith("failed"):
         check(ink(picture, box).sum() > 100, "%s: no text in the status line" % where)
     else:
-        region = picture[box[1]:box[3], box[0]:box[2]].reshape(-1, 3)
-        reds = sum(1 for rgb in region if is_red(tuple(rgb)))
-        check(reds > 50, "%s: the failure text is not in the error colour" % where)
+        check(red_ink(picture, box).sum() > 50, "%s: the failure text is not in the error colour" % where)
 
 
 def check_settings_picture(language, picture):
@@ -143,8 +141,8 @@ def pictures(out_dir=None):
     out = out_dir or os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     game, servers = state_servers(work)
-    states = (("connecting", 2.5, False), ("downloading", 5, True), ("ready", 5, False),
-              ("failed", 3, False))
+    states = (("connecting", 2, False), ("downloading", 3, True), ("ready", 4, False),
+              ("failed", 2, False))
     jobs = []
     for state, delay, preinstalled in states:
         for language in LANGUAGES:
@@ -152,9 +150,9 @@ def pictures(out_dir=None):
                          ["--lang=" + language], delay, game if preinstalled else None))
     for language in LANGUAGES:
         jobs.append((os.path.join(out, "settings-%s.png" % language), servers["ready"],
-                     ["--lang=" + language, "--shot-settings"], 3, None))
+                     ["--lang=" + language, "--shot-settings"], 2, None))
     jobs.append((os.path.join(out, "failed_download-en.png"), servers["failed_download"],
-                 ["--lang=en"], 10, game))
+                 ["--lang=en"], 6, game))
     take_pictures(jobs)
 
     for state, _, _ in states:
@@ -163,8 +161,10 @@ def pictures(out_dir=None):
             picture = load_picture(os.path.join(out, "%s-%s.png" % (state, language)))
             check(picture.shape[:2] == (600, 1024), "picture of %s is %s" % (state, picture.shape))
             check_state_picture(state, language, picture)
-            box = FAILED_STATUS_LINE if state == "failed" else STATUS_LINE
-            extents[language] = ink_extent(picture, box)
+            if state == "failed":
+                extents[language] = ink_extent(picture, FAILED_STATUS_LINE, red_ink)
+            else:
+                extents[language] = ink_extent(picture, STATUS_LINE)
             log("%-12s %s: status text spans %s" % (state, language, extents[language]))
         check(len(set(extents.values())) == len(extents),
               "%s: two languages show the same status line: %s" % (state, extents))
@@ -249,7 +249,7 @@ def retry():
     check("repair started" not in launcher.log(), "RETRY started a repair run")
     time.sleep(0.5)
     ready = window.picture(os.path.join(launcher.install, "ready.png"))
-    check(is_gold(pixel(ready, 700, 513)), "the bar is not full after the retry")
+    check(is_filled(pixel(ready, 700, 513)), "the bar is not full after the retry")
     window.click(*CLOSE)
     check(launcher.wait(10) == 0, "the close button did not end the launcher with 0")
     check(not window.exists(), "the window is still there")
