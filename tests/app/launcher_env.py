@@ -228,6 +228,18 @@ class Window:
         xdotool("key", name)
         time.sleep(0.4)
 
+    def picture_until(self, path, predicate, what, timeout=8):
+        """Pictures of the window until one satisfies predicate (frames are slow under
+        load, so a click shows a frame or two later); the last one is kept at path."""
+        deadline = time.monotonic() + timeout
+        while True:
+            picture = self.picture(path)
+            if predicate(picture):
+                return picture
+            if time.monotonic() > deadline:
+                raise Failure("the window never showed %s (last picture: %s)" % (what, path))
+            time.sleep(0.2)
+
     def picture(self, path):
         """What the X server shows of the window, as an RGB array."""
         result = subprocess.run(["import", "-window", self.id, path], stdout=subprocess.PIPE,

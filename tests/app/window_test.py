@@ -247,12 +247,18 @@ def retry():
     launcher.wait_log("update started", count=2, timeout=5)
     launcher.wait_log("up to date with patch 1")
     check("repair started" not in launcher.log(), "RETRY started a repair run")
-    time.sleep(0.5)
-    ready = window.picture(os.path.join(launcher.install, "ready.png"))
-    check(is_filled(pixel(ready, 700, 513)), "the bar is not full after the retry")
+    window.picture_until(os.path.join(launcher.install, "ready.png"),
+                         lambda p: is_filled(pixel(p, 700, 513)), "a full bar after the retry")
     window.click(*CLOSE)
     check(launcher.wait(10) == 0, "the close button did not end the launcher with 0")
     check(not window.exists(), "the window is still there")
+
+
+def panel_selects(language):
+    """The settings panel is open with the tile of language outlined in gold."""
+    def test(picture):
+        return all(is_gold(pixel(picture, tile_centre(i)[0], 392)) == (i == language) for i in range(9))
+    return test
 
 
 def settings():
@@ -262,39 +268,41 @@ def settings():
     launcher.start("--url", Server("settings").url, "--lang=en")
     launcher.wait_log("up to date with patch 1")
     window = Window()
-    shot = lambda name: window.picture(os.path.join(launcher.install, name + ".png"))
-    english = shot("main-en")
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+    english = window.picture(path("main-en"))
     english_status = ink(english, STATUS_LINE)
+    title = (190, 76, 690, 106)
+    shows_english = lambda p: np.array_equal(ink(p, STATUS_LINE), english_status) and not is_gold(
+        pixel(p, tile_centre(0)[0], 392))
 
     window.click(*GEAR)
-    panel = shot("panel-en")
-    check(is_gold(pixel(panel, tile_centre(0)[0], 392)), "the panel did not open with English selected")
+    panel = window.picture_until(path("panel-en"), panel_selects(0), "the panel with English selected")
     window.click(*tile_centre(1))
-    german_panel = shot("panel-de")
-    check(is_gold(pixel(german_panel, tile_centre(1)[0], 392)), "the German tile is not selected")
-    check(not is_gold(pixel(german_panel, tile_centre(0)[0], 392)), "English is still selected")
-    check(not np.array_equal(ink(panel, (190, 76, 690, 106)), ink(german_panel, (190, 76, 690, 106))),
+    german = window.picture_until(path("panel-de"), panel_selects(1), "the German tile selected")
+    check(not np.array_equal(ink(panel, title), ink(german, title)),
           "the panel's title did not change with the German flag")
     window.click(*CANCEL)
-    cancelled = shot("cancelled")
-    check(np.array_equal(ink(cancelled, STATUS_LINE), english_status), "Cancel did not bring English back")
-    check(max(pixel(cancelled, 100, 300)) >= max(pixel(panel, 100, 300)), "the panel is still open")
+    window.picture_until(path("cancelled"), shows_english, "English again after Cancel")
 
     window.click(*GEAR)
+    window.picture_until(path("panel-en-2"), panel_selects(0), "the panel opened again in English")
     window.click(*tile_centre(1))
+    window.picture_until(path("panel-de-2"), panel_selects(1), "the German tile selected again")
     window.key("Escape")
-    escaped = shot("escaped")
-    check(np.array_equal(ink(escaped, STATUS_LINE), english_status), "Escape did not bring English back")
+    window.picture_until(path("escaped"), shows_english, "English again after Escape")
     check(read(settings_file).startswith("fov=95\n"), "Cancel or Escape wrote the settings file")
 
     window.click(*GEAR)
+    window.picture_until(path("panel-en-3"), panel_selects(0), "the panel opened a third time")
     window.click(*tile_centre(1))
+    window.picture_until(path("panel-de-3"), panel_selects(1), "the German tile selected a third time")
     window.click(*WINDOWED)
     window.click(*SHADOWS)
     window.click(*SAVE)
-    saved = shot("saved")
+    wait_until(lambda: "language=de" in read(settings_file), 8, "Save to write the settings file")
+    saved = window.picture_until(path("saved"), lambda p: ink(p, (200, 58, 824, 88)).sum() > 50,
+                                 "the notice after Save")
     check(not np.array_equal(ink(saved, STATUS_LINE), english_status), "Save did not keep German")
-    check(ink(saved, (200, 58, 824, 88), 120).sum() > 50, "no notice after Save")
     lines = read(settings_file).split("\n")
     log("settings file after Save: %r" % lines)
     check(lines[0] == "fov=95" and lines[1] == "# the game's own comment",
@@ -312,10 +320,11 @@ def during_download():
     launcher.wait_log("downloading ")
     window = Window()
     window.click(*GEAR)
+    window.picture_until(os.path.join(launcher.install, "panel.png"), panel_selects(0), "the panel")
     window.click(*REPAIR)
-    time.sleep(0.5)
+    time.sleep(1)
     picture = window.picture(os.path.join(launcher.install, "repair.png"))
-    check(is_gold(pixel(picture, tile_centre(0)[0], 392)), "Repair closed the panel during the run")
+    check(panel_selects(0)(picture), "Repair closed the panel during the run")
     check("repair started" not in launcher.log(), "Repair started a run during a run")
     window.key("Escape")
 
