@@ -147,14 +147,20 @@ std::u16string DataFolder(std::u16string_view launcherDir) { return JoinOnce(lau
 
 enum class Existing { Read, Absent, Unreadable };
 
-// The file's bytes; Absent when nothing is there, Unreadable when something is but
-// cannot be read.
+// The game's settings file is a few hundred bytes; anything bigger is not one to load.
+constexpr std::uint64_t kMaxSettingsBytes = 4u << 20;
+
+// The file's bytes; Absent when nothing is there or what is there is no file at all (a
+// FIFO, a device: reading it could hang or never end), Unreadable when a file or folder
+// is there but cannot be read.
 Existing ReadExisting(const std::u16string& path, std::string& bytes) {
   FileError error;
-  if (ReadWholeFile(path, bytes, error)) return Existing::Read;
+  if (ReadRegularFile(path, kMaxSettingsBytes, bytes, error)) return Existing::Read;
   bytes.clear();
   FileStatus status;
-  if (ReadStatus(path, status, error) && status.kind == EntryKind::Missing) return Existing::Absent;
+  if (ReadStatus(path, status, error) && (status.kind == EntryKind::Missing || status.kind == EntryKind::Other)) {
+    return Existing::Absent;
+  }
   return Existing::Unreadable;
 }
 
@@ -225,7 +231,7 @@ GameSettings LoadGameSettings(std::u16string_view launcherDir) {
   GameSettings settings;
   std::string bytes;
   FileError error;
-  if (!ReadWholeFile(GameSettingsPath(launcherDir), bytes, error)) return settings;
+  if (!ReadRegularFile(GameSettingsPath(launcherDir), kMaxSettingsBytes, bytes, error)) return settings;
   for (std::string_view line : SplitLines(bytes)) settings_file::ApplyLine(line, settings);
   return settings;
 }

@@ -202,8 +202,11 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     } else if (FAILED(layout->GetMetrics(&metrics))) {
       return result;
     }
+    // A line wider than the box by any amount is cut with the ellipsis when drawn, so a
+    // one-line text fits only within the box itself; a wrapped one may overhang by half a
+    // DIP, which the clip hides.
     const bool fits = style.wrap ? metrics.height <= h + 0.5f
-                                 : metrics.widthIncludingTrailingWhitespace <= w + 0.5f;
+                                 : metrics.widthIncludingTrailingWhitespace <= w;
     if (fits) return result;
     const float minimum = style.size * 0.6f;
     if (minimum >= s) return result;

@@ -164,7 +164,7 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
   if (kx > rect.left + 1) {
     r.FillHorizontalGradient(RectF{rect.left + 1, cy - 1.5f, kx, cy + 1.5f}, ColorFromRgb(0x8A6A2A, 1), kPaleGold);
   }
-  const bool active = (ctx.input.captureId == id && ctx.input.mouseDown) || IsHovered(ctx.input, hit);
+  const bool active = ctx.input.captureId == id || IsHovered(ctx.input, hit);
   if (active) r.FillGlow(kx, cy, 16, Alpha(kPaleGold, 0.45f));
   r.FillDiamond(kx, cy, active ? 7.5f : 6.5f, kPaleGold);
   r.FillDiamond(kx, cy, active ? 4.0f : 3.4f, ColorFromRgb(0x5A4420, 1));

@@ -10,11 +10,18 @@
 namespace vyr::patcher {
 namespace {
 
-// The file's text as a Windows text stream reads it: CR LF becomes LF.
-std::string ReadText(const std::u16string& path, bool& ok) {
+// Far above what a real state or cache file holds (a cache line per listed file), yet
+// small enough to read whole.
+constexpr std::uint64_t kMaxStateBytes = 1u << 20;
+constexpr std::uint64_t kMaxCacheBytes = 32u << 20;
+
+// The file's text as a Windows text stream reads it: CR LF becomes LF. Only a regular
+// file of at most maxBytes is read; anything else there (a FIFO, a device, a huge file)
+// reads as absent.
+std::string ReadText(const std::u16string& path, std::uint64_t maxBytes, bool& ok) {
   std::string bytes;
   FileError error;
-  ok = ReadWholeFile(path, bytes, error);
+  ok = ReadRegularFile(path, maxBytes, bytes, error);
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -82,7 +89,7 @@ class Reader {
 
 std::uint64_t ReadInstalledVersion(const std::u16string& path) {
   bool ok = false;
-  const std::string text = ReadText(path, ok);
+  const std::string text = ReadText(path, kMaxStateBytes, ok);
   if (!ok) return 0;
   constexpr std::string_view kKey = "version=";
   std::size_t start = 0;
@@ -107,16 +114,20 @@ std::uint64_t ReadInstalledVersion(const std::u16string& path) {
 }
 
 bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version) {
+  FileError error;
+  return WriteInstalledVersion(path, version, error);
+}
+
+bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version, FileError& error) {
   // The floor against rollbacks: written through a temporary file and flushed, so that a
   // crash or a full disk leaves the old number rather than none.
-  FileError error;
   return ReplaceFileContents(path, "version=" + std::to_string(version) + "\r\n", {}, error);
 }
 
 CheckCache ReadCheckCache(const std::u16string& path) {
   CheckCache cache;
   bool ok = false;
-  const std::string text = ReadText(path, ok);
+  const std::string text = ReadText(path, kMaxCacheBytes, ok);
   if (!ok) return cache;
   Reader reader(text);
   for (;;) {

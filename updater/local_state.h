@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/file_ops.h"
+
 namespace vyr::patcher {
 
 inline constexpr char16_t kStateFileName[] = u"patcher_state.txt";
@@ -27,6 +29,8 @@ std::uint64_t ReadInstalledVersion(const std::u16string& path);
 // Replaces the state file with "version=N" CR LF. Written to path + ".tmp" and moved over
 // the old file once on disk, so a failure keeps the old number. False when it failed.
 bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version);
+// The same; error names the step that failed.
+bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version, FileError& error);
 
 // The saved cache; empty when the file is missing or unreadable. Malformed records are
 // skipped; a field that is not a number ends the reading.

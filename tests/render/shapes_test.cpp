@@ -99,6 +99,9 @@ TEST(Shapes, GlowAlphaFallsTo045AtAThirdOfItsRadius) {
   ASSERT_TRUE(canvas.End("glow"));
   // Alpha 0.2 at the centre, 0.2 x 0.45 = 0.09 at 35% of the radius, 0 at the edge.
   EXPECT_NEAR(canvas.At(130, 130).a, 51, 3);
+  // Premultiplied colour: a gradient stop's colour is straight, so the centre is
+  // (1, 0.7, 0.3) x 0.2, not the stop colour at full strength.
+  EXPECT_TRUE(Near(canvas.At(130, 130), Rgba{51, 36, 15, 51}, 3));
   EXPECT_NEAR(canvas.At(130 + 35, 130).a, 23, 2);
   EXPECT_NEAR(canvas.At(130, 130 - 35).a, 23, 2);
   EXPECT_LE(canvas.At(130 + 99, 130).a, 2);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "game/settings.h"
 #include "i18n/catalogue.h"
+#include "i18n/format.h"
 #include "i18n/language.h"
 #include "render/embers.h"
 #include "render/renderer.h"
@@ -407,13 +409,29 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       {Text::SettingsSaved, 612, sans(12.5f, false)},
       {Text::ErrorGameStart, 612, sans(12.5f, false)},
   };
+  // The failure texts wrap in the status line's box of 700 x 34 (two lines), with a
+  // long file name where they name one.
+  const TextStyle failureStyle{.font = 0, .size = 13.5f, .bold = true, .align = 0, .centerVertically = false,
+                               .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
+  const Text failures[] = {Text::ErrorUnreachable, Text::ErrorNotSigned, Text::ErrorOlderVersion, Text::ErrorDiskSpace,
+                           Text::ErrorCannotWrite, Text::ErrorDownload, Text::ErrorNoServer};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
+    for (Text failure : failures) {
+      const std::u16string text =
+          FormatText(failure, failure == Text::ErrorDiskSpace ? u"1023.99 GB" : u"pack/textures_high_detail_winter.vpak");
+      const FittedLayout fitted = window.renderer.CreateFittedLayout(text, RectF{40, 470, 740, 504}, failureStyle);
+      ASSERT_TRUE(fitted.layout);
+      DWRITE_TEXT_METRICS metrics{};
+      ASSERT_TRUE(SUCCEEDED(fitted.layout->GetMetrics(&metrics)));
+      EXPECT_LE(metrics.height, 34.5f) << "text " << static_cast<int>(failure) << " " << GetLanguage(language).code
+                                      << " is cut at the bottom of its box";
+    }
     for (const Fit& fit : fits) {
       TextStyle style = fit.style;
       const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
       const float scale = natural > 0 ? fit.width / natural : 1.0f;
-      if (scale < 0.85f) {
+      if (scale < 0.85f || std::getenv("VYR_FIT_ALL")) {
         std::printf("fit %-5s text %2d at %.2f of its size\n", GetLanguage(language).code, static_cast<int>(fit.id),
                     static_cast<double>(scale));
       }
@@ -421,6 +439,23 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       EXPECT_GE(scale, 0.6f) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
     }
   }
+}
+
+// A segment label a fraction of a DIP wider than its box ("En ventana" in bold under the
+// look-alike face) must shrink: drawn at full size it would end in an ellipsis.
+TEST_F(Screens, ALabelJustWiderThanItsBoxShrinksInsteadOfBeingCut) {
+  const TextStyle style{.font = 1, .size = 12, .bold = true, .align = 1, .centerVertically = true,
+                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  const std::u16string_view label = u"En ventana";
+  const float natural = window.renderer.MeasureTextWidth(label, style);
+  ASSERT_GT(natural, 0);
+  for (float over : {0.05f, 0.3f, 0.49f}) {
+    const FittedLayout cut = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural - over, 28}, style);
+    ASSERT_TRUE(cut.layout);
+    EXPECT_LT(cut.size, 12.0f) << "too wide by " << over;
+  }
+  const FittedLayout whole = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural + 0.05f, 28}, style);
+  EXPECT_FLOAT_EQ(whole.size, 12.0f);
 }
 
 // Pictures of every phase and of the settings panel, for a person to look at.
@@ -472,6 +507,18 @@ TEST_F(Screens, PicturesOfEveryScreen) {
       window.input.mousePos = {-1, -1};
       window.Frame();
       window.Save(code + "-" + shot.name);
+    }
+    if (language == 0) {
+      // The hovered looks: PLAY, a link, the gear.
+      window.snapshot = shots[3].snapshot;
+      window.gameStarting = false;
+      for (const auto& [name, point] : {std::pair{"hover-play", DipPoint{878, 518}},
+                                        std::pair{"hover-link", DipPoint{860, 23}},
+                                        std::pair{"hover-gear", DipPoint{912, 23}}}) {
+        window.input.mousePos = point;
+        window.Frame();
+        window.Save(code + "-" + name);
+      }
     }
     window.snapshot = shots[3].snapshot;
     WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=" + code + "\n");

@@ -2,8 +2,9 @@
 
 Drawn as distance fields at a multiple of the target size and averaged down, so
 edges are anti-aliased by area. `detail` picks the version: "full" for the
-emblem and the large icons, "bold" for 24 pixels, "tiny" for 16 pixels, where
-thin parts would turn to mush and only the ring, a thick V and a blunt flame stay.
+emblem and the 256 pixel icon, "medium" for 32 and 48 pixels (no studs, a
+heavier ring), "bold" for 24 pixels, "tiny" for 16 pixels, where the flame would
+turn to mush and only the ring and a thick V stay.
 """
 import numpy as np
 
@@ -20,20 +21,22 @@ _GOLD_RAMP = [
 ]
 
 _FLAME_RAMP = [
-    (0.00, (0.35, 0.08, 0.03)),
-    (0.35, (0.72, 0.24, 0.10)),
-    (0.60, (0.93, 0.50, 0.20)),
-    (0.85, (1.00, 0.80, 0.45)),
-    (1.00, (1.00, 0.96, 0.82)),
+    (0.00, (0.40, 0.07, 0.03)),
+    (0.30, (0.75, 0.20, 0.08)),
+    (0.55, (0.95, 0.45, 0.16)),
+    (0.80, (1.00, 0.74, 0.36)),
+    (1.00, (1.00, 0.95, 0.78)),
 ]
 
 # Sizes of the parts, in the design square [-1, 1], per version.
 _VERSIONS = {
-    "full": dict(ring_r=0.80, ring_w=0.075, arm=0.27, notch=0.20, flame=True,
+    "full": dict(ring_r=0.80, ring_w=0.075, arm=0.28, notch=0.22, flame=True,
                  flame_w=0.15, bevel=0.07, outline=0.055, studs=True),
-    "bold": dict(ring_r=0.78, ring_w=0.10, arm=0.32, notch=0.30, flame=True,
+    "medium": dict(ring_r=0.80, ring_w=0.09, arm=0.30, notch=0.26, flame=True,
+                   flame_w=0.16, bevel=0.08, outline=0.06, studs=False),
+    "bold": dict(ring_r=0.80, ring_w=0.10, arm=0.34, notch=0.32, flame=True,
                  flame_w=0.17, bevel=0.09, outline=0.07, studs=False),
-    "tiny": dict(ring_r=0.80, ring_w=0.12, arm=0.38, notch=0.34, flame=False,
+    "tiny": dict(ring_r=0.80, ring_w=0.12, arm=0.40, notch=0.36, flame=False,
                  flame_w=0.0, bevel=0.12, outline=0.08, studs=False),
 }
 
@@ -63,34 +66,36 @@ def _flame(x, y, cx, tip_y, base_y, half_width):
     return shapes.polygon(x, y, right + left[::-1])
 
 
+def _edge_x(y, x0, y0, x1, y1):
+    """x of the line through (x0, y0) and (x1, y1) at height y."""
+    return x0 + (y - y0) * (x1 - x0) / (y1 - y0)
+
+
 def _parts(x, y, v):
     """Distance fields of the gold body and of the flame."""
     ring = shapes.ring(x, y, 0.0, 0.0, v["ring_r"], v["ring_w"])
-    inner_r = v["ring_r"] - v["ring_w"]
-    top = -0.50
-    bottom = 0.64
-    arm = v["arm"]
-    outer_x = 0.58
-    # The V: outer edges meet at the bottom point, inner edges at the notch.
-    vee = shapes.polygon(x, y, [(-outer_x, top), (-outer_x + arm, top), (0.0, bottom - 0.64 + v["notch"] + 0.02),
-                                (outer_x - arm, top), (outer_x, top), (0.0, bottom)])
-    # Flat serifs at the top of both arms, reaching into the ring.
-    serif_h = 0.05 + 0.25 * v["ring_w"]
-    serifs = shapes.union(
-        shapes.rounded_box(x, y, -outer_x + arm / 2, top, arm / 2 + 0.08, serif_h, 0.02),
-        shapes.rounded_box(x, y, outer_x - arm / 2, top, arm / 2 + 0.08, serif_h, 0.02))
-    body = shapes.union(ring, vee, shapes.subtract(serifs, shapes.circle(x, y, 0, 0, inner_r + 0.5)))
-    body = shapes.union(body, np.maximum(serifs, shapes.circle(x, y, 0, 0, inner_r + 0.02)))
+    top, bottom, reach = -0.48, 0.64, 0.60
+    arm, notch = v["arm"], v["notch"]
+    # The V's edges run on past the ring's middle line and are cut there, so the
+    # arms grow out of the ring.
+    far = -1.2
+    outer = _edge_x(far, 0.0, bottom, -reach, top)
+    inner = _edge_x(far, 0.0, notch, -reach + arm, top)
+    vee = shapes.polygon(x, y, [(outer, far), (inner, far), (0.0, notch),
+                                (-inner, far), (-outer, far), (0.0, bottom)])
+    vee = np.maximum(vee, shapes.circle(x, y, 0.0, 0.0, v["ring_r"]))
+    body = shapes.union(ring, vee)
     if v["studs"]:
+        # Diamonds on the ring at either side, the same mark the screens use.
         for sx in (-1.0, 1.0):
-            cx = sx * (v["ring_r"] + 0.0)
-            stud = np.abs(x - cx) + np.abs(y) - 0.13
+            cx = sx * v["ring_r"]
+            stud = (np.abs(x - cx) + np.abs(y)) / np.sqrt(2.0) - 0.125
             body = shapes.union(body, stud)
     flame = None
     if v["flame"]:
-        flame = _flame(x, y, 0.0, -0.62, v["notch"] - 0.12, v["flame_w"])
+        flame = _flame(x, y, 0.0, -0.60, notch - 0.13, v["flame_w"])
         # Keep a dark gap between the flame and the V.
-        body = shapes.subtract(body, flame - 0.05)
+        body = shapes.subtract(body, flame - 0.055)
     return body, flame
 
 
@@ -124,7 +129,7 @@ def render(size, detail="full", supersample=4, extent=1.0):
     diffuse, spec, _ = _bevel_light(body, v["bevel"], pixel)
     # Brighter towards the top, like metal under a high light.
     sheen = 0.12 * (-y)
-    gold = _ramp(_GOLD_RAMP, 0.22 + 0.62 * diffuse + sheen + 0.35 * spec)
+    gold = _ramp(_GOLD_RAMP, 0.28 + 0.62 * diffuse ** 1.2 + sheen + 0.3 * spec)
     gold = gold + spec[..., None] * 0.25
     alpha = shapes.coverage(body, pixel)
 

@@ -58,10 +58,24 @@ std::u16string AbsoluteFolder(const std::u16string& path) {
   return patcher::ToUtf16(text);
 }
 
+void KillSelf() {
+  raise(SIGKILL);
+  _exit(137);
+}
+
 }  // namespace vyr::update_tool
 
 int main(int argc, char** argv) {
   std::vector<std::u16string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(vyr::patcher::ToUtf16(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    std::u16string arg = vyr::patcher::ToUtf16(argv[i]);
+    // Bytes that are not UTF-8 would come back as U+FFFD: the name of some other folder.
+    if (vyr::patcher::ToUtf8(arg) != argv[i]) {
+      vyr::update_tool::WriteError(u"error: \"" + arg +
+                                   u"\" is not valid UTF-8; give the folder a UTF-8 name\n");
+      return 2;
+    }
+    args.push_back(std::move(arg));
+  }
   return vyr::update_tool::UpdateMain(args);
 }

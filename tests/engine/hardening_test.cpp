@@ -1,0 +1,303 @@
+// The engine on a hostile or odd machine: links planted at the names it creates, odd
+// local files, a state file that cannot be written, two updates of one folder at once,
+// read-only and deeply nested game files.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "updater/instance_key.h"
+#include "updater/local_files.h"
+
+namespace vyr::test {
+namespace {
+
+using patcher::Phase;
+using patcher::Text;
+
+namespace fs = std::filesystem;
+
+constexpr char kPrecious[] = "a file of the player's, outside the install folder";
+
+class HardeningTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    outside = install.parent_path() / (install.filename().string() + ".outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    victim = outside / "victim.txt";
+    WriteFile(victim, kPrecious);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(outside, ignored);
+  }
+
+  fs::path Program() { return BuiltProgram("tools/vyr-update/vyr-update"); }
+  static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+  int RunTool(const std::string& args) {
+    std::string command = Quoted(Program()) + " " + args + " >" + Quoted(install.parent_path() / (name + ".out")) +
+                          " 2>" + Quoted(install.parent_path() / (name + ".err"));
+#ifdef _WIN32
+    return std::system(("\"" + command + "\"").c_str());
+#else
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  }
+  std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
+  std::string Args() { return "--dir " + Quoted(install) + " --url " + patcher::ToUtf8(siteUrl); }
+
+  fs::path outside;
+  fs::path victim;
+};
+
+enum class Link { Symbolic, Hard };
+
+struct PlantedName {
+  const char* name;  // what the case plants at
+  bool selfUpdate;   // the run replaces the launcher (VyrPatcher.new.exe is written)
+};
+
+// Every name the engine creates, each with a symbolic and a hard link to a file outside
+// the install folder planted at it before a run: the run succeeds, the outside file is
+// unchanged, and the name holds no link afterwards.
+TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
+  const std::vector<PlantedName> names = {
+      {"data/patcher_log.txt", false},       {"data/patcher_state.txt", false},
+      {"data/patcher_state.txt.tmp", false}, {"data/patcher_cache.txt", false},
+      {"data/patcher_cache.txt.tmp", false}, {"partial file", false},
+      {"VyrPatcher.new.exe", true},
+  };
+  std::vector<Link> kinds = {Link::Hard};
+#ifndef _WIN32
+  kinds.push_back(Link::Symbolic);  // Wine makes no usable symbolic links
+#endif
+  const std::string packContent = Pattern(300000, 41);
+  const std::string launcher = "the published launcher";
+  for (const PlantedName& planted : names) {
+    for (Link kind : kinds) {
+      SCOPED_TRACE(std::string(planted.name) + (kind == Link::Hard ? " (hard link)" : " (symbolic link)"));
+      fs::remove_all(install);
+      fs::create_directories(install / "data");
+      WriteFile(victim, kPrecious);
+      patch::FileEntry pack = Serve("pack/a.vpak", packContent);
+      std::vector<patch::FileEntry> files = {pack};
+      std::string extra;
+      patcher::UpdaterOptions options;
+      if (planted.selfUpdate) {
+        files.push_back(Serve("VyrPatcher.exe", launcher));
+        extra = "patcher VyrPatcher.exe\n";
+        WriteFile(Installed("VyrPatcher.exe"), "the old launcher");
+        options.runningLauncher = U16(Installed("VyrPatcher.exe"));
+      }
+      PublishPatch(3, files, extra);
+      fs::path at = std::string(planted.name) == "partial file" ? fs::path(patcher::PartPath(U16(install), pack))
+                                                                : Installed(planted.name);
+      fs::create_directories(at.parent_path());
+      if (kind == Link::Hard) {
+        fs::create_hard_link(victim, at);
+      } else {
+        fs::create_symlink(victim, at);
+      }
+
+      auto updater = MakeUpdater(false, options);
+      patcher::Snapshot s = RunToEnd(*updater);
+      EXPECT_EQ(s.phase, planted.selfUpdate ? Phase::Restarting : Phase::Ready) << static_cast<int>(s.errorText);
+      EXPECT_EQ(ReadFile(victim), kPrecious);
+      EXPECT_EQ(fs::hard_link_count(victim), 1u);
+      EXPECT_FALSE(fs::is_symlink(at));
+      if (planted.selfUpdate) {
+        EXPECT_EQ(ReadFile(Installed("VyrPatcher.exe")), launcher);
+      } else {
+        EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), packContent);
+      }
+    }
+  }
+}
+
+#ifndef _WIN32
+// A player who moved the pack folder to another disk and left a link: updates go through
+// the link, old packs in it are removed as usual, and the link stays a link.
+TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
+  fs::path packs = outside / "packs";
+  fs::create_directories(packs);
+  WriteFile(packs / "a.vpak", "outdated");
+  WriteFile(packs / "old.vpak", "no longer listed");
+  fs::create_symlink(packs, Installed("pack"));
+  const std::string a = Pattern(200000, 42), b = Pattern(100000, 43);
+  PublishPatch(1, {Serve("pack/a.vpak", a), Serve("pack/b.vpak", b)});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_TRUE(fs::is_symlink(Installed("pack")));
+  EXPECT_EQ(ReadFile(packs / "a.vpak"), a);
+  EXPECT_EQ(ReadFile(packs / "b.vpak"), b);
+  EXPECT_FALSE(fs::exists(packs / "old.vpak"));
+  EXPECT_EQ(ReadFile(victim), kPrecious);
+
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
+}
+
+// A state or cache file that is a FIFO or a link to a device reads as absent: the run
+// neither hangs on it nor reads without end, and then writes a real file in its place.
+TEST_F(HardeningTest, OddStateAndCacheFilesReadAsAbsent) {
+  for (const char* file : {"patcher_state.txt", "patcher_cache.txt"}) {
+    for (const char* odd : {"fifo", "/dev/zero"}) {
+      SCOPED_TRACE(std::string(file) + " as " + odd);
+      fs::remove_all(install);
+      fs::create_directories(install / "data");
+      fs::path at = install / "data" / file;
+      if (std::string(odd) == "fifo") {
+        ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+      } else {
+        fs::create_symlink(odd, at);
+      }
+      PublishPatch(5, {Serve("maps/m.bin", Pattern(5000, 44))});
+      ASSERT_EQ(RunOnce().phase, Phase::Ready);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=5\r\n");
+    }
+  }
+}
+
+// A name that is not valid UTF-8 would be read as another folder's name (U+FFFD): the
+// command line refuses it.
+TEST_F(HardeningTest, CommandLineRefusesAFolderNameThatIsNotUtf8) {
+  PublishPatch(1, {});
+  fs::path parent = install.parent_path();
+  std::string odd = "\"$(printf '" + parent.string() + "/odd\\377name')\"";
+  EXPECT_EQ(RunTool("--dir " + odd + " --url " + patcher::ToUtf8(siteUrl)), 2);
+  EXPECT_NE(Err().find("is not valid UTF-8"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(parent / "odd\xEF\xBF\xBDname"));
+}
+#endif
+
+struct Unwritable {
+  const char* name;
+  std::function<void(const fs::path& install)> make;
+  std::function<void(const fs::path& install)> undo;
+};
+
+// The rollback floor: a run that cannot record the installed patch has not finished. It
+// fails with the cannot-write text and the file's name; the installed files stay, and
+// once the obstacle is gone the next run records the patch.
+TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
+  const std::vector<Unwritable> cases = {
+      {"a folder in its place",
+       [](const fs::path& dir) { fs::create_directories(dir / "data" / "patcher_state.txt" / "inside"); },
+       [](const fs::path& dir) { fs::remove_all(dir / "data" / "patcher_state.txt"); }},
+      {"data is a file",
+       [](const fs::path& dir) {
+         fs::remove_all(dir / "data");
+         std::ofstream(dir / "data") << "not a folder";
+       },
+       [](const fs::path& dir) { fs::remove(dir / "data"); }},
+  };
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    fs::create_directories(install);
+    const std::string content = Pattern(100000, 45);
+    PublishPatch(7, {Serve("pack/a.vpak", content)});
+    c.make(install);
+    patcher::Snapshot s = RunOnce();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+    EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    c.undo(install);
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
+  }
+  EXPECT_TRUE(LogHas("up to date with patch 7"));
+}
+
+// The command line and the window never update one folder at once: a second vyr-update
+// on a folder being updated says so and exits 1; the first one is not disturbed.
+TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, 46));
+  PublishPatch(1, {slow});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess first;
+  ASSERT_TRUE(first.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
+  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(part));
+  EXPECT_EQ(RunTool(Args()), 1);
+  EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
+  EXPECT_EQ(first.Wait(60), 0);
+  EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 46));
+  // Once the first has ended the folder is free again.
+  EXPECT_EQ(RunTool(Args()), 0) << Err();
+
+#ifdef _WIN32
+  // The window holds the named mutex of the folder's instance key while it runs.
+  // The folder as Windows writes it, as the window's own module path gives it.
+  std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
+  HANDLE window = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(RunTool(Args()), 1);
+  EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
+  CloseHandle(window);
+  EXPECT_EQ(RunTool(Args()), 0) << Err();
+#endif
+}
+
+// A read-only game file and a read-only old pack no longer block every update (Windows
+// refuses to replace or delete read-only files): both are replaced or removed.
+TEST_F(HardeningTest, ReadOnlyGameFilesAreReplacedAndRemoved) {
+  const std::string content = Pattern(50000, 47);
+  PublishPatch(2, {Serve("pack/a.vpak", content)});
+  WriteFile(Installed("pack/a.vpak"), "outdated");
+  WriteFile(Installed("pack/old.vpak"), "no longer listed");
+  for (const char* file : {"pack/a.vpak", "pack/old.vpak"}) {
+    fs::permissions(Installed(file), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_FALSE(fs::exists(Installed("pack/old.vpak")));
+}
+
+// A manifest path of 200 bytes in an install folder of more than 45 characters: with the
+// partial file's suffix the paths pass MAX_PATH (260), and every file call still works.
+TEST_F(HardeningTest, PathsLongerThanMaxPathWork) {
+  ASSERT_GE(U16(install).size(), 45u);
+  std::string path = "maps/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(60, 'c') + "/";
+  path += std::string(200 - path.size() - 4, 'd') + ".bin";
+  ASSERT_EQ(path.size(), 200u);
+  const std::string content = Pattern(70000, 48);
+  PublishPatch(3, {Serve(path, content), Serve("pack/old-short.vpak", "x")});
+  ASSERT_GT(U16(Installed(path)).size() + 14, 260u);
+  patcher::Snapshot s = RunOnce();
+  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  EXPECT_EQ(ReadFile(Installed(path)), content);
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
+}
+
+}  // namespace
+}  // namespace vyr::test
