@@ -1,19 +1,14 @@
-// One launcher per install folder: a named mutex derived from the folder's path, and
-// the way a second start hands over to the first.
+// One launcher per install folder: the named mutex of the folder's instance key
+// (updater/instance_key.h, shared with vyr-update), and the way a second start hands
+// over to the first.
 #pragma once
 
 #include <string>
 
 #include "app/win_handles.h"
+#include "updater/instance_key.h"
 
 namespace vyr::patcher {
-
-// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the folder path's
-// UTF-16LE code units, with A-Z lower-cased (and nothing else, so no locale decides).
-std::string InstanceKey(const std::u16string& launcherDir);
-
-// "Local\VyrPatcher-" + the instance key.
-std::u16string InstanceMutexName(const std::u16string& launcherDir);
 
 // The mutex held for the life of the process.
 class InstanceMutex {

@@ -81,17 +81,17 @@ TEST(UpdateAddress, PlaceholderAndFinalSlash) {
 }
 
 TEST(InstanceKey, AsciiCaseIsFoldedOtherCaseIsNot) {
-  const std::string key = InstanceKey(u"C:\\Games\\VYR");
+  const std::u16string key = InstanceKey(u"C:\\Games\\VYR");
   ASSERT_EQ(key.size(), 16u);
-  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(key.find_first_not_of(u"0123456789abcdef"), std::u16string::npos);
   EXPECT_EQ(InstanceKey(u"c:\\games\\vyr"), key);
   EXPECT_NE(InstanceKey(u"C:\\Games\\VYR2"), key);
   // Ä and ä are different code units: no locale decides.
   EXPECT_NE(InstanceKey(u"C:\\Spiele\\\u00C4"), InstanceKey(u"C:\\Spiele\\\u00E4"));
   EXPECT_EQ(InstanceMutexName(u"C:\\Games\\VYR"),
-            u"Local\\VyrPatcher-" + std::u16string(key.begin(), key.end()));
+            u"Local\\VyrPatcher-" + key);
   // SHA-256 of the UTF-16LE bytes of "a": 0x61 0x00.
-  EXPECT_EQ(InstanceKey(u"A"), "ffe9aaeaa2a2d504");
+  EXPECT_EQ(InstanceKey(u"A"), u"ffe9aaeaa2a2d504");
 }
 
 }  // namespace
