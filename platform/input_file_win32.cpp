@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/input_file.h"
+#include "platform/paths.h"
 
 namespace vyr::patcher {
 namespace {
@@ -21,7 +22,9 @@ InputFile::~InputFile() {
 bool InputFile::Open(const std::u16string& path, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
+  // The "\\?\" form, as every Win32 file call gets it: no MAX_PATH limit.
+  const std::u16string longPath = Win32LongPath(path);
+  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(error, "CreateFileW", GetLastError());

@@ -424,6 +424,28 @@ TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced) {
   EXPECT_EQ(Slurp(File()), old);
 }
 
+#ifndef _WIN32
+// A settings file that is no file at all (a FIFO, a link to an endless device) reads as
+// absent: loading neither hangs nor reads without end, and saving writes a real file in
+// its place. A link to a real file is read as before.
+TEST_F(SettingsFileTest, OddFileReadsAsAbsent) {
+  for (const char* odd : {"fifo", "/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(odd);
+    fs::remove_all(dir_ / "data");
+    fs::create_directories(dir_ / "data");
+    if (std::string(odd) == "fifo") {
+      ASSERT_EQ(mkfifo(File().c_str(), 0666), 0);
+    } else {
+      fs::create_symlink(odd, File());
+    }
+    EXPECT_EQ(LoadGameSettings(launcher_), GameSettings{});
+    ASSERT_TRUE(SaveGameSettings(launcher_, GameSettings{}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    EXPECT_EQ(Slurp(File()), kDefaultsFile);
+  }
+}
+#endif
+
 // The wrapper script hands over a launcher folder whose data folder cannot be written
 // (a read-only mount when run as root) and which holds an old settings file.
 TEST(SettingsReadOnly, SaveFailsAndLeavesTheOldFile) {
