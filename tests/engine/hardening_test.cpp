@@ -232,6 +232,39 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_TRUE(LogHas("up to date with patch 7"));
 }
 
+// The same on a full disk: the data folder lives on a volume that has no byte left.
+TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
+  const fs::path tiny = EnvPath("VYR_TEST_TINY_VOLUME");
+  if (tiny.empty()) GTEST_SKIP() << "no small volume (needs root)";
+  fs::path data = tiny / "data";
+  fs::remove_all(data);
+  fs::create_directories(data);
+  fs::create_directories(install);
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder link is needed";
+#else
+  fs::create_symlink(data, install / "data");
+#endif
+  {
+    std::ofstream filler(tiny / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  const std::string content = Pattern(100000, 50);
+  PublishPatch(8, {Serve("pack/a.vpak", content)});
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_FALSE(fs::exists(data / "patcher_state.txt"));
+  fs::remove(tiny / "filler");
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(data / "patcher_state.txt"), "version=8\r\n");
+  fs::remove_all(data);
+}
+
 // The command line and the window never update one folder at once: a second vyr-update
 // on a folder being updated says so and exits 1; the first one is not disturbed.
 TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
