@@ -53,7 +53,10 @@ bool Renderer::Initialize(HWND window, float dpi) {
 // their bitmaps (made for some other target) must be made again.
 bool Renderer::PrepareTarget(RenderTargetSlot& slot) {
   slot.target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-  slot.stamp = nextStamp_++;
+  // Stamps are unique across renderers too, so a slot drawn by two renderers never takes
+  // one's bitmap for the other's target.
+  static std::uint64_t nextStamp = 1;
+  slot.stamp = nextStamp++;
   return SUCCEEDED(slot.target->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
                                                       slot.brush.ReleaseAndGetAddressOf()));
 }

@@ -236,7 +236,6 @@ class Renderer {
   RenderTargetSlot windowSlot_;
   RenderTargetSlot dcSlot_;
   RenderTargetSlot* active_ = nullptr;    // the frame's target; null outside a frame
-  std::uint64_t nextStamp_ = 1;
   int clipDepth_ = 0;
   std::u16string faceNames_[2];     // display face, interface face, as resolved
   std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;

@@ -5,10 +5,12 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stage_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flush_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_self_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fetch_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_key.cpp)
 if(WIN32)

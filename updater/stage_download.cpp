@@ -1,14 +1,19 @@
-// Gets files onto disk intact: partial files that resume with range requests, four
-// attempts with growing pauses, and acceptance only when size and digest match.
+// The download stage: stale partial files swept, the free space checked, and the files
+// of the download list fetched a few at a time, each over its own connection.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/http_client.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "platform/boot_clock.h"
@@ -24,7 +29,9 @@ namespace vyr::patcher {
 
 namespace {
 
-constexpr int kAttempts = 4;
+constexpr std::size_t kDefaultJobs = 4;
+// Flushes at once: the file system merges their journal commits.
+constexpr std::size_t kFlushThreads = 4;
 constexpr std::uint64_t kDiskMargin = 64ull * 1024 * 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::int64_t kSampleEveryNs = 100000000;
@@ -76,77 +83,6 @@ struct RateWindow {
 
 }  // namespace
 
-bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
-                           std::uint64_t& counter, const PieceProgress& progress) {
-  const std::u16string shown = ToUtf16(entry.path);
-  const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (cancel.load()) break;
-    if (attempt > 1) {
-      PauseUnlessCancelled((attempt - 1) * 1000);
-      if (cancel.load()) break;
-    }
-
-    std::uint64_t offset = 0;
-    bool exists = IsPresent(path);
-    if (exists && (!RegularFileSize(path, offset) || offset > entry.size)) {
-      // An oversized partial file was counted at its entry's size; it no longer is done.
-      if (offset > entry.size) counter -= entry.size < counter ? entry.size : counter;
-      RemoveQuietly(path);
-      exists = false;
-      offset = 0;
-    }
-
-    // An empty file has nothing to resume, but it must exist before it can be verified.
-    if (offset < entry.size || !exists) {
-      OutputFile file;
-      FileError error;
-      if (!file.Open(path, offset > 0, error)) {
-        return Fail(Text::ErrorCannotWrite, FileNameOf(path), u"cannot write " + path);
-      }
-      std::uint64_t written = 0;
-      HttpResult result = run.http->Get(
-          url, offset,
-          [&](const char* data, std::uint64_t n) {
-            if (offset + written + n > entry.size) return false;
-            if (!file.Write(data, static_cast<std::size_t>(n), error)) return false;
-            written += n;
-            progress(n);
-            return true;
-          },
-          cancel);
-      file.Close(error);
-      if (!result.ok) {
-        if (offset > 0 && result.status == 200) {
-          RemoveQuietly(path);
-          counter -= offset < counter ? offset : counter;
-          PatchLog::Write(u"server cannot resume " + shown + u", starting over");
-          continue;
-        }
-        PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) +
-                        u"): " + result.error);
-        if (result.status == 403 || result.status == 404) break;
-        if (result.status == 416) {
-          // The partial file is thrown away, so its bytes are no longer done.
-          RemoveQuietly(path);
-          counter -= offset < counter ? offset : counter;
-        }
-        continue;
-      }
-    }
-
-    patch::Sha256Digest digest{};
-    std::uint64_t hashed = 0;
-    bool hashedOk = patch::Sha256File(path, digest, &hashed);
-    if (hashedOk && hashed == entry.size && digest == entry.sha256) return true;
-    PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
-    if (hashedOk) counter -= hashed < counter ? hashed : counter;
-    RemoveQuietly(path);
-  }
-  if (cancel.load()) return false;
-  return Fail(Text::ErrorDownload, shown, u"cannot download " + shown);
-}
-
 bool Updater::DownloadStage(UpdateRun& run) {
   std::uint64_t total = 0;
   std::uint64_t present = 0;
@@ -178,44 +114,102 @@ bool Updater::DownloadStage(UpdateRun& run) {
     return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
   }
 
-  std::int32_t count = static_cast<std::int32_t>(run.downloads.size());
-  PatchLog::Write(u"downloading " + Decimal(run.downloads.size()) + u" files, " + Decimal(total / kMiB) + u" MB");
-  std::uint64_t counter = present;
+  const std::size_t count = run.downloads.size();
+  PatchLog::Write(u"downloading " + Decimal(count) + u" files, " + Decimal(total / kMiB) + u" MB");
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;
-    s.doneBytes = counter;
-    s.fileCount = count;
+    s.doneBytes = present;
+    s.fileCount = static_cast<std::int32_t>(count);
     s.bytesPerSecond = 0;
   });
+
+  // Shared by the workers, under progressMutex: the byte counter (signed: a discard may
+  // briefly take back more than one worker's share), the rate window, the started files
+  // and the first failure.
+  std::mutex progressMutex;
+  std::int64_t counter = static_cast<std::int64_t>(present);
   RateWindow window;
   window.lastSampleNs = RateWindow::Now();
+  std::int32_t started = 0;
+  FetchFailure failure;
+  std::unordered_set<std::u16string> madeFolders;
+  auto doneBytes = [&] { return counter > 0 ? static_cast<std::uint64_t>(counter) : 0; };
 
-  for (std::int32_t i = 0; i < count; ++i) {
-    const patch::FileEntry& entry = run.downloads[static_cast<std::size_t>(i)];
-    std::u16string shown = ToUtf16(entry.path);
-    Publish([&](Snapshot& s) {
-      s.file = shown;
-      s.fileIndex = i + 1;
-    });
-    std::u16string part = PartPath(launcherDir, entry);
-    FileError ignored;
-    MakeFolders(ParentPath(part), ignored);
-    bool ok = DownloadFile(run, entry, part, counter, [&](std::uint64_t n) {
-      counter += n;
-      double rate = 0;
-      if (!window.Sample(counter, rate)) return;
-      std::uint64_t done = counter;
-      Publish([&](Snapshot& s) {
-        s.doneBytes = done;
-        s.bytesPerSecond = rate;
-      });
-    });
-    if (!ok) return false;
-    std::uint64_t done = counter;
-    Publish([done](Snapshot& s) { s.doneBytes = done; });
+  run.flushes = std::make_unique<FlushQueue>(count, kFlushThreads);
+  // Set when the user cancels or one file fails: every other transfer then ends.
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> running{0};
+
+  auto work = [&](bool useRunClient) {
+    std::optional<HttpClient> own;
+    HttpClient& http = useRunClient ? *run.http : own.emplace();
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= count || stop.load()) break;
+      const patch::FileEntry& entry = run.downloads[i];
+      const std::u16string part = PartPath(launcherDir, entry);
+      {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        // The shown file is the one most recently started; its number counts started files.
+        const std::int32_t number = ++started;
+        const std::u16string shown = ToUtf16(entry.path);
+        Publish([&](Snapshot& s) {
+          s.file = shown;
+          s.fileIndex = number;
+        });
+        std::u16string folder = ParentPath(part);
+        if (madeFolders.insert(folder).second) {
+          FileError ignored;
+          MakeFolders(folder, ignored);
+        }
+      }
+      FetchFailure mine;
+      bool ok = FetchFile(
+          http, entry, part,
+          [&](std::uint64_t n) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            counter += static_cast<std::int64_t>(n);
+            double rate = 0;
+            if (!window.Sample(doneBytes(), rate)) return;
+            const std::uint64_t done = doneBytes();
+            Publish([&](Snapshot& s) {
+              s.doneBytes = done;
+              s.bytesPerSecond = rate;
+            });
+          },
+          [&](std::uint64_t n) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            counter -= static_cast<std::int64_t>(n);
+          },
+          stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+      std::lock_guard<std::mutex> lock(progressMutex);
+      if (!ok) {
+        if (mine.set && !failure.set) failure = std::move(mine);
+        stop.store(true);
+        break;
+      }
+      const std::uint64_t done = doneBytes();
+      Publish([done](Snapshot& s) { s.doneBytes = done; });
+    }
+    running.fetch_sub(1);
+  };
+
+  const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
+  const std::size_t workers = jobs < count ? jobs : count;
+  running.store(workers);
+  std::vector<std::thread> threads;
+  // The first worker goes on with the run's client and its open connection.
+  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
+  while (running.load() > 0) {
+    if (cancel.load()) stop.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return true;
+  for (std::thread& thread : threads) thread.join();
+
+  if (failure.set && !cancel.load()) return Fail(failure.text, failure.arg, failure.detail);
+  return !cancel.load() && !stop.load();
 }
 
 }  // namespace vyr::patcher

@@ -32,23 +32,46 @@ bool Updater::InstallStage(UpdateRun& run) {
     s.phase = Phase::Installing;
     s.bytesPerSecond = 0;
   });
-  for (const patch::FileEntry& entry : run.downloads) {
+  // Every download reaches the disk before it is moved into place and trusted by the
+  // cache; the flushes ran beside the transfers, so this mostly waits for the last one.
+  run.flushes->Finish();
+  // Where a rename is made durable by flushing its folder, each folder is flushed once,
+  // after all its renames, instead of once per file.
+  const unsigned moveFlags = kMoveReplaceExisting | (kMovesNeedFolderSync ? 0u : kMoveWriteThrough);
+  std::vector<std::u16string> folders;
+  std::unordered_set<std::u16string> seenFolders;
+  for (std::size_t i = 0; i < run.downloads.size(); ++i) {
+    const patch::FileEntry& entry = run.downloads[i];
     std::u16string part = PartPath(launcherDir, entry);
     std::u16string target = InstallPath(launcherDir, entry.path);
     FileError error;
+    if (!run.flushes->Flushed(i, error)) {
+      return Fail(Text::ErrorCannotWrite, ToUtf16(entry.path), u"cannot write " + part + u": " + ToUtf16(error.Text()));
+    }
+    if (options.beforeMove) options.beforeMove(target);
     bool moved = false;
     // A file the game (or a scanner) holds open is often free again a moment later.
     for (int move = 0; move < kMoves && !moved; ++move) {
-      moved = MovePath(part, target, kMoveReplaceExisting | kMoveWriteThrough, error);
+      moved = MovePath(part, target, moveFlags, error);
       if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(kMovePauseMs));
     }
     if (!moved) {
       return Fail(Text::ErrorCannotWrite, ToUtf16(entry.path),
                   u"cannot replace " + target + u" (" + Decimal(error.code) + u")");
     }
+    std::u16string folder = ParentPath(target);
+    if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
     // Verified as a partial file: no need to hash it again.
     run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)};
     run.cacheChanged = true;
+  }
+  if (kMovesNeedFolderSync) {
+    for (const std::u16string& folder : folders) {
+      FileError error;
+      if (!SyncFolder(folder, error)) {
+        return Fail(Text::ErrorCannotWrite, FileNameOf(folder), u"cannot write " + folder + u": " + ToUtf16(error.Text()));
+      }
+    }
   }
   return true;
 }
@@ -64,8 +87,8 @@ bool Updater::FinishStage(UpdateRun& run) {
     for (const FolderEntry& item : entries) {
       if (item.kind == EntryKind::Folder || item.name.size() <= 5 || !EndsWithNoCase(item.name, u".vpak")) continue;
       if (listed.count(patch::ToLowerAscii("pack/" + ToUtf8(item.name))) != 0) continue;
-      RemoveQuietly(item.path);
-      PatchLog::Write(u"removed old " + item.name);
+      FileError error;
+      if (RemoveFile(item.path, error)) PatchLog::Write(u"removed old " + item.name);
     }
   }
 

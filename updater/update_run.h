@@ -1,12 +1,14 @@
 // What one update run works on; it lives on the worker's stack for the length of Run.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/http_client.h"
 #include "patch/manifest.h"
+#include "updater/flush_queue.h"
 #include "updater/install_walk.h"
 #include "updater/local_state.h"
 
@@ -23,6 +25,8 @@ struct UpdateRun {
   std::vector<std::string> keys;
   // Partial downloads the file check's walk found beside the listed files.
   std::vector<FoundPartial> partials;
+  // Flushes the verified downloads (slot: index in downloads) while others still arrive.
+  std::unique_ptr<FlushQueue> flushes;
   // The check cache learned or lost something; an unchanged one is not written again.
   bool cacheChanged = false;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,16 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+class HttpClient;
+class OutputFile;
+
+// Why a download ends the run: the catalogue text, its argument and the log's detail.
+struct FetchFailure {
+  bool set = false;
+  Text text = Text::ErrorDownload;
+  std::u16string arg;
+  std::u16string detail;
+};
 
 // What a test or the command-line front end may put in place of the window's defaults.
 struct UpdaterOptions {
@@ -27,6 +38,12 @@ struct UpdaterOptions {
   // For the command line, which is not the launcher: the running launcher is the folder's
   // own launcher program (the manifest's patcher), and a missing one is installed.
   bool launcherFromManifest = false;
+  // Game files downloaded at once, each over its own connection; 0 gives the default of
+  // 4, 1 one file after the other.
+  int downloadJobs = 0;
+  // Called in the install stage once a file is flushed to disk and just before it is
+  // moved into place; the crash test stops the process there.
+  std::function<void(const std::u16string& target)> beforeMove;
 };
 
 class Updater {
@@ -67,6 +84,14 @@ class Updater {
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                     std::uint64_t& counter, const PieceProgress& progress);
+  // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
+  // partial file) are reported to discard; a failure that must end the run is described
+  // in failure rather than reported, so that parallel downloads report only one; stop
+  // ends it quietly. On success the verified file, still open, goes to keep when given
+  // (to be flushed off this thread), else it is closed.
+  bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
+                 const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                 FetchFailure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 

@@ -264,6 +264,13 @@ void Run(float dpi, int frames) {
   }
   const double cpu = CpuSeconds() - cpuStart;
   const double wall = WallSeconds() - wallStart;
+  // The last frame, for a look: render_bench_96dpi.png beside the program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring shot(self);
+  shot = shot.substr(0, shot.find_last_of(L"\\/") + 1) + L"render_bench_" +
+         std::to_wstring(static_cast<int>(dpi)) + L"dpi.png";
+  renderer.SavePng(picture, std::u16string(shot.begin(), shot.end()));
   std::printf("%4.0f dpi, %d x %d pixels, %d frames\n", static_cast<double>(dpi), width, height, frames);
   std::printf("  first frame: %.1f ms wall (makes %llu text formats, bitmaps, brushes)\n",
               firstFrame * 1000, static_cast<unsigned long long>(formatsAfterFirst));

@@ -103,6 +103,7 @@ class GameMaker {
 
 struct Tally {
   int kills = 0;
+  int killPointKills = 0;  // at the kill point between a file's flush and its move
   int timedKills = 0;
   int installKills = 0;
   int midInstallSamples = 0;
@@ -169,10 +170,12 @@ class CrashSafety : public testing::Test {
     return parts;
   }
 
-  bool StartUpdate(vyr::test::ChildProcess& child, const std::string& url) {
+  bool StartUpdate(vyr::test::ChildProcess& child, const std::string& url,
+                   const std::vector<std::string>& extra = {}) {
     std::string message;
-    bool started = child.Start(update_, {"--dir", Install().string(), "--url", url}, RunOutput(),
-                               message);
+    std::vector<std::string> arguments = {"--dir", Install().string(), "--url", url};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    bool started = child.Start(update_, arguments, RunOutput(), message);
     EXPECT_TRUE(started) << message;
     return started;
   }
@@ -308,8 +311,36 @@ class CrashSafety : public testing::Test {
     const int timedBudget = static_cast<int>(random.Between(3, 8));
     const int installBudget = static_cast<int>(random.Between(1, 2));
     int timedKills = 0, installKills = 0;
+    bool killPointUsed = watched.empty();
     for (int start = 0; start < 80; ++start) {
       ++tally_.starts;
+      if (timedKills >= timedBudget && !killPointUsed) {
+        // Once per patch, the run kills itself just before the Kth move of its install,
+        // with every download flushed and none of the rest yet in place.
+        killPointUsed = true;
+        const auto move = random.Between(1, watched.size());
+        vyr::test::ChildProcess child;
+        if (!StartUpdate(child, server_.FastUrl(), {"--kill-before-move", std::to_string(move)})) return false;
+        const auto giveUp = Clock::now() + std::chrono::seconds(120);
+        while (child.Running() && Clock::now() < giveUp) {
+          if (!CheckState("while vyr-update ran to its kill point, patch " + std::to_string(version))) return false;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (child.Running()) {
+          child.Signal(SIGKILL);
+          child.Wait();
+          ADD_FAILURE() << "vyr-update did not reach its kill point within 120 s" << Diagnostics();
+          return false;
+        }
+        const int status = child.Wait();
+        Sample(before, after, "after the kill point before move " + std::to_string(move) + ", patch " + std::to_string(version));
+        if (HasFailure()) return false;
+        if (status == 0) return true;  // fewer moves were left than the kill point's number
+        EXPECT_EQ(status, 128 + SIGKILL) << Diagnostics();
+        ++tally_.kills;
+        ++tally_.killPointKills;
+        continue;
+      }
       const bool duringInstall = timedKills >= timedBudget;
       const bool letFinish = duringInstall && installKills >= installBudget;
       const auto delay = duringInstall ? std::chrono::microseconds(random.Between(0, 500))
@@ -410,7 +441,8 @@ TEST_F(CrashSafety, KilledAtRandomMomentsEndsExactlyAtThePublishedPatch) {
 
   std::cout << "patches 2 to " << version << ": " << tally_.starts << " starts, " << tally_.kills
             << " kills (" << tally_.timedKills << " at random times, " << tally_.installKills
-            << " after the first move of an install); " << tally_.killsWithPartialFiles
+            << " after the first move of an install, " << tally_.killPointKills
+            << " at the kill point between a flush and its move); " << tally_.killsWithPartialFiles
             << " kills left partial files, " << tally_.midInstallSamples
             << " caught an install half done" << std::endl;
   std::cout << "last phase shown before each kill:";
@@ -418,6 +450,7 @@ TEST_F(CrashSafety, KilledAtRandomMomentsEndsExactlyAtThePublishedPatch) {
   std::cout << std::endl;
   EXPECT_GE(tally_.kills, 20);
   EXPECT_GE(tally_.installKills, 4);
+  EXPECT_GE(tally_.killPointKills, 1);
 }
 
 }  // namespace

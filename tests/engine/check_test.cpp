@@ -2,6 +2,7 @@
 // order it fetches what is missing or damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -108,9 +109,13 @@ TEST_F(CheckTest, RepairHashesEveryPresentFileAndFetchesTheMissingOne) {
   // Missing and resized files are fetched without hashing, as in a normal run.
   EXPECT_EQ(s.fileCount, 2);
   EXPECT_EQ(s.totalBytes, 1000000u);
-  ASSERT_EQ(FileRequests().size(), 2u);
-  EXPECT_EQ(FileRequests()[0], patch::ToHex(published[0].sha256.data(), 32));
-  EXPECT_EQ(FileRequests()[1], patch::ToHex(published[1].sha256.data(), 32));
+  // Fetched side by side: in either order.
+  std::vector<std::string> fetched = FileRequests();
+  std::sort(fetched.begin(), fetched.end());
+  std::vector<std::string> expected = {patch::ToHex(published[0].sha256.data(), 32),
+                                       patch::ToHex(published[1].sha256.data(), 32)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(fetched, expected);
   ExpectInstalledAsPublished();
 }
 
@@ -122,7 +127,11 @@ TEST_F(CheckTest, DamagedFileIsFetchedAfterTheMissingOnes) {
   WriteFile(Installed("VyrClient.exe"), damaged);
   fs::remove(Installed("maps/data/town.bin"));
   ClearRequests();
-  patcher::Snapshot s = RunOnce();
+  // One download at a time, so the requests arrive in the download list's order.
+  patcher::UpdaterOptions oneAtATime;
+  oneAtATime.downloadJobs = 1;
+  auto updater = MakeUpdater(false, oneAtATime);
+  patcher::Snapshot s = RunToEnd(*updater);
   EXPECT_EQ(s.phase, Phase::Ready);
   std::vector<std::string> order = FileRequests();
   ASSERT_EQ(order.size(), 2u);

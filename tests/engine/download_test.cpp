@@ -122,7 +122,7 @@ TEST_F(DownloadTest, RangedRequestAnsweredWithTheWholeFileStartsOver) {
 }
 
 TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
-  PublishPatch(1, {Serve("pack/a.vpak", Pattern(1000, 13))});
+  PublishPatch(1, {});
   SetFaults(FilesRule(R"("status": 404)"));
   double seconds = 0;
   patcher::Snapshot s = TimedRunOnce(seconds);

@@ -90,7 +90,7 @@ class Scene:
             b = 0.03 + self.rand.random() ** 14 * 2.6
             warmth = self.rand.random()
             colour = np.array([0.80 + 0.3 * warmth, 0.86 + 0.06 * warmth, 1.05 - 0.3 * warmth])
-            r = 0.5 + min(b, 1.5) * 0.35
+            r = 0.45 + min(b, 1.5) * 0.25
             x0, x1 = int(max(sx - 5, 0)), int(min(sx + 6, W))
             y0, y1 = int(max(sy - 5, 0)), int(min(sy + 6, H))
             d2 = (x[y0:y1, x0:x1] - sx) ** 2 + (y[y0:y1, x0:x1] - sy) ** 2
@@ -101,7 +101,7 @@ class Scene:
         # A faint river of distant stars slanting across the upper sky.
         band_n = noise.fbm(x / 70.0, y / 70.0, self.seed_of(2), octaves=5)
         band = np.exp(-((y + 0.28 * x - 420.0) / 120.0) ** 2) * smoothstep(0.35, 0.8, band_n)
-        self.img += field * (fade * 0.5)[..., None]
+        self.img += field * (fade * 0.45)[..., None]
         self.img += rgb(0x2A3248) * (band * fade * 0.5)[..., None]
 
     def moon(self):
@@ -223,19 +223,41 @@ class Scene:
         self.paint(rgb(0xFFC070) * 1.8, w)
 
     def valley(self):
-        """Mist in the fire-lit valley, and the near ridge black against it."""
+        """Mist in the fire-lit valley, camp fires with their smoke, and the near ridge
+        black against them."""
         x, y = self.x, self.y
         s = self.seed_of(40)
         xs = np.arange(W, dtype=np.float64) + 0.5
         near = 600.0 - 60.0 * np.exp(-(xs / 240.0) ** 2) - 60.0 * np.exp(-((xs - W) / 300.0) ** 2)
         near += (noise.fbm(xs / 60.0, np.full_like(xs, 2.0), s, octaves=6) - 0.5) * 36.0
-        self.fog(540.0, 50.0, 0.5, s + 1, warm_boost=1.5)
+        self.fog(540.0, 50.0, 0.6, s + 1, warm_boost=1.7)
+        for i, (fx, strength) in enumerate(((150.0, 0.8), (262.0, 1.0), (410.0, 0.7), (560.0, 0.45))):
+            self.camp_fire(fx, near[int(fx)] - 9.0, strength, s + 10 + i)
         inside = np.clip(y - near[None, :] + 0.5, 0.0, 1.0)
         below = np.maximum(y - near[None, :], 0.0)
-        # Only the crest catches the fire beyond it.
+        shade, h = self.relief(near.min() - 2, 30.0, s + 4, 1.0, -0.8)
+        # Only the crest catches the fire beyond it; the moon picks out a little of the rock.
         rim = np.exp(-below / 2.5) * self.fire_light ** 2
-        ground = rgb(0x040405) + rgb(0xD06A28) * (rim * 0.8)[..., None]
+        moon = np.clip(shade, 0, 1) * h * np.exp(-below / 90.0) * smoothstep(300.0, 1000.0, x)
+        ground = rgb(0x040405) + rgb(0xD06A28) * (rim * 0.8)[..., None] + rgb(0x2A3246) * (moon * 0.35)[..., None]
         self.paint(ground, inside)
+
+    def camp_fire(self, fx, fy, strength, seed):
+        """A fire down in the valley: a hot glow, and smoke lit from below drifting off to the right."""
+        x, y = self.x, self.y
+        rise = np.maximum(fy - y, 0.0)
+        centre = fx + 0.0022 * rise ** 1.8
+        width = 6.0 + 0.30 * rise
+        turb = noise.fbm((x - centre) / 22.0, (y + rise * 0.2) / 26.0, seed, octaves=5)
+        column = np.exp(-((x - centre) / width) ** 2) * smoothstep(0.0, 12.0, rise) * np.exp(-rise / 150.0)
+        density = column * smoothstep(0.25, 0.7, turb) * 0.85 * strength
+        lit = np.exp(-rise / 30.0)
+        smoke = rgb(0x0C0D12) * (1.0 - lit)[..., None] + rgb(0xC0602A) * (lit * 1.4)[..., None]
+        self.paint(smoke, density)
+        d = np.hypot((x - fx) / 1.6, y - fy)
+        flame = np.exp(-np.hypot((x - fx) / 1.3, np.maximum(y - fy, (y - fy) * 0.45)) / 2.2)
+        self.img += rgb(0xFF8A30) * ((np.exp(-d / 6.0) * 0.9 + np.exp(-d / 30.0) * 0.3) * strength)[..., None]
+        self.img += rgb(0xFFD080) * (flame * 2.0 * strength)[..., None]
 
     def land(self):
         s = self.seed_of(10)
@@ -306,9 +328,11 @@ def finish(img, seed):
     img = img * (1.0 - 0.5 * smoothstep(0.55, 1.3, d))[..., None]
     out = linear_to_srgb(img)
     ix, iy = x.astype(np.int64), y.astype(np.int64)
-    grain = (noise.fbm(x / 1.3, y / 1.3, seed * 7 + 3, octaves=2) - 0.5) * 0.035
+    # Grain coarse and strong enough to survive the JPEG encoder, which would
+    # otherwise smooth the dark sky back into visible steps.
+    grain = (noise.fbm(x / 1.7, y / 1.7, seed * 7 + 3, octaves=2) - 0.5) * 0.05
     dither = (noise._hash(ix, iy, seed * 7 + 4) + noise._hash(ix, iy, seed * 7 + 5) - 1.0) / 255.0
-    out = out + grain[..., None] * (0.4 + out) + dither[..., None]
+    out = out + grain[..., None] * (0.5 + out) + dither[..., None]
     return np.clip(np.round(out * 255.0), 0, 255).astype(np.uint8)
 
 

@@ -82,9 +82,12 @@ def _tower(c, cx, hw, top, foot, crown, seed):
         height = hw * (3.9 if crown == "spire" else 3.1)
         c.poly([(l - 3, top - 2), (cx, top - 2 - height), (r + 3, top - 2)])
         if crown == "spire":
-            c.rect(cx - 0.6, top - 2 - height - 16, cx + 0.6, top - 2 - height + 2)
-            c.poly([(cx - 4, top - height - 8), (cx, top - height - 11), (cx + 4, top - height - 8),
-                    (cx, top - height - 6)])
+            tip = top - 2 - height
+            c.rect(cx - 0.6, tip - 16, cx + 0.6, tip + 9)
+            c.poly([(cx - 4, tip - 6), (cx, tip - 9), (cx + 4, tip - 6), (cx, tip - 4)])
+            # A tattered pennant streaming off with the wind that bends the smoke.
+            c.poly([(cx + 0.5, tip - 16.5), (cx + 7, tip - 15.2), (cx + 15, tip - 15.8), (cx + 11, tip - 13.6),
+                    (cx + 14, tip - 11.8), (cx + 6, tip - 12.4), (cx + 0.5, tip - 11.5)])
     elif crown == "crenel":
         _merlons(c, l - 2, r + 2, top - 3, width=3.5, gap=2.5, height=4.5)
     else:

@@ -21,6 +21,8 @@ int TerminalWidth();
 // From now on Ctrl-C only sets the flag that Interrupted() reports.
 void CatchInterrupt();
 bool Interrupted();
+// Ends the process at once, as SIGKILL or TerminateProcess would from outside.
+[[noreturn]] void KillSelf();
 // The absolute form of a folder path given on the command line.
 std::u16string AbsoluteFolder(const std::u16string& path);
 

@@ -58,6 +58,11 @@ std::u16string AbsoluteFolder(const std::u16string& path) {
   return patcher::ToUtf16(text);
 }
 
+void KillSelf() {
+  raise(SIGKILL);
+  _exit(137);
+}
+
 }  // namespace vyr::update_tool
 
 int main(int argc, char** argv) {

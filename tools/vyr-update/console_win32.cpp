@@ -65,6 +65,11 @@ std::u16string AbsoluteFolder(const std::u16string& path) {
   return full;
 }
 
+void KillSelf() {
+  TerminateProcess(GetCurrentProcess(), 137);
+  ExitProcess(137);
+}
+
 }  // namespace vyr::update_tool
 
 int wmain(int argc, wchar_t** argv) {

@@ -1,4 +1,4 @@
-// vyr-update --dir INSTALL_DIR --url ADDRESS [--repair]: one update run of the engine in
+// vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]: one update run of the engine in
 // that folder, shown on the console. Exit status 0 at Ready, 1 at Failed, 130 when
 // interrupted, 2 for a wrong command line.
 #include <chrono>
@@ -21,19 +21,43 @@ using patcher::Snapshot;
 
 namespace {
 
-constexpr char16_t kUsage[] = u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--repair]\n";
+constexpr char16_t kUsage[] =
+    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]\n"
+    u"  --jobs N  download up to N files at once (1 to 64, default 4; 1: one after the other)\n";
+constexpr int kMaxJobs = 64;
 
 struct Options {
   std::u16string dir;
   std::u16string url;
   bool repair = false;
+  int jobs = 0;
+  // For the crash test only: the process kills itself just before the Nth file of an
+  // install is moved into place (after it was flushed), as a power cut there would.
+  int killBeforeMove = 0;
 };
+
+// A whole number from 1 to most, or 0.
+int SmallNumber(const std::u16string& text, int most) {
+  if (text.empty() || text.size() > 6) return 0;
+  int value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return 0;
+    value = value * 10 + (c - u'0');
+  }
+  return value <= most ? value : 0;
+}
 
 bool ParseOptions(const std::vector<std::u16string>& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
     if (arg == u"--repair") {
       options.repair = true;
+    } else if (arg == u"--jobs" && i + 1 < args.size()) {
+      options.jobs = SmallNumber(args[++i], kMaxJobs);
+      if (options.jobs == 0) return false;
+    } else if (arg == u"--kill-before-move" && i + 1 < args.size()) {
+      options.killBeforeMove = SmallNumber(args[++i], 1000000);
+      if (options.killBeforeMove == 0) return false;
     } else if ((arg == u"--dir" || arg == u"--url") && i + 1 < args.size()) {
       (arg == u"--dir" ? options.dir : options.url) = args[++i];
     } else {
@@ -127,6 +151,12 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   for (;;) {
     patcher::UpdaterOptions engineOptions;
     engineOptions.launcherFromManifest = true;
+    engineOptions.downloadJobs = options.jobs;
+    if (options.killBeforeMove > 0) {
+      engineOptions.beforeMove = [moves = 0, at = options.killBeforeMove](const std::u16string&) mutable {
+        if (++moves == at) KillSelf();
+      };
+    }
     patcher::Updater updater(dir, url, updated, engineOptions);
     updater.Start(options.repair);
     bool cancelled = false;

@@ -1,0 +1,205 @@
+// Gets one file onto disk intact: a partial file that resumes with range requests, four
+// attempts with growing pauses, and acceptance only when size and digest match. Every
+// byte is hashed once, as it arrives or, for the bytes a resumed partial file already
+// holds, through its handle before the transfer goes on; nothing is read back afterwards.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/http_client.h"
+#include "patch/crypto.h"
+#include "patch/hash_buffer.h"
+#include "patch/hex.h"
+#include "platform/file_ops.h"
+#include "updater/engine_text.h"
+#include "updater/local_files.h"
+#include "updater/patch_log.h"
+#include "updater/stage_files.h"
+#include "updater/update_run.h"
+#include "updater/updater.h"
+
+namespace vyr::patcher {
+
+namespace {
+
+constexpr int kAttempts = 4;
+// Writeback is started after this many bytes, so the final flush finds little to do.
+constexpr std::uint64_t kWritebackEvery = 32ull * 1024 * 1024;
+
+// Waits up to ms milliseconds, returning early once stop is set.
+void PauseUnless(const std::atomic<bool>& stop, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stop.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The first length bytes of a resumed file fed to stream, read through its own handle.
+bool HashHeldBytes(OutputFile& file, std::uint64_t length, patch::Sha256Stream& stream) {
+  std::uint8_t* buffer = patch::ThreadHashBuffer();
+  if (!buffer || !stream.ok()) return false;
+  std::uint64_t at = 0;
+  while (at < length) {
+    std::size_t want = length - at < patch::kHashReadPiece ? static_cast<std::size_t>(length - at) : patch::kHashReadPiece;
+    std::size_t got = 0;
+    FileError error;
+    if (!file.ReadAt(at, buffer, want, got, error) || got == 0) return false;
+    if (!stream.Update(buffer, got)) return false;
+    at += got;
+  }
+  return true;
+}
+
+void CannotWrite(FetchFailure& failure, const std::u16string& path, const FileError& error) {
+  failure.set = true;
+  failure.text = Text::ErrorCannotWrite;
+  failure.arg = FileNameOf(path);
+  failure.detail = u"cannot write " + path + u": " + ToUtf16(error.Text());
+}
+
+}  // namespace
+
+bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
+                        const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                        FetchFailure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
+  const std::u16string shown = ToUtf16(entry.path);
+  const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  // The hash of the bytes the partial file holds; carried from one attempt to the next,
+  // so a broken transfer is not read again when it resumes.
+  patch::Sha256Stream stream;
+  std::uint64_t streamBytes = 0;
+  bool streamValid = false;
+
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (stop.load()) break;
+    if (attempt > 1) {
+      PauseUnless(stop, (attempt - 1) * 1000);
+      if (stop.load()) break;
+    }
+
+    // An existing plain file is resumed; anything else at the name (a link, a hard link,
+    // a FIFO) is replaced by a fresh file.
+    auto file = std::make_unique<OutputFile>();
+    FileError error;
+    std::uint64_t offset = 0;
+    if (!file->Resume(path, offset, error)) {
+      CannotWrite(failure, path, error);
+      return false;
+    }
+    if (offset > entry.size) {
+      // An oversized partial file was counted at its entry's size; it no longer is done.
+      discard(entry.size);
+      streamValid = false;
+      offset = 0;
+      if (!file->Create(path, error)) {
+        CannotWrite(failure, path, error);
+        return false;
+      }
+    }
+    if (!streamValid || streamBytes != offset) {
+      stream = patch::Sha256Stream();
+      streamBytes = offset;
+      streamValid = true;
+      if (offset > 0 && !HashHeldBytes(*file, offset, stream)) {
+        // What cannot be read back cannot be trusted: start from byte 0.
+        discard(offset);
+        stream = patch::Sha256Stream();
+        streamBytes = 0;
+        offset = 0;
+        if (!file->Create(path, error)) {
+          CannotWrite(failure, path, error);
+          return false;
+        }
+      }
+    }
+
+    if (offset < entry.size) {
+      std::uint64_t written = 0;
+      std::uint64_t writebackFrom = offset;
+      bool writeFailed = false;
+      HttpResult result = http.Get(
+          url, offset,
+          [&](const char* data, std::uint64_t n) {
+            if (offset + written + n > entry.size) return false;
+            if (!file->Write(data, static_cast<std::size_t>(n), error)) {
+              writeFailed = true;
+              return false;
+            }
+            stream.Update(data, static_cast<std::size_t>(n));
+            written += n;
+            streamBytes += n;
+            if (offset + written - writebackFrom >= kWritebackEvery) {
+              file->StartWriteback(writebackFrom, offset + written - writebackFrom);
+              writebackFrom = offset + written;
+            }
+            progress(n);
+            return true;
+          },
+          stop);
+      if (writeFailed) {
+        // A full disk is not a network fault: retrying cannot help.
+        CannotWrite(failure, path, error);
+        return false;
+      }
+      if (!result.ok) {
+        FileError ignored;
+        file->Close(ignored);
+        if (offset > 0 && result.status == 200) {
+          RemoveQuietly(path);
+          discard(offset);
+          streamValid = false;
+          PatchLog::Write(u"server cannot resume " + shown + u", starting over");
+          continue;
+        }
+        PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+                        result.error);
+        if (result.status == 403 || result.status == 404) break;
+        if (result.status == 416 || result.wrongRange) {
+          // The partial file is thrown away, so its bytes are no longer done.
+          RemoveQuietly(path);
+          discard(offset + written);
+          streamValid = false;
+        }
+        continue;
+      }
+    }
+
+    patch::Sha256Digest digest{};
+    const std::uint64_t received = streamBytes;
+    streamValid = false;
+    if (received == entry.size && stream.Finish(digest) && digest == entry.sha256) {
+      if (keep) {
+        keep(std::move(file));
+        return true;
+      }
+      if (file->Close(error)) return true;
+      CannotWrite(failure, path, error);
+      return false;
+    }
+    PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
+    discard(received);
+    FileError ignored;
+    file->Close(ignored);
+    RemoveQuietly(path);
+  }
+  if (stop.load()) return false;
+  failure.set = true;
+  failure.text = Text::ErrorDownload;
+  failure.arg = shown;
+  failure.detail = u"cannot download " + shown;
+  return false;
+}
+
+bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
+                           std::uint64_t& counter, const PieceProgress& progress) {
+  FetchFailure failure;
+  bool done = FetchFile(
+      *run.http, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; }, cancel, failure,
+      {});
+  if (!done && failure.set) return Fail(failure.text, failure.arg, failure.detail);
+  return done;
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,53 @@
+// Flushes finished downloads to disk on background threads, so that the next transfer
+// never waits for the disk; the install stage renames only files whose flush succeeded.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_ops.h"
+
+namespace vyr::patcher {
+
+class FlushQueue {
+ public:
+  // slots: one per download; threads: how many flushes run at once (the file system
+  // merges their journal commits, so a few at once cost little more than one).
+  FlushQueue(std::size_t slots, std::size_t threads);
+  // Closes what is still queued without flushing it and joins the threads.
+  ~FlushQueue();
+  FlushQueue(const FlushQueue&) = delete;
+  FlushQueue& operator=(const FlushQueue&) = delete;
+
+  // Hands over the open file of download slot; it is flushed and closed in the background.
+  void Add(std::size_t slot, std::unique_ptr<OutputFile> file);
+  // Waits until every file handed over is flushed and closed.
+  void Finish();
+  // After Finish: whether slot's file reached the disk, and why not.
+  bool Flushed(std::size_t slot, FileError& error) const;
+
+ private:
+  struct Result {
+    bool done = false;
+    FileError error;
+  };
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::pair<std::size_t, std::unique_ptr<OutputFile>>> queue_;
+  std::vector<Result> results_;
+  std::size_t busy_ = 0;
+  bool closing_ = false;
+  bool discard_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace vyr::patcher
