@@ -95,6 +95,28 @@ void Renderer::ResolveFaces() {
         return;
       }
     }
+    // None of the usual faces: any installed family with Latin letters beats no text.
+    const UINT32 count = fonts->GetFontFamilyCount();
+    for (UINT32 i = 0; i < count; ++i) {
+      ComPtr<IDWriteFontFamily> family;
+      ComPtr<IDWriteFont> font;
+      ComPtr<IDWriteLocalizedStrings> names;
+      BOOL hasA = FALSE;
+      UINT32 length = 0;
+      if (FAILED(fonts->GetFontFamily(i, family.ReleaseAndGetAddressOf())) ||
+          FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                              DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf())) ||
+          FAILED(font->HasCharacter(u'A', &hasA)) || !hasA ||
+          FAILED(family->GetFamilyNames(names.ReleaseAndGetAddressOf())) ||
+          FAILED(names->GetStringLength(0, &length))) {
+        continue;
+      }
+      std::u16string found(length, u'\0');
+      if (SUCCEEDED(names->GetString(0, reinterpret_cast<wchar_t*>(found.data()), length + 1))) {
+        name = found;
+        return;
+      }
+    }
   };
   resolve(faceNames_[0], kDisplayLookAlikes);
   resolve(faceNames_[1], kInterfaceLookAlikes);

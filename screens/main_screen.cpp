@@ -127,7 +127,10 @@ void DrawBackground(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   const float t = static_cast<float>(ctx.clock);
   r.FillRect(kWindow, kInk);
-  if (ctx.images.background) r.DrawImageCover(*ctx.images.background, kWindow, 1.06f + 0.025f * std::sin(0.045f * t), 14 * std::sin(0.03f * t));
+  if (ctx.images.background) {
+    // A slow breathing zoom and sideways sway.
+    r.DrawImageCover(*ctx.images.background, kWindow, 1.06f + 0.025f * std::sin(0.045f * t), 14 * std::sin(0.03f * t));
+  }
   r.FillVerticalGradient3(kWindow, ColorF{0.02f, 0.02f, 0.015f, 0.7f}, ColorF{0.02f, 0.02f, 0.015f, 0.1f},
                           ColorF{0.043f, 0.039f, 0.031f, 0.97f}, 0.34f);
   r.FillHorizontalGradient3(kWindow, Alpha(kBlack, 0.55f), Alpha(kBlack, 0), Alpha(kBlack, 0.45f), 0.45f);

@@ -144,7 +144,8 @@ bool DrawSwitch(ScreenContext& ctx, const RectF& rect, bool& value) {
     r.FillGlow(kx, ky, 2.2f * radius, Alpha(kPaleGold, 0.35f));
   }
   r.FillCircle(kx, ky, radius - 3.5f, on ? kPaleGold : kStone);
-  r.DrawText(GetText(on ? Text::ValueOn : Text::ValueOff), RectF{rect.right + 10, rect.top - 2, rect.right + 90, rect.bottom + 2},
+  r.DrawText(GetText(on ? Text::ValueOn : Text::ValueOff),
+             RectF{rect.right + 10, rect.top - 2, rect.right + 90, rect.bottom + 2},
              TextStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              on ? kPaleGold : kStone);
@@ -189,8 +190,8 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   // Display.
   DrawSectionHeading(ctx, GetText(Text::DisplayHeading), 190, 130, 310);
   DrawRowLabel(ctx, Text::WindowModeLabel, 190, 158, 276);
-  DrawSegments(ctx, settings_layout::kWindowModeSegments, {Text::ModeWindowed, Text::ModeMaximized, Text::ModeFullscreen},
-               edit.window_mode);
+  DrawSegments(ctx, settings_layout::kWindowModeSegments,
+               {Text::ModeWindowed, Text::ModeMaximized, Text::ModeFullscreen}, edit.window_mode);
   DrawRowLabel(ctx, Text::ResolutionLabel, 190, 198, 276);
   DrawSizeStepper(ctx);
   DrawRowLabel(ctx, Text::QualityLabel, 190, 238, 276);

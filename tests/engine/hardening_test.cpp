@@ -11,6 +11,7 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -231,6 +232,39 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_TRUE(LogHas("up to date with patch 7"));
 }
 
+// The same on a full disk: the data folder lives on a volume that has no byte left.
+TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
+  const fs::path tiny = EnvPath("VYR_TEST_TINY_VOLUME");
+  if (tiny.empty()) GTEST_SKIP() << "no small volume (needs root)";
+  fs::path data = tiny / "data";
+  fs::remove_all(data);
+  fs::create_directories(data);
+  fs::create_directories(install);
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder link is needed";
+#else
+  fs::create_symlink(data, install / "data");
+#endif
+  {
+    std::ofstream filler(tiny / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  const std::string content = Pattern(100000, 50);
+  PublishPatch(8, {Serve("pack/a.vpak", content)});
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_FALSE(fs::exists(data / "patcher_state.txt"));
+  fs::remove(tiny / "filler");
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(data / "patcher_state.txt"), "version=8\r\n");
+  fs::remove_all(data);
+}
+
 // The command line and the window never update one folder at once: a second vyr-update
 // on a folder being updated says so and exits 1; the first one is not disturbed.
 TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
@@ -262,6 +296,47 @@ TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
   CloseHandle(window);
   EXPECT_EQ(RunTool(Args()), 0) << Err();
 #endif
+}
+
+// A cancel (closing the window, Ctrl-C, the destructor) ends a transfer that is blocked
+// waiting for the server at once, not after the 30 s time-out, and the log says the
+// attempt was cancelled.
+TEST_F(HardeningTest, CancelEndsABlockedDownloadAtOnce) {
+  patch::FileEntry held = Serve("pack/held.vpak", Pattern(200000, 49));
+  PublishPatch(1, {held});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(held.sha256.data(), 32) + R"(", "stall_headers": 40}])");
+  auto updater = MakeUpdater();
+  updater->Start(false);
+  for (int i = 0; i < 500 && updater->CopySnapshot().phase != Phase::Downloading; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(updater->CopySnapshot().phase, Phase::Downloading);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the request now waits
+  auto cancelledAt = std::chrono::steady_clock::now();
+  updater->RequestCancel();
+  while (updater->running.load() && std::chrono::steady_clock::now() - cancelledAt < std::chrono::seconds(45)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count();
+  std::printf("cancel latency of a blocked download: %.3f s\n", latency);
+  EXPECT_LT(latency, 5.0);
+  EXPECT_EQ(updater->CopySnapshot().phase, Phase::Downloading);
+  EXPECT_TRUE(LogHas("download pack/held.vpak (attempt 1): cancelled"));
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+
+  // The destructor cancels too, and waits for the worker only as long as that takes.
+  ClearLog();
+  auto other = MakeUpdater();
+  other->Start(false);
+  for (int i = 0; i < 500 && other->CopySnapshot().phase != Phase::Downloading; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto destroyedAt = std::chrono::steady_clock::now();
+  other.reset();
+  double destroyed = std::chrono::duration<double>(std::chrono::steady_clock::now() - destroyedAt).count();
+  std::printf("destructor with a blocked download: %.3f s\n", destroyed);
+  EXPECT_LT(destroyed, 5.0);
 }
 
 // A read-only game file and a read-only old pack no longer block every update (Windows

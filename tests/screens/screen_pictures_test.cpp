@@ -86,7 +86,9 @@ struct FakeWindow {
     actions.startGame = [this](const Snapshot&) { calls.push_back("startGame"); };
     actions.retry = [this] { calls.push_back("retry"); };
     actions.repair = [this] { calls.push_back("repair"); };
-    actions.openLink = [this](const std::u16string& url) { calls.push_back("open " + std::string(url.begin(), url.end())); };
+    actions.openLink = [this](const std::u16string& url) {
+      calls.push_back("open " + std::string(url.begin(), url.end()));
+    };
     actions.minimize = [this] { calls.push_back("minimize"); };
     actions.close = [this] { calls.push_back("close"); };
     actions.applyLanguage = [this](int language) {
