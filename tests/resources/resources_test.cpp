@@ -1,5 +1,6 @@
-// Reads the embedded resources back from the running program, as the launcher
-// does, and checks they are the pictures, icon and manifest the launcher expects.
+// Reads the embedded resources back, as the launcher does, and checks they are the
+// pictures, icon and manifest the launcher expects: from the running test program,
+// or, when VYR_RESOURCE_MODULE names one, from another executable (the launcher).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,8 +21,42 @@ struct Bytes {
   size_t size = 0;
 };
 
+// The module examined: this program, or the one VYR_RESOURCE_MODULE names, loaded
+// as a resource file only (nothing of it runs).
+struct ExaminedModule {
+  HMODULE handle = nullptr;
+  bool foreign = false;
+  std::wstring path;
+
+  ExaminedModule() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"VYR_RESOURCE_MODULE", buffer, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+      path = buffer;
+      if (!path.empty() && path[0] == L'/') path = L"Z:" + path;  // a Unix path under Wine
+      for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+      handle = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+      foreign = true;
+    } else {
+      handle = GetModuleHandleW(nullptr);
+      n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+      path.assign(buffer, n);
+    }
+  }
+  ~ExaminedModule() {
+    if (foreign && handle) FreeLibrary(handle);
+  }
+};
+
+const ExaminedModule& Examined() {
+  static ExaminedModule module;
+  return module;
+}
+
 Bytes FindBytes(int id, const wchar_t* type) {
-  HMODULE module = GetModuleHandleW(nullptr);
+  HMODULE module = Examined().handle;
+  if (!module) return {};
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   if (!found) return {};
   HGLOBAL loaded = LoadResource(module, found);
@@ -103,6 +138,10 @@ bool JpegSize(Bytes b, unsigned& width, unsigned& height) {
     i += 2 + length;
   }
   return false;
+}
+
+TEST(Resources, ModuleOpens) {
+  EXPECT_NE(Examined().handle, nullptr) << "cannot open the module";
 }
 
 TEST(Resources, BackgroundIsAJpegOf1376By768) {
@@ -197,7 +236,7 @@ TEST(Resources, IconHoldsEverySizeAndLoads) {
   EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 256}));
 
   for (int size : {16, 24, 32, 48, 256}) {
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(VYR_ICON_APP),
+    HICON icon = static_cast<HICON>(LoadImageW(Examined().handle, MAKEINTRESOURCEW(VYR_ICON_APP),
                                                IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
     ASSERT_NE(icon, nullptr) << size;
     ICONINFO info{};
@@ -223,8 +262,7 @@ TEST(Resources, ManifestDeclaresSystemsDpiAndNoElevation) {
 }
 
 TEST(Resources, VersionInfoNamesTheProduct) {
-  wchar_t path[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+  const wchar_t* path = Examined().path.c_str();
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeW(path, &handle);
   ASSERT_GT(size, 0u);
@@ -241,6 +279,7 @@ TEST(Resources, VersionInfoNamesTheProduct) {
 // aware without calling any DPI function itself. (Wine 8 reports per-monitor
 // awareness without the V2 context; Windows 10 1703 and later give V2.)
 TEST(Resources, ManifestMakesTheProcessDpiAware) {
+  if (Examined().foreign) GTEST_SKIP() << "only the running program's own manifest takes effect";
   DPI_AWARENESS awareness = GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
   EXPECT_EQ(awareness, DPI_AWARENESS_PER_MONITOR_AWARE);
 }

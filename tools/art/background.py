@@ -76,7 +76,7 @@ class Scene:
         # Slow swells of brightness so the sky is never a flat ramp.
         swell = noise.fbm(self.x / 380.0, y / 260.0, self.seed_of(1), octaves=4)
         sky *= (0.8 + 0.45 * swell)[..., None]
-        sky += rgb(0x5C2A12) * (self.fire_light * 1.25)[..., None]
+        sky += rgb(0x5C2A12) * (self.fire_light * 1.6)[..., None]
         sky += rgb(0x8A3C14) * (np.exp(-(((self.x - FIRE[0]) / 260.0) ** 2 + ((y - 560.0) / 110.0) ** 2))
                                 * 0.9)[..., None]
         self.img[:] = sky
@@ -279,6 +279,8 @@ class Scene:
                          shadowed=summit * 0.85)
         self.window_light()
         self.fog(520.0, 40.0, 0.18, s + 5)
+        # Mist rising off the valley over the feet of the ranges, lit by the fires.
+        self.fog(492.0, 34.0, 0.35, s + 8, warm_boost=1.6)
         self.valley()
 
     def sparks(self):

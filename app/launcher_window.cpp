@@ -1,0 +1,267 @@
+// The window itself: creation, the message loop and the window procedure.
+#include "app/launcher_window.h"
+
+#include <dwmapi.h>
+#include <shellscalingapi.h>
+
+#include "app/window_names.h"
+#include "i18n/catalogue.h"
+#include "i18n/language.h"
+#include "platform/paths.h"
+#include "screens/click_rule.h"
+#include "screens/screens.h"
+
+namespace vyr::patcher {
+namespace {
+
+LauncherWindow* g_window = nullptr;
+
+constexpr float kWidthDips = 1024.0f;
+constexpr float kHeightDips = 600.0f;
+constexpr float kDragStripHeight = 48.0f;
+constexpr DWORD kWakeMask = QS_ALLINPUT | QS_POINTER | QS_TOUCH;
+constexpr DWORD kRoundCornersAttribute = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr DWORD kRoundCorners = 2;            // DWMWCP_ROUND
+
+LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_window) return g_window->WindowProc(hwnd, message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The effective DPI of a monitor through shcore's GetDpiForMonitor (Windows 8.1 on),
+// looked up at run time; 96 without it.
+float MonitorDpi(HMONITOR monitor) {
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+  HMODULE shcore = LoadLibraryW(L"shcore.dll");  // kept loaded for the process
+  if (!shcore) return 96.0f;
+  auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
+      reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+  UINT x = 96, y = 96;
+  if (!getDpi || FAILED(getDpi(monitor, MDT_EFFECTIVE_DPI, &x, &y))) return 96.0f;
+  return static_cast<float>(x);
+}
+
+}  // namespace
+
+LauncherWindow::LauncherWindow(const StartupOptions& startupOptions)
+    : startup(startupOptions),
+      lastFrameTime(std::chrono::steady_clock::now()),
+      generator(MakeEmberGenerator()) {
+  actions.startGame = [this](const Snapshot& snapshot) { StartGame(snapshot); };
+  actions.retry = [this] { updater->Start(false); };
+  actions.repair = [this] { updater->Start(true); };
+  actions.openLink = [this](const std::u16string& url) { OpenLink(url); };
+  actions.minimize = [this] { ShowWindow(window, SW_MINIMIZE); };
+  actions.close = [this] { PostMessageW(window, WM_CLOSE, 0, 0); };
+  actions.applyLanguage = [this](int language) { ApplyLanguage(language); };
+}
+
+LauncherWindow::~LauncherWindow() {
+  // Only the failure path of Create gets here; a normal run ends with ExitProcess.
+  taskbarList.Reset();
+  notice.clear();
+  particles.clear();
+  displayModes.clear();
+  input.hotRects.clear();
+  input.lastHotRects.clear();
+  backgroundImage.Reset();
+  emblemImage.Reset();
+  updater.reset();  // cancels a run and waits for the worker to leave it
+  launcherDir.clear();
+  if (window && IsWindow(window)) DestroyWindow(window);
+}
+
+void LauncherWindow::SetCurrent(LauncherWindow* current) { g_window = current; }
+
+void LauncherWindow::ApplyLanguage(int language) {
+  SetLanguage(language);
+  renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
+}
+
+bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::u16string& updateAddress) {
+  launcherDir = ParentPath(ModulePath());
+  settings = LoadGameSettings(launcherDir);
+  editedSettings = settings;
+  ApplyLanguage(StartupLanguage(startup.languageOverride, settings.language));
+  updater.reset();
+  updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddress(updateAddress), updated);
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DROPSHADOW;
+  windowClass.lpfnWndProc = StaticWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  windowClass.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kWindowClassName;
+  if (!RegisterClassExW(&windowClass)) return false;
+
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  dpi = MonitorDpi(monitor);
+  MONITORINFO monitorInfo{};
+  monitorInfo.cbSize = sizeof monitorInfo;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoW(monitor, &monitorInfo)) work = monitorInfo.rcWork;
+  taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+
+  const int width = static_cast<int>(dpi * kWidthDips / 96.0f);
+  const int height = static_cast<int>(dpi * kHeightDips / 96.0f);
+  const int left = work.left + (work.right - width - work.left) / 2;
+  const int top = work.top + (work.bottom - height - work.top) / 2;
+  window = CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, kWindowTitle,
+                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, left, top, width, height,
+                           nullptr, nullptr, instance, nullptr);
+  if (!window) return false;
+  DwmSetWindowAttribute(window, kRoundCornersAttribute, &kRoundCorners, sizeof kRoundCorners);
+
+  if (!renderer.Initialize(window, dpi)) return false;
+  renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
+  LoadImages();
+  UpdateEmbers(particles, generator, 0.0f, clock);
+
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  updater->Start(false);
+  return true;
+}
+
+void LauncherWindow::RunMessageLoop() {
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (IsIconic(window)) {
+      const Snapshot snapshot = updater->CopySnapshot();
+      UpdateTaskbar(snapshot);
+      // A self-update restart must not wait for the user to restore the window.
+      if (snapshot.phase == Phase::Restarting) RunFrame();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 150, kWakeMask);
+      continue;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    RunFrame();
+    if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(12)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 4, kWakeMask);
+    }
+  }
+}
+
+DipPoint LauncherWindow::PointFromLParam(LPARAM lParam) const {
+  const float scale = dpi / 96.0f;
+  return DipPoint{static_cast<float>(static_cast<short>(LOWORD(lParam))) / scale,
+                  static_cast<float>(static_cast<short>(HIWORD(lParam))) / scale};
+}
+
+void LauncherWindow::HandleKey(WPARAM key) {
+  ScreenKey screenKey = ScreenKey::Other;
+  if (key == VK_RETURN) screenKey = ScreenKey::Enter;
+  if (key == VK_ESCAPE) screenKey = ScreenKey::Escape;
+  if (screenKey == ScreenKey::Other) return;
+  const Snapshot snapshot = updater->CopySnapshot();
+  ScreenContext context = MakeContext(snapshot, input);
+  vyr::patcher::HandleKey(context, screenKey);
+}
+
+LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (taskbarButtonMessage != 0 && message == taskbarButtonMessage) {
+    taskbarList.Reset();
+    ComPtr<ITaskbarList3> list;
+    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ITaskbarList3,
+                                   reinterpret_cast<void**>(list.ReleaseAndGetAddressOf()))) &&
+        SUCCEEDED(list->HrInit())) {
+      taskbarList = list;
+    }
+    return 0;
+  }
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      renderer.Resize(LOWORD(lParam), HIWORD(lParam), dpi);
+      return 0;
+    case WM_PAINT: {
+      // Frames are drawn by the message loop.
+      PAINTSTRUCT paint;
+      BeginPaint(hwnd, &paint);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      PrintClient(reinterpret_cast<HDC>(wParam));
+      return 0;
+    case WM_CLOSE:
+      if (updater) updater->RequestCancel();
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, InLastHotRects(input, input.mousePos) ? IDC_HAND : IDC_ARROW));
+        return 1;
+      }
+      break;
+    case WM_NCHITTEST: {
+      POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ScreenToClient(hwnd, &point);
+      const float scale = dpi / 96.0f;
+      const DipPoint dip{static_cast<float>(point.x) / scale, static_cast<float>(point.y) / scale};
+      if (dip.y < kDragStripHeight) return InLastHotRects(input, dip) ? HTCLIENT : HTCAPTION;
+      return HTCLIENT;
+    }
+    case WM_KEYDOWN:
+      HandleKey(wParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      input.mousePos = PointFromLParam(lParam);
+      if (!trackingLeave) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = hwnd;
+        trackingLeave = TrackMouseEvent(&track) != FALSE;
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetCapture(hwnd);
+      input.pressPending = true;
+      input.mouseDown = true;
+      input.mousePos = input.pressPos = PointFromLParam(lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      input.mouseDown = false;
+      input.clickPending = true;
+      input.captureId = -1;
+      input.releasePos = PointFromLParam(lParam);
+      return 0;
+    case WM_MOUSELEAVE:
+      trackingLeave = false;
+      if (!input.mouseDown) input.mousePos = DipPoint{-1.0f, -1.0f};
+      return 0;
+    case WM_DPICHANGED: {
+      dpi = static_cast<float>(HIWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      renderer.Resize(client.right, client.bottom, dpi);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace vyr::patcher

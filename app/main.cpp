@@ -1,0 +1,73 @@
+// VyrPatcher.exe's entry point: DPI awareness, COM, the command line, one launcher per
+// install folder, the window and its message loop.
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/instance.h"
+#include "app/launcher_window.h"
+#include "app/startup_options.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
+#include "vyr/build_config.h"
+
+namespace {
+
+using vyr::patcher::StartupOptions;
+
+void SetDpiAwareness() {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32) return;
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  auto setContext = reinterpret_cast<SetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (setContext) {
+    setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
+  } else {
+    SetProcessDPIAware();
+  }
+}
+
+void ReadCommandLine(StartupOptions& options) {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!arguments) return;
+  std::vector<std::u16string> list;
+  for (int i = 1; i < count; ++i) list.emplace_back(reinterpret_cast<const char16_t*>(arguments[i]));
+  LocalFree(arguments);
+  vyr::patcher::ApplyArguments(list, options);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  SetDpiAwareness();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // never uninitialized
+
+  StartupOptions options;
+  options.updateAddress = vyr::patcher::ToUtf16(vyr::build::kDefaultUpdateUrl);
+  ReadCommandLine(options);
+
+  const std::u16string launcherDir = vyr::patcher::ParentPath(vyr::patcher::ModulePath());
+  vyr::patcher::InstanceMutex mutex;
+  if (!mutex.Acquire(vyr::patcher::InstanceMutexName(launcherDir), options.updated)) {
+    vyr::patcher::BringRunningLauncherToFront();
+    return 0;
+  }
+
+  vyr::patcher::LauncherWindow window(options);
+  vyr::patcher::LauncherWindow::SetCurrent(&window);
+  if (window.Create(instance, options.updated, options.updateAddress)) {
+    window.RunMessageLoop();
+    vyr::patcher::LauncherWindow::SetCurrent(nullptr);
+    mutex.Release();
+    // The worker thread is not waited for: the process ends with it.
+    ExitProcess(0);
+  }
+  vyr::patcher::LauncherWindow::SetCurrent(nullptr);
+  MessageBoxW(nullptr, L"The VYR launcher could not open its window.", L"VYR", MB_ICONERROR);
+  return 1;
+}

@@ -1,0 +1,57 @@
+#include "app/startup_options.h"
+
+#include <cwchar>
+#include <string_view>
+
+#include "i18n/catalogue.h"
+
+namespace vyr::patcher {
+namespace {
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// A decimal number as the C library reads one: leading blanks skipped, reading stops at
+// the first character that does not fit, nothing readable gives 0.
+double ReadSeconds(std::u16string_view text) {
+  std::wstring wide(text.begin(), text.end());
+  return std::wcstod(wide.c_str(), nullptr);
+}
+
+}  // namespace
+
+void ApplyArguments(const std::vector<std::u16string>& arguments, StartupOptions& options) {
+  constexpr std::u16string_view kShot = u"--shot=";
+  constexpr std::u16string_view kShotAfter = u"--shot-after=";
+  constexpr std::u16string_view kLang = u"--lang=";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::u16string& argument = arguments[i];
+    if (argument == u"--updated") {
+      options.updated = true;
+    } else if (argument == u"--url" && i + 1 < arguments.size()) {
+      options.updateAddress = arguments[++i];
+      options.commandLineAddress = options.updateAddress;
+    } else if (StartsWith(argument, kShot)) {
+      options.shotPath = argument.substr(kShot.size());
+    } else if (StartsWith(argument, kShotAfter)) {
+      options.shotDelay = ReadSeconds(std::u16string_view(argument).substr(kShotAfter.size()));
+    } else if (argument == u"--shot-settings") {
+      options.shotSettings = true;
+    } else if (StartsWith(argument, kLang)) {
+      std::string code;
+      for (char16_t unit : std::u16string_view(argument).substr(kLang.size())) {
+        code.push_back(static_cast<char>(unit & 0xFF));
+      }
+      options.languageOverride = LanguageFromCode(code);
+    }
+  }
+}
+
+std::u16string NormalizeUpdateAddress(std::u16string address) {
+  if (address.find(u"YOUR-DOMAIN") != std::u16string::npos) return {};
+  if (!address.empty() && address.back() != u'/') address.push_back(u'/');
+  return address;
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,97 @@
+// The command line's six rules, the update address rules and the instance key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/instance.h"
+#include "app/startup_options.h"
+
+using namespace vyr::patcher;
+
+namespace {
+
+StartupOptions Parse(const std::vector<std::u16string>& arguments) {
+  StartupOptions options;
+  options.updateAddress = u"https://default.example/patch/";
+  ApplyArguments(arguments, options);
+  return options;
+}
+
+TEST(CommandLine, Defaults) {
+  const StartupOptions options = Parse({});
+  EXPECT_FALSE(options.updated);
+  EXPECT_EQ(options.updateAddress, u"https://default.example/patch/");
+  EXPECT_EQ(options.commandLineAddress, u"");
+  EXPECT_EQ(options.shotPath, u"");
+  EXPECT_EQ(options.shotDelay, 3.0);
+  EXPECT_FALSE(options.shotSettings);
+  EXPECT_EQ(options.languageOverride, -1);
+}
+
+TEST(CommandLine, EachRule) {
+  const StartupOptions options =
+      Parse({u"--updated", u"--url", u"https://x.example/p", u"--shot=C:\\a b.png",
+             u"--shot-after=1.5s", u"--shot-settings", u"--lang=DE", u"--unknown"});
+  EXPECT_TRUE(options.updated);
+  EXPECT_EQ(options.updateAddress, u"https://x.example/p");
+  EXPECT_EQ(options.commandLineAddress, u"https://x.example/p");
+  EXPECT_EQ(options.shotPath, u"C:\\a b.png");
+  EXPECT_EQ(options.shotDelay, 1.5);
+  EXPECT_TRUE(options.shotSettings);
+  EXPECT_EQ(options.languageOverride, 1);
+}
+
+TEST(CommandLine, EdgeCases) {
+  struct Case {
+    std::vector<std::u16string> arguments;
+    double delay;
+    int language;
+    std::u16string address;
+  };
+  const Case cases[] = {
+      {{u"--shot-after=abc"}, 0.0, -1, u"https://default.example/patch/"},
+      {{u"--shot-after="}, 0.0, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=  2.25"}, 2.25, -1, u"https://default.example/patch/"},
+      // The last option wins, also an unknown code over a known one.
+      {{u"--lang=ru", u"--lang=xx"}, 3.0, -1, u"https://default.example/patch/"},
+      {{u"--lang=pt-BR"}, 3.0, 3, u"https://default.example/patch/"},
+      // "--url" without a value, and in capitals with the argument after it, are ignored.
+      {{u"--url"}, 3.0, -1, u"https://default.example/patch/"},
+      {{u"--URL", u"https://y.example/"}, 3.0, -1, u"https://default.example/patch/"},
+      // The argument after --url is taken as it is, even when it looks like an option.
+      {{u"--url", u"--lang=de"}, 3.0, -1, u"--lang=de"},
+  };
+  for (const Case& c : cases) {
+    const StartupOptions options = Parse(c.arguments);
+    EXPECT_EQ(options.shotDelay, c.delay);
+    EXPECT_EQ(options.languageOverride, c.language);
+    EXPECT_EQ(options.updateAddress, c.address);
+  }
+  EXPECT_EQ(Parse({u"--shot="}).shotPath, u"");
+  // A code unit above 0xFF is cut to its low byte: U+0165 becomes 'e'.
+  EXPECT_EQ(Parse({std::u16string(u"--lang=") + char16_t(0x0165) + u"n"}).languageOverride, 0);
+}
+
+TEST(UpdateAddress, PlaceholderAndFinalSlash) {
+  EXPECT_EQ(NormalizeUpdateAddress(u"https://updates.YOUR-DOMAIN.example/patch/"), u"");
+  EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch"), u"https://a.example/patch/");
+  EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch/"), u"https://a.example/patch/");
+  EXPECT_EQ(NormalizeUpdateAddress(u""), u"");
+}
+
+TEST(InstanceKey, AsciiCaseIsFoldedOtherCaseIsNot) {
+  const std::u16string key = InstanceKey(u"C:\\Games\\VYR");
+  ASSERT_EQ(key.size(), 16u);
+  EXPECT_EQ(key.find_first_not_of(u"0123456789abcdef"), std::u16string::npos);
+  EXPECT_EQ(InstanceKey(u"c:\\games\\vyr"), key);
+  EXPECT_NE(InstanceKey(u"C:\\Games\\VYR2"), key);
+  // Ä and ä are different code units: no locale decides.
+  EXPECT_NE(InstanceKey(u"C:\\Spiele\\\u00C4"), InstanceKey(u"C:\\Spiele\\\u00E4"));
+  EXPECT_EQ(InstanceMutexName(u"C:\\Games\\VYR"),
+            u"Local\\VyrPatcher-" + key);
+  // SHA-256 of the UTF-16LE bytes of "a": 0x61 0x00.
+  EXPECT_EQ(InstanceKey(u"A"), u"ffe9aaeaa2a2d504");
+}
+
+}  // namespace

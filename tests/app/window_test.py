@@ -1,0 +1,432 @@
+#!/usr/bin/python3
+"""Window tests of the real VyrPatcher.exe under Wine and Xvfb, against the test servers.
+
+Usage (ctest runs each case under with-servers and with-xvfb):
+  window_test.py pictures [OUT_DIR]   screenshot mode: every state in four languages and
+                                      the settings panel, checked at chosen pixels
+  window_test.py play                 PLAY starts the client with the ticket; the window
+                                      closes 1.1 s later
+  window_test.py enter                Enter does nothing while downloading, starts the
+                                      demo client once ready
+  window_test.py retry                RETRY after a failure runs again; the close button
+  window_test.py settings             gear, German flag, Cancel, Escape, Save
+  window_test.py during_download      Repair does nothing during a run; closing leaves a
+                                      .part that the next start resumes
+  window_test.py window               dragging by the header, not below it
+  window_test.py instances            one launcher per folder, also through a path in
+                                      other letter case
+  window_test.py self_update          an old launcher replaces itself and restarts
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import time
+
+import numpy as np
+
+from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
+                          Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
+                          launcher_windows, load_picture, log, main, make_game, pixel, read,
+                          scratch, tile_of, wait_until, windows_path, write)
+
+LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
+PLAY = (878, 518)
+GEAR = (912, 23)
+CLOSE = (992, 23)
+CANCEL = (627, 503)
+SAVE = (769, 503)
+REPAIR = (684, 296)
+WINDOWED = (318, 172)
+SHADOWS = (304, 292)
+BIG_PACK = 1048576
+
+
+def tile_centre(language):
+    left, top, right, bottom = tile_of(language)
+    return (left + right) / 2, (top + bottom) / 2
+
+
+def ready_install(name, client=None):
+    """A published patch and a launcher whose install is up to date with it."""
+    server = Server(name)
+    server.publish(make_game(scratch(name + "-game"), client=client))
+    launcher = Launcher(scratch(name + "-install"))
+    return server, launcher
+
+
+# ---- Screenshot mode ------------------------------------------------------------------------
+
+def state_servers(work):
+    """One served folder per state, each with the faults that hold the launcher there."""
+    game = make_game(os.path.join(work, "game"), packs=(("pack/big.vpak", BIG_PACK),))
+    servers = {}
+    for state in ("connecting", "downloading", "ready", "failed_download"):
+        servers[state] = Server("shots-" + state)
+        servers[state].publish(game)
+    servers["failed"] = Server("shots-failed")  # nothing published: the manifest is a 404
+    servers["connecting"].set_faults([{"path": "manifest.vyr", "stall_headers": 60}])
+    # 20 kB/s: the pack takes 50 s, so the picture shows it part of the way.
+    servers["downloading"].set_faults([{"path": "files/*", "rate": 20000}])
+    # 400000 bytes, then the server refuses the rest: a failed download with a red fill.
+    servers["failed_download"].set_faults([{"path": "files/*", "rate": 200000, "drop_after": 400000, "times": 1},
+                                           {"path": "files/*", "status": 404}])
+    return game, servers
+
+
+def take_pictures(jobs, parallel=3):
+    """jobs: (picture path, server, launcher arguments, delay, client preinstalled)."""
+    pending = list(jobs)
+    running = []
+    while pending or running:
+        while pending and len(running) < parallel:
+            path, server, args, delay, game = pending.pop(0)
+            install = scratch("pictures-" + os.path.splitext(os.path.basename(path))[0])
+            if game:  # the client is in place already, so only the pack downloads
+                shutil.copy(os.path.join(game, "VyrClient.exe"), install)
+            launcher = Launcher(install).start("--url", server.url, "--shot=" + windows_path(path),
+                                               "--shot-after=%g" % delay, *args)
+            running.append((launcher, path, delay))
+        launcher, path, delay = running.pop(0)
+        code = launcher.wait(delay + 60)
+        check(code == 0, "the screenshot run for %s ended with %d" % (path, code))
+        check(os.path.exists(path), "no picture at %s; log:\n%s" % (path, launcher.log()))
+
+
+def check_state_picture(state, language, picture):
+    where = "%s in %s" % (state, language)
+    body = pixel(picture, *ACTION_BODY)
+    bar = lambda x: pixel(picture, x, 513)
+    if state in ("connecting", "downloading"):
+        check(not is_red(body) and is_dark(body, 60), "%s: the action button is not busy: %s" % (where, body))
+    else:
+        check(is_red(body), "%s: the action button body is not red: %s" % (where, body))
+    if state == "downloading":
+        check(is_filled(bar(41 + 698 * 0.02)), "%s: no fill at 2%%: %s" % (where, bar(41 + 698 * 0.02)))
+        check(is_dark(bar(41 + 698 * 0.8)), "%s: the fill is at 80%%: %s" % (where, bar(41 + 698 * 0.8)))
+        check(ink(picture, (650, 474, 740, 498)).sum() > 20, "%s: no percentage" % where)
+    if state == "ready":
+        check(is_filled(bar(700)), "%s: the bar is not full: %s" % (where, bar(700)))
+    if state in ("connecting", "failed"):
+        check(not is_filled(bar(45)) or not is_filled(bar(700)), "%s: a fill where none belongs" % where)
+    if state == "failed_download":
+        check(is_red(bar(60)), "%s: no red fill: %s" % (where, bar(60)))
+        check(not is_filled(bar(60)) or is_red(bar(60)), "%s: a gold fill in Failed" % where)
+    box = FAILED_STATUS_LINE if state.startswith("failed") else STATUS_LINE
+    if not state.startswith("failed"):
+        check(ink(picture, box).sum() > 100, "%s: no text in the status line" % where)
+    else:
+        check(red_ink(picture, box).sum() > 50, "%s: the failure text is not in the error colour" % where)
+
+
+def check_settings_picture(language, picture):
+    where = "settings in %s" % language
+    selected = LANGUAGES[language]
+    for index in range(9):
+        left, top, right, _ = tile_of(index)
+        edge = pixel(picture, (left + right) / 2, top)
+        if index == selected:
+            check(is_gold(edge), "%s: tile %d has no gold outline: %s" % (where, index, edge))
+        else:
+            check(not is_gold(edge), "%s: tile %d is outlined in gold: %s" % (where, index, edge))
+    # The main screen beneath is dimmed: the PLAY button's body is far darker than its red.
+    body = pixel(picture, *ACTION_BODY)
+    check(max(body) < 90, "%s: the main screen is not dimmed under the panel: %s" % (where, body))
+    check(ink(picture, (190, 76, 690, 106), 120).sum() > 100, "%s: no panel title" % where)
+
+
+def pictures(out_dir=None):
+    work = scratch("pictures")
+    out = out_dir or os.path.join(work, "out")
+    os.makedirs(out, exist_ok=True)
+    game, servers = state_servers(work)
+    states = (("connecting", 2, False), ("downloading", 3, True), ("ready", 4, False),
+              ("failed", 2, False))
+    jobs = []
+    for state, delay, preinstalled in states:
+        for language in LANGUAGES:
+            jobs.append((os.path.join(out, "%s-%s.png" % (state, language)), servers[state],
+                         ["--lang=" + language], delay, game if preinstalled else None))
+    for language in LANGUAGES:
+        jobs.append((os.path.join(out, "settings-%s.png" % language), servers["ready"],
+                     ["--lang=" + language, "--shot-settings"], 2, None))
+    jobs.append((os.path.join(out, "failed_download-en.png"), servers["failed_download"],
+                 ["--lang=en"], 6, game))
+    take_pictures(jobs)
+
+    for state, _, _ in states:
+        extents = {}
+        for language in LANGUAGES:
+            picture = load_picture(os.path.join(out, "%s-%s.png" % (state, language)))
+            check(picture.shape[:2] == (600, 1024), "picture of %s is %s" % (state, picture.shape))
+            check_state_picture(state, language, picture)
+            if state == "failed":
+                extents[language] = ink_extent(picture, FAILED_STATUS_LINE, red_ink)
+            else:
+                extents[language] = ink_extent(picture, STATUS_LINE)
+            log("%-12s %s: status text spans %s" % (state, language, extents[language]))
+        check(len(set(extents.values())) == len(extents),
+              "%s: two languages show the same status line: %s" % (state, extents))
+    check_state_picture("failed_download", "en",
+                        load_picture(os.path.join(out, "failed_download-en.png")))
+    for language in LANGUAGES:
+        check_settings_picture(language, load_picture(os.path.join(out, "settings-%s.png" % language)))
+    log("pictures in " + out)
+
+
+# ---- Input, as a person gives it ---------------------------------------------------------------
+
+def assert_closes_after_game_start(launcher, window, started_at):
+    wait_until(lambda: not window.exists() or launcher.process.poll() is not None, 10,
+               "the window to close after the game start")
+    closed_after = time.monotonic() - started_at
+    log("exit code now: %s" % launcher.process.poll())
+    log("the window closed %.2f s after the start" % closed_after)
+    check(closed_after >= 0.9, "the window closed too soon after the start: %.2f s" % closed_after)
+    check(launcher.wait(10) == 0, "the launcher did not exit with 0")
+
+
+def play():
+    _, launcher = ready_install("play", client=env("VYR_LAUNCH_RECORDER_EXE"))
+    launcher.start("--url", Server("play").url)
+    launcher.wait_log("up to date with patch 1")
+    window = Window()
+    window.click(*PLAY)
+    started_at = time.monotonic()
+    record = wait_until(lambda: read(os.path.join(launcher.install, "started.txt")), 10,
+                        "the client's record of its start")
+    ticket = read(launcher.data("patcher_ticket.txt"))
+    check(len(ticket) == 32 and all(c in "0123456789abcdef" for c in ticket), "ticket file: %r" % ticket)
+    command_line = record.splitlines()[0]
+    log("client command line: " + command_line)
+    check(command_line.endswith(" --patched=" + ticket),
+          "the command line does not end in --patched= and the ticket: %r" % command_line)
+    check(command_line.startswith('"') and command_line.lower().endswith(
+        'vyrclient.exe" --patched=' + ticket), "not the quoted client path: %r" % command_line)
+    check("game started" in launcher.log(), "no 'game started' in the log")
+    check(ticket not in launcher.log(), "the ticket is in the log")
+    check("language=en" in read(launcher.data("client_settings.cfg")),
+          "the settings file did not get the launcher's language")
+    assert_closes_after_game_start(launcher, window, started_at)
+
+
+def enter():
+    server, launcher = ready_install("enter")
+    server.set_faults([{"path": "files/*", "stall_after": 100000, "stall": 4}])
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    window.click(300, 380)  # the title: focus without a control
+    window.key("Return")
+    time.sleep(0.5)
+    check("game started" not in launcher.log() and "cannot start" not in launcher.log(),
+          "Enter did something during the download")
+    check(not os.path.exists(launcher.data("patcher_ticket.txt")), "a ticket during the download")
+    launcher.wait_log("up to date with patch 1", timeout=30)
+    window.key("Return")
+    started_at = time.monotonic()
+    launcher.wait_log("game started", timeout=5)
+    # The demo client takes the ticket file away once it has accepted the ticket.
+    wait_until(lambda: not os.path.exists(launcher.data("patcher_ticket.txt")), 10,
+               "the demo client to accept its ticket")
+    check("cannot start" not in launcher.log(), "the start failed")
+    assert_closes_after_game_start(launcher, window, started_at)
+
+
+def retry():
+    server = Server("retry")
+    launcher = Launcher(scratch("retry-install"))
+    launcher.start("--url", server.url)
+    launcher.wait_log("ERROR: ")
+    window = Window()
+    failed = window.picture(os.path.join(launcher.install, "failed.png"))
+    check(is_red(pixel(failed, *ACTION_BODY)), "no RETRY button after the failure")
+    server.publish(make_game(scratch("retry-game")))
+    window.click(*PLAY)
+    launcher.wait_log("update started", count=2, timeout=5)
+    launcher.wait_log("up to date with patch 1")
+    check("repair started" not in launcher.log(), "RETRY started a repair run")
+    window.picture_until(os.path.join(launcher.install, "ready.png"),
+                         lambda p: is_filled(pixel(p, 700, 513)), "a full bar after the retry")
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "the close button did not end the launcher with 0")
+    check(not window.exists(), "the window is still there")
+
+
+def panel_selects(language):
+    """The settings panel is open with the tile of language outlined in gold."""
+    def test(picture):
+        return all(is_gold(pixel(picture, tile_centre(i)[0], 392)) == (i == language) for i in range(9))
+    return test
+
+
+def settings():
+    _, launcher = ready_install("settings")
+    settings_file = launcher.data("client_settings.cfg")
+    write(settings_file, "fov=95\n# the game's own comment\nwindow_mode=maximized\nvsync=1\n")
+    launcher.start("--url", Server("settings").url, "--lang=en")
+    launcher.wait_log("up to date with patch 1")
+    window = Window()
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+    english = window.picture(path("main-en"))
+    english_status = ink(english, STATUS_LINE)
+    title = (190, 76, 690, 106)
+    shows_english = lambda p: np.array_equal(ink(p, STATUS_LINE), english_status) and not is_gold(
+        pixel(p, tile_centre(0)[0], 392))
+
+    window.click(*GEAR)
+    panel = window.picture_until(path("panel-en"), panel_selects(0), "the panel with English selected")
+    window.click(*tile_centre(1))
+    german = window.picture_until(path("panel-de"), panel_selects(1), "the German tile selected")
+    check(not np.array_equal(ink(panel, title), ink(german, title)),
+          "the panel's title did not change with the German flag")
+    window.click(*CANCEL)
+    window.picture_until(path("cancelled"), shows_english, "English again after Cancel")
+
+    window.click(*GEAR)
+    window.picture_until(path("panel-en-2"), panel_selects(0), "the panel opened again in English")
+    window.click(*tile_centre(1))
+    window.picture_until(path("panel-de-2"), panel_selects(1), "the German tile selected again")
+    window.key("Escape")
+    window.picture_until(path("escaped"), shows_english, "English again after Escape")
+    check(read(settings_file).startswith("fov=95\n"), "Cancel or Escape wrote the settings file")
+
+    window.click(*GEAR)
+    window.picture_until(path("panel-en-3"), panel_selects(0), "the panel opened a third time")
+    window.click(*tile_centre(1))
+    window.picture_until(path("panel-de-3"), panel_selects(1), "the German tile selected a third time")
+    window.click(*WINDOWED)
+    window.click(*SHADOWS)
+    window.click(*SAVE)
+    wait_until(lambda: "language=de" in read(settings_file), 8, "Save to write the settings file")
+    saved = window.picture_until(path("saved"), lambda p: ink(p, (200, 58, 824, 88)).sum() > 50,
+                                 "the notice after Save")
+    check(not np.array_equal(ink(saved, STATUS_LINE), english_status), "Save did not keep German")
+    lines = read(settings_file).split("\n")
+    log("settings file after Save: %r" % lines)
+    check(lines[0] == "fov=95" and lines[1] == "# the game's own comment",
+          "the game's own lines were not kept in place")
+    for expected in ("language=de", "window_mode=windowed", "shadows_enabled=0", "vsync=1"):
+        check(expected in lines, "%s missing after Save" % expected)
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "the close button did not end the launcher")
+
+
+def during_download():
+    server, launcher = ready_install("download")
+    server.set_faults([{"path": "files/*", "rate": 100000}])
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    window.click(*GEAR)
+    window.picture_until(os.path.join(launcher.install, "panel.png"), panel_selects(0), "the panel")
+    window.click(*REPAIR)
+    time.sleep(1)
+    picture = window.picture(os.path.join(launcher.install, "repair.png"))
+    check(panel_selects(0)(picture), "Repair closed the panel during the run")
+    check("repair started" not in launcher.log(), "Repair started a run during a run")
+    window.key("Escape")
+
+    part = lambda: [p for p in glob.glob(os.path.join(launcher.install, "**", "*.part"), recursive=True)
+                    if os.path.getsize(p) > 0]
+    wait_until(part, 20, "a partial download")
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "closing during the download did not end the launcher with 0")
+    parts = part()
+    check(parts, "closing removed the partial download")
+    kept = os.path.getsize(parts[0])
+    log("closed with %d bytes in %s" % (kept, os.path.basename(parts[0])))
+
+    server.set_faults([])
+    again = Launcher(launcher.install).start("--url", server.url)
+    again.wait_log("up to date with patch 1")
+    ranges = [r[2] for r in server.requests() if "/files/" in r[1] and r[2] != "-"]
+    log("range requests: %s" % ranges)
+    check(any(r.startswith("bytes=") and int(r[6:].split("-")[0]) > 0 for r in ranges),
+          "the second start did not resume the partial download")
+    check(not part(), "a partial file is left after the update")
+    Window().click(*CLOSE)
+    check(again.wait(10) == 0, "the second launcher did not close")
+
+
+def window_case():
+    _, launcher = ready_install("window")
+    launcher.start("--url", Server("window").url)
+    launcher.wait_log("up to date with patch 1")
+    window = Window()
+    x0, y0 = window.origin()
+    window.drag(300, 24, 120, 80)
+    x1, y1 = window.origin()
+    log("dragged by the header from (%d, %d) to (%d, %d)" % (x0, y0, x1, y1))
+    check(abs(x1 - x0 - 120) <= 8 and abs(y1 - y0 - 80) <= 8, "the header did not drag the window")
+    window.drag(300, 60, 120, 80)
+    x2, y2 = window.origin()
+    check((x2, y2) == (x1, y1), "the window moved when dragged below the header: (%d, %d)" % (x2, y2))
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "the close button did not end the launcher")
+
+
+def instances():
+    base = scratch("instances")
+    first = Launcher(os.path.join(base, "install"))
+    first.start()  # no update address: it fails at once and stays open
+    first.wait_log("ERROR: no update address")
+    window = Window()
+    second = Launcher(first.install).start()
+    check(second.wait(20) == 0, "the second start did not exit with 0")
+    other_case = os.path.join(base, "INSTALL", "VyrPatcher.exe")
+    third = Launcher(first.install).start(exe_path=windows_path(other_case))
+    check(third.wait(20) == 0, "the start through INSTALL did not exit with 0")
+    check(first.process.poll() is None and window.exists(), "the first launcher went away")
+    check(len(launcher_windows()) == 1, "more than one launcher window: %s" % launcher_windows())
+    check(first.log().count("update started") == 1, "a second launcher ran in the same folder")
+
+    elsewhere = Launcher(os.path.join(base, "elsewhere")).start()
+    wait_until(lambda: len(launcher_windows()) == 2, 20, "a launcher in another folder")
+    for launcher in (first, elsewhere):
+        launcher.wait_log("ERROR: no update address")
+    close_all_windows()
+    check(first.wait(10) == 0 and elsewhere.wait(10) == 0, "the launchers did not close")
+
+
+def close_all_windows():
+    """The windows lie on top of each other: close the top one, wait, then the next."""
+    while launcher_windows():
+        count = len(launcher_windows())
+        Window(window_id=launcher_windows()[-1]).click(*CLOSE)
+        wait_until(lambda: len(launcher_windows()) < count, 10, "a launcher window to close")
+
+
+def self_update():
+    server = Server("self-update")
+    new_launcher = open(env("VYR_APP_EXE"), "rb").read() + b"\0another build of the launcher\0"
+    game = make_game(scratch("self-update-game"), extra={"VyrPatcher.exe": new_launcher})
+    server.publish(game)
+    url = server.https_url if env("VYR_TEST_CA_TRUSTED") == "1" else server.url
+    launcher = Launcher(scratch("self-update-install"))
+    old = open(launcher.exe, "rb").read()
+    launcher.start("--url", url)
+    launcher.wait_log("patcher updated, restarting")
+    check(launcher.wait(20) == 0, "the old launcher did not close after updating itself")
+    launcher.wait_log("up to date with patch 1")
+    command_lines = subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, text=True).stdout
+    restarted = [line for line in command_lines.splitlines() if "VyrPatcher.exe" in line and "--updated" in line]
+    log("restarted as: %s" % restarted)
+    check(any('--url' in line and url in line for line in restarted),
+          "the new launcher was not started with --updated and --url")
+    check(open(launcher.exe, "rb").read() == new_launcher, "VyrPatcher.exe is not the new launcher")
+    check(open(launcher.exe, "rb").read() != old, "the launcher did not change")
+    wait_until(lambda: not glob.glob(os.path.join(launcher.install, "*.old.exe")), 10,
+               "the new launcher to remove the old one")
+    log_text = launcher.log()
+    check(log_text.count("update started") == 2, "not two runs in the log:\n" + log_text)
+    window = Window()
+    window.click(*CLOSE)
+    wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
+
+
+if __name__ == "__main__":
+    main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
+          "settings": settings, "during_download": during_download, "window": window_case,
+          "instances": instances, "self_update": self_update})
