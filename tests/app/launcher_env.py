@@ -293,6 +293,13 @@ def ink(picture, box, threshold=150):
     return (region.min(axis=2) > threshold - 30) & (region[:, :, 0] > threshold)
 
 
+def same_text(a, b, box):
+    """The same text in box in both pictures: the ink differs in a few pixels at most
+    (an ember drifting by), where another text differs in hundreds."""
+    first, second = ink(a, box), ink(b, box)
+    return int((first != second).sum()) <= max(10, int(0.05 * max(first.sum(), second.sum())))
+
+
 def red_ink(picture, box):
     """Text pixels in the error colour inside box."""
     left, top, right, bottom = box
