@@ -192,8 +192,14 @@ class Window:
                                           "the launcher's window")
         if not window_id:  # until its first frames are on the screen
             probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vyr-probe-%d.png" % os.getpid())
-            wait_until(lambda: self.picture(probe).max() > 0, timeout, "the window's first frame")
+            wait_until(lambda: self.drawn(probe), timeout, "the window's first frame")
             time.sleep(0.3)
+
+    def drawn(self, probe):
+        try:
+            return self.picture(probe).max() > 0
+        except Failure:  # not mapped yet
+            return False
 
     def origin(self):
         out = xdotool("getwindowgeometry", "--shell", self.id, check_result=False)
@@ -285,6 +291,13 @@ def ink(picture, box, threshold=150):
     left, top, right, bottom = box
     region = picture[top:bottom, left:right]
     return (region.min(axis=2) > threshold - 30) & (region[:, :, 0] > threshold)
+
+
+def same_text(a, b, box):
+    """The same text in box in both pictures: the ink differs in a few pixels at most
+    (an ember drifting by), where another text differs in hundreds."""
+    first, second = ink(a, box), ink(b, box)
+    return int((first != second).sum()) <= max(10, int(0.05 * max(first.sum(), second.sum())))
 
 
 def red_ink(picture, box):

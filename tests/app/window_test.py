@@ -24,11 +24,10 @@ import shutil
 import subprocess
 import time
 
-import numpy as np
 
-from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
+from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
-                          launcher_windows, load_picture, log, main, make_game, pixel, read,
+                          launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
@@ -79,6 +78,7 @@ def take_pictures(jobs, parallel=3):
     """jobs: (picture path, server, launcher arguments, delay, client preinstalled)."""
     pending = list(jobs)
     running = []
+    retried = {}
     while pending or running:
         while pending and len(running) < parallel:
             path, server, args, delay, game = pending.pop(0)
@@ -90,6 +90,13 @@ def take_pictures(jobs, parallel=3):
             running.append((launcher, path, delay))
         launcher, path, delay = running.pop(0)
         code = launcher.wait(delay + 60)
+        if code < 0 and not retried.get(path):
+            # A signal ended Wine's own process (seen once in many runs: a double free in
+            # the host's libraries while the process ended): take that picture again.
+            log("the screenshot run for %s was ended by signal %d; once more" % (path, -code))
+            retried[path] = True
+            pending.insert(0, next(job for job in jobs if job[0] == path))
+            continue
         check(code == 0, "the screenshot run for %s ended with %d" % (path, code))
         check(os.path.exists(path), "no picture at %s; log:\n%s" % (path, launcher.log()))
 
@@ -270,16 +277,15 @@ def settings():
     window = Window()
     path = lambda name: os.path.join(launcher.install, name + ".png")
     english = window.picture(path("main-en"))
-    english_status = ink(english, STATUS_LINE)
     title = (190, 76, 690, 106)
-    shows_english = lambda p: np.array_equal(ink(p, STATUS_LINE), english_status) and not is_gold(
+    shows_english = lambda p: same_text(p, english, STATUS_LINE) and not is_gold(
         pixel(p, tile_centre(0)[0], 392))
 
     window.click(*GEAR)
     panel = window.picture_until(path("panel-en"), panel_selects(0), "the panel with English selected")
     window.click(*tile_centre(1))
     german = window.picture_until(path("panel-de"), panel_selects(1), "the German tile selected")
-    check(not np.array_equal(ink(panel, title), ink(german, title)),
+    check(not same_text(panel, german, title),
           "the panel's title did not change with the German flag")
     window.click(*CANCEL)
     window.picture_until(path("cancelled"), shows_english, "English again after Cancel")
@@ -302,7 +308,7 @@ def settings():
     wait_until(lambda: "language=de" in read(settings_file), 8, "Save to write the settings file")
     saved = window.picture_until(path("saved"), lambda p: ink(p, (200, 58, 824, 88)).sum() > 50,
                                  "the notice after Save")
-    check(not np.array_equal(ink(saved, STATUS_LINE), english_status), "Save did not keep German")
+    check(not same_text(saved, english, STATUS_LINE), "Save did not keep German")
     lines = read(settings_file).split("\n")
     log("settings file after Save: %r" % lines)
     check(lines[0] == "fov=95" and lines[1] == "# the game's own comment",
