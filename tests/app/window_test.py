@@ -40,6 +40,7 @@ REPAIR = (684, 296)
 WINDOWED = (318, 172)
 SHADOWS = (304, 292)
 BIG_PACK = 1048576
+NOTICE_BOX = (182, 56, 842, 90)
 
 
 def tile_centre(language):
@@ -199,6 +200,20 @@ def play():
     launcher.start("--url", Server("play").url)
     launcher.wait_log("up to date with patch 1")
     window = Window()
+
+    # Without its client PLAY fails: a log line, the error notice, no ticket left behind,
+    # and the launcher stays ready for another try.
+    client = os.path.join(launcher.install, "VyrClient.exe")
+    os.rename(client, client + ".away")
+    for attempt in (1, 2):
+        window.click(*PLAY)
+        launcher.wait_log("cannot start ", count=attempt, timeout=10)
+        window.picture_until(os.path.join(launcher.install, "notice-%d.png" % attempt),
+                             lambda p: red_ink(p, NOTICE_BOX).sum() > 30, "the error notice")
+        check(not os.path.exists(launcher.data("patcher_ticket.txt")), "a ticket after a failed start")
+    check(launcher.log().rstrip().endswith("VyrClient.exe (2)"), "not the missing client's code:\n" + launcher.log())
+    os.rename(client + ".away", client)
+
     window.click(*PLAY)
     started_at = time.monotonic()
     record = wait_until(lambda: read(os.path.join(launcher.install, "started.txt")), 10,
@@ -306,8 +321,9 @@ def settings():
     window.click(*SHADOWS)
     window.click(*SAVE)
     wait_until(lambda: "language=de" in read(settings_file), 8, "Save to write the settings file")
-    saved = window.picture_until(path("saved"), lambda p: ink(p, (200, 58, 824, 88)).sum() > 50,
-                                 "the notice after Save")
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+    saved = window.picture_until(path("saved"), lambda p: ink(p, NOTICE_BOX).sum() > 50 and not panel_open(p),
+                                 "the notice after Save, the panel closed")
     check(not same_text(saved, english, STATUS_LINE), "Save did not keep German")
     lines = read(settings_file).split("\n")
     log("settings file after Save: %r" % lines)
