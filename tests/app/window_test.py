@@ -264,6 +264,10 @@ def retry():
     window = Window()
     failed = window.picture(os.path.join(launcher.install, "failed.png"))
     check(is_red(pixel(failed, *ACTION_BODY)), "no RETRY button after the failure")
+    window.click(300, 380)  # focus without a control
+    window.key("Return")  # Enter never retries
+    time.sleep(1)
+    check(launcher.log().count("update started") == 1, "Enter retried the failed run")
     server.publish(make_game(scratch("retry-game")))
     window.click(*PLAY)
     launcher.wait_log("update started", count=2, timeout=5)
@@ -317,6 +321,10 @@ def settings():
     window.picture_until(path("panel-en-3"), panel_selects(0), "the panel opened a third time")
     window.click(*tile_centre(1))
     window.picture_until(path("panel-de-3"), panel_selects(1), "the German tile selected a third time")
+    window.key("Return")  # Enter does nothing while the panel is open
+    time.sleep(1)
+    check("game started" not in launcher.log() and panel_selects(1)(window.picture(path("enter"))),
+          "Enter acted while the settings panel was open")
     window.click(*WINDOWED)
     window.click(*SHADOWS)
     window.click(*SAVE)
@@ -400,6 +408,14 @@ def instances():
     other_case = os.path.join(base, "INSTALL", "VyrPatcher.exe")
     third = Launcher(first.install).start(exe_path=windows_path(other_case))
     check(third.wait(20) == 0, "the start through INSTALL did not exit with 0")
+    # After a self-update the new launcher waits up to 10 s for the old one to let go of
+    # the folder; one that stays gets the front and the new start gives up.
+    waited_from = time.monotonic()
+    updated = Launcher(first.install).start("--updated")
+    check(updated.wait(40) == 0, "the start with --updated did not exit with 0")
+    waited = time.monotonic() - waited_from
+    log("the start with --updated gave up after %.1f s" % waited)
+    check(waited >= 9.5, "the start with --updated did not wait for the running launcher")
     check(first.process.poll() is None and window.exists(), "the first launcher went away")
     check(len(launcher_windows()) == 1, "more than one launcher window: %s" % launcher_windows())
     check(first.log().count("update started") == 1, "a second launcher ran in the same folder")
