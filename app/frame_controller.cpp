@@ -206,6 +206,9 @@ void LauncherWindow::PrintClient(HDC dc) {
   // from a copy of the input state without pending clicks, so nothing acts twice.
   RECT client{};
   if (!dc || !GetClientRect(window, &client)) return;
+  // Asked in the middle of a frame (a message sent while the screens act): that frame is
+  // still being drawn, so there is nothing finished to print.
+  if (renderer.CurrentTarget()) return;
   const Snapshot snapshot = updater->CopySnapshot();
   InputState printInput = input;
   printInput.clickPending = false;

@@ -225,6 +225,9 @@ class Exchange {
   }
 
   HINTERNET Request() const { return request_.get(); }
+  // The value every notification of the request carries; given again to the send call,
+  // whose context argument replaces it.
+  DWORD_PTR Context() const { return reinterpret_cast<DWORD_PTR>(holder_.state); }
   char* Buffer() { return holder_.state->buffer.data(); }
 
   enum class Outcome { Done, Failed, Cancelled, Stalled };
@@ -328,7 +331,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     Outcome outcome = exchange.Step(
         [&] {
           return WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(headers.size()),
-                                    WINHTTP_NO_REQUEST_DATA, 0, 0, 0) != FALSE;
+                                    WINHTTP_NO_REQUEST_DATA, 0, 0, exchange.Context()) != FALSE;
         },
         code, count);
     if (outcome == Outcome::Done) {

@@ -3,12 +3,22 @@
 namespace vyr::patch {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each byte as a hex digit, or -1: one lookup per digit, for the thousands of
+// digests a manifest and a cache hold.
+struct HexTable {
+  signed char value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
+                 : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                 : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                        : static_cast<signed char>(-1);
+    }
+  }
+};
+constexpr HexTable kHex;
+
+int HexValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -24,13 +34,14 @@ std::string ToHex(const std::uint8_t* bytes, std::size_t n) {
 
 bool DecodeHex(std::string_view text, std::uint8_t* out, std::size_t n) {
   if (text.size() != 2 * n) return false;
+  int bad = 0;
   for (std::size_t i = 0; i < n; ++i) {
     int high = HexValue(text[2 * i]);
     int low = HexValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
+    bad |= high | low;  // negative once any digit was not one
     out[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
-  return true;
+  return bad >= 0;
 }
 
 std::string ToLowerAscii(std::string_view text) {

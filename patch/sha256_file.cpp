@@ -20,7 +20,8 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
   patcher::FileError error;
   std::uint8_t* buffer = ThreadHashBuffer();
   if (!buffer || !stream.ok() || !file.Open(path, error)) return false;
-  if (before && !file.Stamp(*before, error)) return false;
+  if (before) *before = file.Opened();
+  patcher::FileStamp now;
   for (;;) {
     std::size_t got = 0;
     if (!file.Read(buffer, kHashReadPiece, got, error)) return false;
@@ -28,6 +29,14 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
     if (!stream.Update(buffer, got)) return false;
     hashed += got;
     if (progress && !progress(hashed)) return false;
+    // A short read of a file that holds no more is its end: no read is spent to hear so.
+    if (got < kHashReadPiece) {
+      if (!file.Stamp(now, error)) return false;
+      if (now.size == hashed) {
+        if (after) *after = now;
+        return true;
+      }
+    }
   }
   return !after || file.Stamp(*after, error);
 }

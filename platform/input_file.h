@@ -32,7 +32,10 @@ class InputFile {
   bool Open(const std::u16string& path, FileError& error);
   // Reads up to size bytes; got is 0 at the end of the file.
   bool Read(void* buffer, std::size_t size, std::size_t& got, FileError& error);
+  // The open file's size and write time now.
   bool Stamp(FileStamp& stamp, FileError& error) const;
+  // ... and as they were when it was opened, from the opening's own look at the handle.
+  const FileStamp& Opened() const { return opened_; }
 
  private:
 #ifdef _WIN32
@@ -40,6 +43,7 @@ class InputFile {
 #else
   int fd_ = -1;
 #endif
+  FileStamp opened_;
 };
 
 }  // namespace vyr::patcher

@@ -20,6 +20,16 @@ bool Failed(FileError& error, const char* step, int code) {
   return false;
 }
 
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
+  stamp.writeTime = seconds < 0 ? 0
+                                : static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
+                                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+  return stamp;
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -40,13 +50,13 @@ bool InputFile::Open(const std::u16string& path, FileError& error) {
   if (fstat(fd, &st) != 0) code = errno;
   else if (S_ISDIR(st.st_mode)) code = EISDIR;
   else if (!S_ISREG(st.st_mode)) code = EINVAL;
-  else if (fcntl(fd, F_SETFL, 0) != 0) code = errno;
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   if (code != 0) {
     close(fd);
     return Failed(error, "open", code);
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
+  opened_ = StampOf(st);
   return true;
 }
 
@@ -66,11 +76,7 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return Failed(error, "fstat", fd_ < 0 ? EBADF : errno);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
-  stamp.writeTime = seconds < 0 ? 0
-                                : static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
-                                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+  stamp = StampOf(st);
   return true;
 }
 

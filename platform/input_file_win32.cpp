@@ -29,7 +29,7 @@ bool InputFile::Open(const std::u16string& path, FileError& error) {
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(error, "CreateFileW", GetLastError());
   handle_ = file;
-  return true;
+  return Stamp(opened_, error);
 }
 
 bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError& error) {

@@ -1,6 +1,9 @@
 #include "updater/install_walk.h"
 
+#include <algorithm>
+#include <atomic>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "patch/hex.h"
@@ -16,6 +19,8 @@ constexpr bool kNamesIgnoreCase = true;  // NTFS: one file whatever the case of 
 #else
 constexpr bool kNamesIgnoreCase = false;
 #endif
+
+constexpr std::size_t kMostWalkThreads = 8;
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -70,44 +75,60 @@ InstallWalk WalkInstall(const std::u16string& launcherDir, const std::vector<pat
   }
   // The folder keys point into the paths; the folders keep their own copy from here on.
 
-  std::string lowered;
-  for (const FolderFiles& folder : folders) {
-    const std::u16string folderPath = folder.folder.empty() ? launcherDir : InstallPath(launcherDir, folder.folder);
-    const bool sweepable = !HasDataElement(folder.folder);
-    std::string keyPrefix = patch::ToLowerAscii(folder.folder);
-    if (!keyPrefix.empty()) keyPrefix += '/';
-    bool missing = false;
-    FileError error;
-    bool scanned = ScanFolder(
-        folderPath,
-        [&](const ScannedEntry& item) {
-          std::string_view name = item.name;
-          if (kNamesIgnoreCase) {
-            lowered.assign(name);
-            for (char& c : lowered) c = LowerAscii(c);
-            name = lowered;
-          }
-          auto found = folder.byName.find(name);
-          if (found != folder.byName.end()) {
-            walk.listed[found->second] = ListedStatus{item.kind, item.size, item.writeTime};
-            return;
-          }
-          if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
-          std::u16string itemName = ToUtf16(item.name);
-          walk.partials.push_back(FoundPartial{JoinPath(folderPath, itemName),
-                                               keyPrefix + patch::ToLowerAscii(item.name),
-                                               item.kind == EntryKind::File ? item.size : 0, sweepable});
-        },
-        missing, error);
-    if (scanned) continue;
-    // A folder that cannot be listed: ask for each of its files by name.
-    for (const auto& [name, index] : folder.byName) {
-      std::uint64_t size = 0;
-      std::uint64_t writeTime = 0;
-      const std::u16string path = InstallPath(launcherDir, files[index].path);
-      if (RegularFileSizeAndTime(path, size, writeTime)) walk.listed[index] = ListedStatus{EntryKind::File, size, writeTime};
-      else walk.listed[index].kind = IsPresent(path) ? EntryKind::Other : EntryKind::Missing;
+  // Folders are listed on a few threads at once: on a warm cache the listing is mostly
+  // one stat per file, which the kernel serves in parallel.
+  std::vector<std::vector<FoundPartial>> partialsOf(folders.size());
+  std::atomic<std::size_t> nextFolder{0};
+  auto scanFolders = [&] {
+    std::string lowered;
+    for (std::size_t f = nextFolder.fetch_add(1); f < folders.size(); f = nextFolder.fetch_add(1)) {
+      const FolderFiles& folder = folders[f];
+      std::vector<FoundPartial>& partials = partialsOf[f];
+      const std::u16string folderPath = folder.folder.empty() ? launcherDir : InstallPath(launcherDir, folder.folder);
+      const bool sweepable = !HasDataElement(folder.folder);
+      std::string keyPrefix = patch::ToLowerAscii(folder.folder);
+      if (!keyPrefix.empty()) keyPrefix += '/';
+      bool missing = false;
+      FileError error;
+      bool scanned = ScanFolder(
+          folderPath,
+          [&](const ScannedEntry& item) {
+            std::string_view name = item.name;
+            if (kNamesIgnoreCase) {
+              lowered.assign(name);
+              for (char& c : lowered) c = LowerAscii(c);
+              name = lowered;
+            }
+            auto found = folder.byName.find(name);
+            if (found != folder.byName.end()) {
+              walk.listed[found->second] = ListedStatus{item.kind, item.size, item.writeTime};
+              return;
+            }
+            if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
+            partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)),
+                                            keyPrefix + patch::ToLowerAscii(item.name),
+                                            item.kind == EntryKind::File ? item.size : 0, sweepable});
+          },
+          missing, error);
+      if (scanned) continue;
+      // A folder that cannot be listed: ask for each of its files by name.
+      for (const auto& [name, index] : folder.byName) {
+        std::uint64_t size = 0;
+        std::uint64_t writeTime = 0;
+        const std::u16string path = InstallPath(launcherDir, files[index].path);
+        if (RegularFileSizeAndTime(path, size, writeTime)) walk.listed[index] = ListedStatus{EntryKind::File, size, writeTime};
+        else walk.listed[index].kind = IsPresent(path) ? EntryKind::Other : EntryKind::Missing;
+      }
     }
+  };
+  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t threads = std::min<std::size_t>({folders.size(), cores == 0 ? 1 : cores, kMostWalkThreads});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(scanFolders);
+  scanFolders();
+  for (std::thread& helper : helpers) helper.join();
+  for (auto& partials : partialsOf) {
+    for (auto& found : partials) walk.partials.push_back(std::move(found));
   }
   return walk;
 }

@@ -1,5 +1,6 @@
 // The download stage: stale partial files swept, the free space checked, and the files
 // of the download list fetched a few at a time, each over its own connection.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
+#include "platform/volume.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/stage_files.h"
@@ -107,11 +109,43 @@ bool Updater::DownloadStage(UpdateRun& run) {
   }
   if (run.downloads.empty()) return true;
 
-  std::uint64_t needed = total - present + kDiskMargin;
-  std::uint64_t freeBytes = 0;
-  FileError spaceError;
-  if (FreeDiskSpace(launcherDir, freeBytes, spaceError) && freeBytes < needed) {
-    return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
+  // Free space is judged on each volume the downloads go to ("pack" may be a link to
+  // another drive), against the bytes still to come there plus the margin.
+  struct VolumeNeed {
+    std::u16string folder;  // an existing folder on it
+    std::uint64_t bytes = 0;
+  };
+  std::vector<std::pair<std::u16string, VolumeNeed>> volumes;
+  std::unordered_map<std::u16string, std::size_t> volumeOfFolder;
+  for (const patch::FileEntry& entry : run.downloads) {
+    std::u16string folder = ParentPath(InstallPath(launcherDir, entry.path));
+    auto known = volumeOfFolder.find(folder);
+    std::size_t slot = 0;
+    if (known != volumeOfFolder.end()) {
+      slot = known->second;
+    } else {
+      // The nearest folder that exists already is where the missing ones will be made.
+      std::u16string existing = folder;
+      while (existing.size() > launcherDir.size() && !IsFolder(existing)) existing = ParentPath(existing);
+      std::u16string volume;
+      FileError ignored;
+      if (!VolumeOf(existing, volume, ignored)) volume = u"?" + existing;
+      auto same = std::find_if(volumes.begin(), volumes.end(), [&](const auto& v) { return v.first == volume; });
+      slot = static_cast<std::size_t>(same - volumes.begin());
+      if (same == volumes.end()) volumes.push_back({volume, VolumeNeed{existing, 0}});
+      volumeOfFolder.emplace(folder, slot);
+    }
+    auto found = partialSizes.find(PartialKey(entry));
+    std::uint64_t held = found == partialSizes.end() ? 0 : (found->second < entry.size ? found->second : entry.size);
+    volumes[slot].second.bytes += entry.size - held;
+  }
+  for (const auto& [volume, need] : volumes) {
+    std::uint64_t needed = need.bytes + kDiskMargin;
+    std::uint64_t freeBytes = 0;
+    FileError spaceError;
+    if (FreeDiskSpace(need.folder, freeBytes, spaceError) && freeBytes < needed) {
+      return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
+    }
   }
 
   const std::size_t count = run.downloads.size();

@@ -2,6 +2,7 @@
 // find out; the check cache lets unchanged files through without hashing.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "patch/crypto.h"
@@ -18,7 +19,8 @@ namespace vyr::patcher {
 
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
-  run.cache = ReadCheckCache(DataFilePath(launcherDir, kCacheFileName));
+  // The cache is read while the folders are walked: neither needs the other.
+  std::thread cacheReader([&] { run.cache = ReadCheckCache(DataFilePath(launcherDir, kCacheFileName)); });
   const std::string launcherKey = patch::ToLowerAscii(manifest.patcher);
 
   // Each path is lowered once; the walk and the cache both use that key.
@@ -27,6 +29,7 @@ bool Updater::FileCheckStage(UpdateRun& run) {
   for (const patch::FileEntry& entry : manifest.files) keys.push_back(patch::ToLowerAscii(entry.path));
   InstallWalk walk = WalkInstall(launcherDir, manifest.files, keys);
   run.partials = std::move(walk.partials);
+  cacheReader.join();
 
   std::vector<std::size_t> toHash;
   std::uint64_t hashTotal = 0;

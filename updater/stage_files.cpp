@@ -10,6 +10,12 @@ bool IsPresent(const std::u16string& path) {
   return !ReadStatus(path, status, error) || status.kind != EntryKind::Missing;
 }
 
+bool IsFolder(const std::u16string& path) {
+  FileStatus status;
+  FileError error;
+  return ReadStatus(path, status, error) && status.kind == EntryKind::Folder;
+}
+
 bool RegularFileSize(const std::u16string& path, std::uint64_t& size) {
   FileStatus status;
   FileError error;

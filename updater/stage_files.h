@@ -8,6 +8,8 @@ namespace vyr::patcher {
 
 // Something (file, folder, link) is at path, or its status cannot be read.
 bool IsPresent(const std::u16string& path);
+// True when path is a folder (links followed).
+bool IsFolder(const std::u16string& path);
 // True when path is a regular file (links followed); size then holds its size.
 bool RegularFileSize(const std::u16string& path, std::uint64_t& size);
 // The same, with the file's last-write time from the same query (0 when unknown).

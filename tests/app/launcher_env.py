@@ -192,8 +192,14 @@ class Window:
                                           "the launcher's window")
         if not window_id:  # until its first frames are on the screen
             probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vyr-probe-%d.png" % os.getpid())
-            wait_until(lambda: self.picture(probe).max() > 0, timeout, "the window's first frame")
+            wait_until(lambda: self.drawn(probe), timeout, "the window's first frame")
             time.sleep(0.3)
+
+    def drawn(self, probe):
+        try:
+            return self.picture(probe).max() > 0
+        except Failure:  # not mapped yet
+            return False
 
     def origin(self):
         out = xdotool("getwindowgeometry", "--shell", self.id, check_result=False)

@@ -79,6 +79,7 @@ def take_pictures(jobs, parallel=3):
     """jobs: (picture path, server, launcher arguments, delay, client preinstalled)."""
     pending = list(jobs)
     running = []
+    retried = {}
     while pending or running:
         while pending and len(running) < parallel:
             path, server, args, delay, game = pending.pop(0)
@@ -90,6 +91,13 @@ def take_pictures(jobs, parallel=3):
             running.append((launcher, path, delay))
         launcher, path, delay = running.pop(0)
         code = launcher.wait(delay + 60)
+        if code < 0 and not retried.get(path):
+            # A signal ended Wine's own process (seen once in many runs: a double free in
+            # the host's libraries while the process ended): take that picture again.
+            log("the screenshot run for %s was ended by signal %d; once more" % (path, -code))
+            retried[path] = True
+            pending.insert(0, next(job for job in jobs if job[0] == path))
+            continue
         check(code == 0, "the screenshot run for %s ended with %d" % (path, code))
         check(os.path.exists(path), "no picture at %s; log:\n%s" % (path, launcher.log()))
 

@@ -5,6 +5,11 @@
 #include <chrono>
 #include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include "engine_fixture.h"
 #include "patch/hex.h"
 #include "test_env.h"
@@ -234,6 +239,101 @@ TEST_F(DownloadTest, PartialFileThatCannotBeResumedStartsOverWithinTheTotal) {
     }
     EXPECT_EQ(ranges, c.ranges);
   }
+}
+
+// The bytes a partial file already holds are hashed before the transfer goes on: a
+// partial file whose first bytes are wrong is caught although the rest arrives intact.
+TEST_F(DownloadTest, ResumedPartialFileWithWrongOldBytesIsCaught) {
+  std::string content = Pattern(500000, 22);
+  patch::FileEntry entry = PublishPack(content);
+  std::string held = content.substr(0, 200000);
+  held[1234] = static_cast<char>(held[1234] ^ 0x55);
+  WriteFile(PartOf(entry), held);
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_TRUE(LogHas("damaged download of pack/a.vpak, fetching it again"));
+  std::vector<std::string> ranges;
+  for (const ServedRequest& r : FileRequests()) {
+    if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=200000-", "-"}));
+}
+
+// A 206 that starts elsewhere than asked would splice the wrong bytes onto the partial
+// file: it is refused, the partial file discarded and the file fetched from byte 0.
+TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {
+  std::string content = Pattern(300000, 23);
+  patch::FileEntry entry = PublishPack(content);
+  WriteFile(PartOf(entry), content.substr(0, 1000));
+  SetFaults(EntryRule(entry, R"("times": 1, "range_from": 0)"));
+  ClearRequests();
+  auto updater = MakeUpdater();
+  std::uint64_t highest = 0;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (now.phase == Phase::Downloading && now.doneBytes > highest) highest = now.doneBytes;
+  });
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_LE(highest, s.totalBytes);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_TRUE(LogHas("download pack/a.vpak (attempt 1): the server sent another range than the one asked for"));
+  std::vector<std::string> ranges;
+  for (const ServedRequest& r : FileRequests()) {
+    if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=1000-", "-"}));
+}
+
+#ifndef _WIN32
+// Writes beyond a size limit fail (as on a full disk): the run ends at once with the
+// cannot-write text, and the log keeps the system's reason.
+TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
+  patch::FileEntry entry = PublishPack(Pattern(3u << 20, 24));
+  ClearRequests();
+  patcher::Snapshot s;
+  {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 1u << 20;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    s = RunOnce();
+    setrlimit(RLIMIT_FSIZE, &old);
+  }
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, PartOf(entry).filename().u16string());
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot write " + PartOf(entry).string() + ": write failed (27)");
+  EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty()) << "a write error is not retried";
+  std::size_t packRequests = 0;
+  for (const ServedRequest& r : FileRequests()) packRequests += r.target == "files/" + patch::ToHex(entry.sha256.data(), 32);
+  EXPECT_EQ(packRequests, 1u);
+}
+#endif
+
+// "pack" on another volume (a link to a small one): free space is judged there.
+TEST_F(DownloadTest, FreeSpaceIsJudgedOnTheVolumeEachDownloadGoesTo) {
+  fs::path volume = EnvPath("VYR_TEST_SMALL_VOLUME");
+  if (volume.empty()) GTEST_SKIP() << "no small volume (mounting needs root)";
+  fs::remove_all(volume / "pack");
+  fs::create_directories(volume / "pack");
+  fs::create_directories(install);
+  std::error_code linkError;
+  fs::create_directory_symlink(volume / "pack", Installed("pack"), linkError);
+  if (linkError) GTEST_SKIP() << "no folder links here";
+  std::uint64_t freeBytes = 0;
+  patcher::FileError error;
+  ASSERT_TRUE(patcher::FreeDiskSpace(U16(volume), freeBytes, error));
+  // Fits the install folder's disk easily, but not the small volume with the margin.
+  std::uint64_t size = freeBytes - (32u << 20);
+  PublishPatch(1, {Serve("pack/big.vpak", std::string(size, 'b'))});
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorDiskSpace);
+  EXPECT_EQ(s.errorArg, U16(std::to_string((size + (64u << 20)) >> 20) + " MB"));
+  EXPECT_EQ(LogLines().back(), "ERROR: disk full");
+  fs::remove_all(site / "files");
 }
 
 // Nothing to resume in an empty file, but it must exist before it can be verified.

@@ -123,8 +123,11 @@ class Scene:
         s = self.seed_of(5)
         # High wisps, stretched long and thin, drifting across the moon.
         warp = noise.fbm(x / 300.0, y / 80.0, s + 1, octaves=3)
-        wisp = noise.fbm(x / 520.0 + warp * 1.6, y / 34.0 + warp * 0.8, s, octaves=6)
-        wisp = smoothstep(0.52, 0.80, wisp) * np.exp(-((y - 190.0) / 120.0) ** 2)
+        wisp_n = noise.fbm(x / 520.0 + warp * 1.6, y / 34.0 + warp * 0.8, s, octaves=6)
+        wisp = smoothstep(0.52, 0.80, wisp_n) * np.exp(-((y - 190.0) / 120.0) ** 2)
+        # The upper edge of a wisp catches the moon: compare with the density a little higher.
+        above = noise.fbm(x / 520.0 + warp * 1.6, (y - 5.0) / 34.0 + warp * 0.8, s, octaves=6)
+        rim = np.clip(wisp_n - above, 0, 0.06) / 0.06
         # A heavier bank above the far mountains.
         bank_n = noise.fbm(x / 260.0 + warp, y / 60.0, s + 2, octaves=6)
         bank = smoothstep(0.45, 0.72, bank_n) * np.exp(-((y - 370.0) / 70.0) ** 2)
@@ -132,15 +135,11 @@ class Scene:
         base = rgb(0x121828)
         lit = rgb(0xA3AEC6)
         warm = rgb(0xB4521C)
-        # The upper edge of a cloud catches the moon: compare with the density a little higher.
-        above = noise.fbm(x / 520.0 + warp * 1.6, (y - 5.0) / 34.0 + warp * 0.8, s, octaves=6)
-        rim = np.clip((wisp_n := noise.fbm(x / 520.0 + warp * 1.6, y / 34.0 + warp * 0.8, s, octaves=6)) - above, 0, 0.06) / 0.06
         colour = (base + lit * (moonlit * (0.55 + 0.9 * rim))[..., None]
                   + warm * (self.fire_light * 1.1)[..., None])
         self.paint(colour, wisp * 0.55)
         bank_colour = rgb(0x0F1420) + lit * (moonlit * 0.5)[..., None] + warm * (self.fire_light * 1.4)[..., None]
         self.paint(bank_colour, bank * 0.8)
-        del wisp_n
 
     # --- land ------------------------------------------------------------
     def profile(self, base, amp, scale, seed, octaves=8, sharp=1.0):
@@ -149,23 +148,26 @@ class Scene:
         f = noise.fbm(xs / (scale * 3.0), np.full_like(xs, 1.3), seed + 5, octaves=3)
         return base - amp * (r ** sharp * 0.8 + (f - 0.3) * 0.9)
 
-    def relief(self, top, scale, seed, light_x, light_y, octaves=4):
-        """Bump shading of rock below row `top`: how much each point faces the light
-        (about -1..1), and the rock's height 0..1. Rows above `top` are zero."""
+    def relief(self, top, scale, seed, octaves=4):
+        """Rock below row `top`: its height 0..1 and slope, for `facing`. Rows above `top` are zero."""
         r0 = int(max(top, 0))
         x, y = self.x[r0:], self.y[r0:]
         warp = noise.fbm(x / (scale * 4), y / (scale * 4), seed + 1, octaves=3) * 2.0
+
         def height(dx, dy):
             return noise.fbm((x + dx) / scale + warp, (y + dy) / scale, seed, octaves=octaves)
         h = height(0.0, 0.0)
-        gx = height(2.0, 0.0) - h
-        gy = height(0.0, 2.0) - h
+        out = np.zeros((3, H, W))
+        out[0, r0:] = h
+        out[1, r0:] = (height(2.0, 0.0) - h) * scale / 3.0
+        out[2, r0:] = (height(0.0, 2.0) - h) * scale / 3.0
+        return out
+
+    @staticmethod
+    def facing(rock, light_x, light_y):
+        """How much the rock faces a light in the picture's plane, about -1..1."""
         norm = np.hypot(light_x, light_y)
-        shade = np.zeros((H, W))
-        height_out = np.zeros((H, W))
-        shade[r0:] = np.clip((gx * light_x + gy * light_y) / norm * scale / 3.0, -1.0, 1.0)
-        height_out[r0:] = h
-        return shade, height_out
+        return np.clip((rock[1] * light_x + rock[2] * light_y) / norm, -1.0, 1.0)
 
     def range_layer(self, crest, colour, moon_colour, fire_colour, haze, seed, grain, shadowed=None):
         """A mountain range below the crest line, shaded by its relief, the moon and the fire."""
@@ -174,7 +176,9 @@ class Scene:
         below = np.maximum(y - crest[None, :], 0.0)
         mx, my, _ = MOON
         top = crest.min() - 2
-        shade, h = self.relief(top, grain, seed, 1.0, -0.7)
+        rock = self.relief(top, grain, seed)
+        h = rock[0]
+        shade = self.facing(rock, 1.0, -0.7)
         # Faces turned up and towards the moon catch the light, the others stay dark.
         shade_moon = np.clip(shade * 0.6 + 0.15, 0.0, 1.0)
         moon_near = np.exp(-np.abs(x - mx) / 480.0)
@@ -185,7 +189,7 @@ class Scene:
             moonlight = moonlight * (1.0 - shadowed[None, :] * np.exp(-below / 45.0))
         moonlight = moonlight[..., None]
         # The fire lies beyond the ridges: it edges their crests and faintly lights the faces turned to it.
-        fire_shade, _ = self.relief(top, grain, seed, -1.0, -0.4)
+        fire_shade = self.facing(rock, -1.0, -0.4)
         edge = np.exp(-below / 2.0) * 0.25 + np.exp(-below / 30.0) * 0.12
         firelight = (self.fire_light * (edge + 0.15 * np.clip(fire_shade, 0, 1) * h))[..., None]
         col = colour + moon_colour * moonlight + fire_colour * firelight
@@ -235,7 +239,8 @@ class Scene:
             self.camp_fire(fx, near[int(fx)] - 9.0, strength, s + 10 + i)
         inside = np.clip(y - near[None, :] + 0.5, 0.0, 1.0)
         below = np.maximum(y - near[None, :], 0.0)
-        shade, h = self.relief(near.min() - 2, 30.0, s + 4, 1.0, -0.8)
+        rock = self.relief(near.min() - 2, 30.0, s + 4)
+        shade, h = self.facing(rock, 1.0, -0.8), rock[0]
         # Only the crest catches the fire beyond it; the moon picks out a little of the rock.
         rim = np.exp(-below / 2.5) * self.fire_light ** 2
         moon = np.clip(shade, 0, 1) * h * np.exp(-below / 90.0) * smoothstep(300.0, 1000.0, x)
@@ -333,7 +338,7 @@ def finish(img, seed):
     # Grain coarse and strong enough to survive the JPEG encoder, which would
     # otherwise smooth the dark sky back into visible steps.
     grain = (noise.fbm(x / 1.7, y / 1.7, seed * 7 + 3, octaves=2) - 0.5) * 0.05
-    dither = (noise._hash(ix, iy, seed * 7 + 4) + noise._hash(ix, iy, seed * 7 + 5) - 1.0) / 255.0
+    dither = (noise.hash01(ix, iy, seed * 7 + 4) + noise.hash01(ix, iy, seed * 7 + 5) - 1.0) / 255.0
     out = out + grain[..., None] * (0.5 + out) + dither[..., None]
     return np.clip(np.round(out * 255.0), 0, 255).astype(np.uint8)
 

@@ -80,7 +80,12 @@ def _tower(c, cx, hw, top, foot, crown, seed):
     c.rect(l - 2, top - 3, r + 2, top + 2)
     if crown == "cone" or crown == "spire":
         height = hw * (3.9 if crown == "spire" else 3.1)
-        c.poly([(l - 3, top - 2), (cx, top - 2 - height), (r + 3, top - 2)])
+        # The great towers carry their roof inside the parapet, with pinnacles at its corners.
+        inset = 2.5 if hw >= 12 else -3.0
+        c.poly([(l + inset, top - 2), (cx, top - 2 - height), (r - inset, top - 2)])
+        if hw >= 12:
+            for px in (l - 0.5, r + 0.5):
+                c.poly([(px - 2.0, top - 1), (px, top - 5 - hw * 0.9), (px + 2.0, top - 1)])
         if crown == "spire":
             tip = top - 2 - height
             c.rect(cx - 0.6, tip - 16, cx + 0.6, tip + 9)

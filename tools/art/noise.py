@@ -8,7 +8,7 @@ import numpy as np
 _MASK = 0xFFFFFFFF
 
 
-def _hash(ix, iy, seed):
+def hash01(ix, iy, seed):
     """A well-mixed 32-bit hash of integer lattice points, as floats in [0, 1)."""
     h = (ix.astype(np.int64) * 374761393 + iy.astype(np.int64) * 668265263
          + (seed * 2246822519 & _MASK)) & _MASK
@@ -32,10 +32,10 @@ def value(x, y, seed):
     fy = _fade(y - y0)
     ix = x0.astype(np.int64)
     iy = y0.astype(np.int64)
-    a = _hash(ix, iy, seed)
-    b = _hash(ix + 1, iy, seed)
-    c = _hash(ix, iy + 1, seed)
-    d = _hash(ix + 1, iy + 1, seed)
+    a = hash01(ix, iy, seed)
+    b = hash01(ix + 1, iy, seed)
+    c = hash01(ix, iy + 1, seed)
+    d = hash01(ix + 1, iy + 1, seed)
     top = a + (b - a) * fx
     bottom = c + (d - c) * fx
     return top + (bottom - top) * fy

@@ -1,0 +1,163 @@
+// Several files at once, each over its own connection: progress over all of them, one
+// failure stopping the rest, cancel, and one file at a time when asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "patch/hex.h"
+#include "updater/local_files.h"
+
+namespace vyr::test {
+namespace {
+
+using patcher::Phase;
+using patcher::Text;
+
+namespace fs = std::filesystem;
+
+class ParallelTest : public EngineTest {
+ protected:
+  std::string Rule(const patch::FileEntry& entry, const std::string& rule) {
+    return R"({"path": "/)" + name + "/files/" + patch::ToHex(entry.sha256.data(), 32) + R"(", )" + rule + "}";
+  }
+  std::string AllFiles(const std::string& rule) { return R"({"path": "/)" + name + R"(/files/*", )" + rule + "}"; }
+
+  std::unique_ptr<patcher::Updater> MakeWithJobs(int jobs) {
+    patcher::UpdaterOptions options;
+    options.downloadJobs = jobs;
+    return MakeUpdater(false, options);
+  }
+
+  fs::path PartOf(const patch::FileEntry& entry) { return fs::path(patcher::PartPath(U16(install), entry)); }
+
+  // Partial files that exist but hold no byte yet: transfers waiting for their answer.
+  int Waiting(const std::vector<patch::FileEntry>& files) {
+    int n = 0;
+    for (const patch::FileEntry& f : files) {
+      std::error_code error;
+      if (fs::exists(PartOf(f), error) && fs::file_size(PartOf(f), error) == 0) ++n;
+    }
+    return n;
+  }
+
+  std::vector<std::string> LogStarting(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+};
+
+// Every answer waits 150 ms: with N jobs up to N transfers wait at once, with 1 never two.
+// The shown number counts started files and never goes back; the bytes of all files count.
+TEST_F(ParallelTest, UpToNFilesAtOnceWithProgressOverAllOfThem) {
+  std::vector<patch::FileEntry> files;
+  for (int i = 0; i < 10; ++i) files.push_back(Serve("maps/m" + std::to_string(i) + ".dat", Pattern(20000 + 1000 * i, 30 + i)));
+  files.insert(files.begin(), Serve("VyrClient.exe", "client"));
+  PublishPatch(1, files);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(install);
+    fs::create_directories(install);
+    SetFaults("[" + AllFiles(R"("delay": 0.15)") + "]");
+    auto updater = MakeWithJobs(jobs);
+    int mostWaiting = 0;
+    std::int32_t lastIndex = 0;
+    bool indexWentBack = false;
+    std::uint64_t lastDone = 0;
+    bool doneWentBack = false;
+    patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+      if (now.phase != Phase::Downloading) return;
+      mostWaiting = std::max(mostWaiting, Waiting(files));
+      if (now.fileIndex < lastIndex) indexWentBack = true;
+      if (now.doneBytes < lastDone || now.doneBytes > now.totalBytes) doneWentBack = true;
+      lastIndex = now.fileIndex;
+      lastDone = now.doneBytes;
+    });
+    ASSERT_EQ(s.phase, Phase::Ready);
+    EXPECT_EQ(s.fileIndex, 11);
+    EXPECT_EQ(s.fileCount, 11);
+    EXPECT_EQ(s.doneBytes, s.totalBytes);
+    EXPECT_FALSE(indexWentBack);
+    EXPECT_FALSE(doneWentBack);
+    if (jobs == 1) {
+      EXPECT_LE(mostWaiting, 1);
+    } else {
+      EXPECT_GE(mostWaiting, 2);
+    }
+    for (const patch::FileEntry& f : files) EXPECT_EQ(ReadFile(Installed(f.path)), ReadFile(site / "files" / patch::ToHex(f.sha256.data(), 32))) << f.path;
+  }
+}
+
+// One file answers 404 while three others are still arriving slowly: those transfers are
+// cancelled, the run fails naming the file that failed, and nothing is installed.
+TEST_F(ParallelTest, OneFailingFileCancelsTheOthersAndFailsTheRun) {
+  std::vector<patch::FileEntry> slow = {Serve("pack/a.vpak", Pattern(4u << 20, 41)), Serve("pack/b.vpak", Pattern(4u << 20, 42)),
+                                        Serve("pack/c.vpak", Pattern(4u << 20, 43))};
+  patch::FileEntry bad = Serve("pack/bad.vpak", Pattern(5000, 44));
+  std::vector<patch::FileEntry> files = slow;
+  files.push_back(bad);
+  files.insert(files.begin(), Serve("VyrClient.exe", "client"));
+  PublishPatch(1, files);
+  std::string rules = "[" + Rule(bad, R"("delay": 0.5, "status": 404)");
+  for (const patch::FileEntry& f : slow) rules += ", " + Rule(f, R"("rate": 1000000)");
+  SetFaults(rules + "]");
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  EXPECT_EQ(s.errorArg, u"pack/bad.vpak");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download pack/bad.vpak");
+  EXPECT_EQ(LogStarting("ERROR").size(), 1u);
+  for (const patch::FileEntry& f : slow) {
+    SCOPED_TRACE(f.path);
+    EXPECT_FALSE(fs::exists(Installed(f.path)));
+    ASSERT_TRUE(fs::exists(PartOf(f)));
+    EXPECT_LT(fs::file_size(PartOf(f)), f.size) << "the transfer went on after the failure";
+    EXPECT_EQ(LogStarting("download " + f.path + " (attempt 1): cancelled").size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+  // The next run resumes what the cancelled transfers left.
+  SetFaults("[]");
+  ClearRequests();
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  for (const ServedRequest& r : Requests()) {
+    for (const patch::FileEntry& f : slow) {
+      if (r.target == "files/" + patch::ToHex(f.sha256.data(), 32)) {
+        EXPECT_NE(r.range, "-") << f.path;
+      }
+    }
+  }
+}
+
+TEST_F(ParallelTest, CancelWhileSeveralFilesArriveEndsQuietly) {
+  std::vector<patch::FileEntry> files = {Serve("VyrClient.exe", "client")};
+  for (int i = 0; i < 4; ++i) files.push_back(Serve("pack/p" + std::to_string(i) + ".vpak", Pattern(3u << 20, 50 + i)));
+  PublishPatch(1, files);
+  SetFaults("[" + AllFiles(R"("rate": 1000000)") + "]");
+  auto updater = MakeUpdater();
+  bool cancelled = false;
+  patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+    if (!cancelled && now.phase == Phase::Downloading && now.fileIndex >= 3 && now.doneBytes > (1u << 20)) {
+      updater->RequestCancel();
+      cancelled = true;
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(s.phase, Phase::Downloading);
+  EXPECT_FALSE(updater->running.load());
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  int partial = 0;
+  for (const patch::FileEntry& f : files) {
+    EXPECT_FALSE(fs::exists(Installed(f.path))) << f.path;
+    partial += fs::exists(PartOf(f)) ? 1 : 0;
+  }
+  EXPECT_GE(partial, 2);
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+}
+
+}  // namespace
+}  // namespace vyr::test
