@@ -11,9 +11,7 @@ import os
 import sys
 import time
 
-import numpy as np
-
-from launcher_env import Failure, Launcher, Window, ink, log, wait_until
+from launcher_env import Failure, Launcher, Window, log, same_text, wait_until
 
 PLAY = (878, 518)
 BUTTON_LABEL = (782, 480, 974, 556)
@@ -59,8 +57,7 @@ def main():
         log("   the launcher started VyrClient.exe --patched=%s" % open(ticket_file).read())
     else:
         log("   the launcher started VyrClient.exe with its ticket (already taken by the client)")
-    label = ink(ready, BUTTON_LABEL)
-    picture(window, "starting", lambda p: not np.array_equal(ink(p, BUTTON_LABEL), label))
+    picture(window, "starting", lambda p: not same_text(p, ready, BUTTON_LABEL))
     # The demo client removes the ticket file once it has accepted the ticket.
     wait_until(lambda: not os.path.exists(ticket_file), 20, "the demo client to accept its ticket")
     log("   the demo client accepted the ticket (data/patcher_ticket.txt is used up)")

@@ -95,7 +95,8 @@ class Server:
              "--link", "website", "https://vyr.example/", "--link", "discord", "https://discord.gg/vyr",
              "--news", "2026-12-30|Patch %d|New maps, faster downloads and fixes." % version,
              game_dir, self.root],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            timeout=180)
         check(result.returncode == 0, "vyr-publish failed:\n" + result.stdout)
 
     def set_faults(self, rules):
@@ -161,7 +162,7 @@ class Launcher:
     def log(self):
         return read(os.path.join(self.install, "data", "patcher_log.txt"))
 
-    def wait_log(self, text, timeout=30, count=1):
+    def wait_log(self, text, timeout=60, count=1):
         return wait_until(lambda: self.log().count(text) >= count, timeout,
                           "%r in the launcher's log; it holds:\n%s" % (text, self.log()))
 
@@ -172,8 +173,11 @@ class Launcher:
 # ---- The window on the X display ---------------------------------------------------------
 
 def xdotool(*args, check_result=True):
-    result = subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
+    try:
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("xdotool %s did not return" % " ".join(map(str, args)))
     if check_result and result.returncode != 0:
         raise Failure("xdotool %s failed: %s" % (" ".join(map(str, args)), result.stderr))
     return result.stdout
@@ -234,7 +238,7 @@ class Window:
         xdotool("key", name)
         time.sleep(0.4)
 
-    def picture_until(self, path, predicate, what, timeout=8):
+    def picture_until(self, path, predicate, what, timeout=20):
         """Pictures of the window until one satisfies predicate (frames are slow under
         load, so a click shows a frame or two later); the last one is kept at path."""
         deadline = time.monotonic() + timeout
@@ -248,8 +252,11 @@ class Window:
 
     def picture(self, path):
         """What the X server shows of the window, as an RGB array."""
-        result = subprocess.run(["import", "-window", self.id, path], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True)
+        try:
+            result = subprocess.run(["import", "-window", self.id, path], stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("import of the window did not return")
         check(result.returncode == 0, "import failed: " + result.stdout)
         return load_picture(path)
 
@@ -291,6 +298,13 @@ def ink(picture, box, threshold=150):
     left, top, right, bottom = box
     region = picture[top:bottom, left:right]
     return (region.min(axis=2) > threshold - 30) & (region[:, :, 0] > threshold)
+
+
+def same_text(a, b, box):
+    """The same text in box in both pictures: the ink differs in a few pixels at most
+    (an ember drifting by), where another text differs in hundreds."""
+    first, second = ink(a, box), ink(b, box)
+    return int((first != second).sum()) <= max(10, int(0.05 * max(first.sum(), second.sum())))
 
 
 def red_ink(picture, box):

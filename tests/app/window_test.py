@@ -24,11 +24,10 @@ import shutil
 import subprocess
 import time
 
-import numpy as np
 
-from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
+from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
-                          launcher_windows, load_picture, log, main, make_game, pixel, read,
+                          launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
@@ -41,6 +40,7 @@ REPAIR = (684, 296)
 WINDOWED = (318, 172)
 SHADOWS = (304, 292)
 BIG_PACK = 1048576
+NOTICE_BOX = (182, 56, 842, 90)
 
 
 def tile_centre(language):
@@ -200,6 +200,20 @@ def play():
     launcher.start("--url", Server("play").url)
     launcher.wait_log("up to date with patch 1")
     window = Window()
+
+    # Without its client PLAY fails: a log line, the error notice, no ticket left behind,
+    # and the launcher stays ready for another try.
+    client = os.path.join(launcher.install, "VyrClient.exe")
+    os.rename(client, client + ".away")
+    for attempt in (1, 2):
+        window.click(*PLAY)
+        launcher.wait_log("cannot start ", count=attempt, timeout=10)
+        window.picture_until(os.path.join(launcher.install, "notice-%d.png" % attempt),
+                             lambda p: red_ink(p, NOTICE_BOX).sum() > 30, "the error notice")
+        check(not os.path.exists(launcher.data("patcher_ticket.txt")), "a ticket after a failed start")
+    check(launcher.log().rstrip().endswith("VyrClient.exe (2)"), "not the missing client's code:\n" + launcher.log())
+    os.rename(client + ".away", client)
+
     window.click(*PLAY)
     started_at = time.monotonic()
     record = wait_until(lambda: read(os.path.join(launcher.install, "started.txt")), 10,
@@ -278,16 +292,15 @@ def settings():
     window = Window()
     path = lambda name: os.path.join(launcher.install, name + ".png")
     english = window.picture(path("main-en"))
-    english_status = ink(english, STATUS_LINE)
     title = (190, 76, 690, 106)
-    shows_english = lambda p: np.array_equal(ink(p, STATUS_LINE), english_status) and not is_gold(
+    shows_english = lambda p: same_text(p, english, STATUS_LINE) and not is_gold(
         pixel(p, tile_centre(0)[0], 392))
 
     window.click(*GEAR)
     panel = window.picture_until(path("panel-en"), panel_selects(0), "the panel with English selected")
     window.click(*tile_centre(1))
     german = window.picture_until(path("panel-de"), panel_selects(1), "the German tile selected")
-    check(not np.array_equal(ink(panel, title), ink(german, title)),
+    check(not same_text(panel, german, title),
           "the panel's title did not change with the German flag")
     window.click(*CANCEL)
     window.picture_until(path("cancelled"), shows_english, "English again after Cancel")
@@ -308,9 +321,10 @@ def settings():
     window.click(*SHADOWS)
     window.click(*SAVE)
     wait_until(lambda: "language=de" in read(settings_file), 8, "Save to write the settings file")
-    saved = window.picture_until(path("saved"), lambda p: ink(p, (200, 58, 824, 88)).sum() > 50,
-                                 "the notice after Save")
-    check(not np.array_equal(ink(saved, STATUS_LINE), english_status), "Save did not keep German")
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+    saved = window.picture_until(path("saved"), lambda p: ink(p, NOTICE_BOX).sum() > 50 and not panel_open(p),
+                                 "the notice after Save, the panel closed")
+    check(not same_text(saved, english, STATUS_LINE), "Save did not keep German")
     lines = read(settings_file).split("\n")
     log("settings file after Save: %r" % lines)
     check(lines[0] == "fov=95" and lines[1] == "# the game's own comment",

@@ -336,6 +336,33 @@ TEST_F(DownloadTest, FreeSpaceIsJudgedOnTheVolumeEachDownloadGoesTo) {
   fs::remove_all(site / "files");
 }
 
+// A link planted at a partial file's name (symbolic or hard) is replaced, never written
+// through: the file outside the install stays as it was.
+TEST_F(DownloadTest, LinkAtAPartialFileNameIsNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    bool hard;
+  };
+  const Case cases[] = {{"symbolic link", false}, {"hard link", true}};
+  std::string content = Pattern(200000, 25);
+  patch::FileEntry entry = PublishPack(content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    fs::path outside = ScratchDir("outside_" + name + (c.hard ? "_hard" : "_soft")) / "victim.bin";
+    WriteFile(outside, "precious");
+    fs::create_directories(PartOf(entry).parent_path());
+    std::error_code error;
+    if (c.hard) fs::create_hard_link(outside, PartOf(entry), error);
+    else fs::create_symlink(outside, PartOf(entry), error);
+    if (error) GTEST_SKIP() << "no links here";
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    EXPECT_EQ(ReadFile(outside), "precious");
+    EXPECT_FALSE(fs::is_symlink(Installed("pack/a.vpak")));
+  }
+}
+
 // Nothing to resume in an empty file, but it must exist before it can be verified.
 TEST_F(DownloadTest, EmptyFileIsInstalled) {
   PublishPatch(1, {Serve("maps/empty.bin", "")});

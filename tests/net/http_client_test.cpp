@@ -517,18 +517,29 @@ TEST_F(HttpClientTest, CancelEndsABlockedWaitAtOnce) {
   Put("files/body.bin", content);
   SetFaults(R"([{"path": "/files/headers.bin", "stall_headers": 40},
                 {"path": "/files/body.bin", "stall_after": 100000, "stall": 40}])");
-  Background headers, body;
+  Background connect, headers, body;
+  connect.Start(test::EnvText("VYR_TEST_STUCK_URL") + "files/body.bin");
   headers.Start(fault_ + "files/headers.bin");
   body.Start(fault_ + "files/body.bin");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   auto cancelledAt = std::chrono::steady_clock::now();
+  connect.cancel = true;
   headers.cancel = true;
   body.cancel = true;
+  auto latency = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count(); };
+  connect.thread.join();
+  double connectLatency = latency();
   headers.thread.join();
-  double headersLatency = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count();
+  double headersLatency = latency();
   body.thread.join();
-  double bodyLatency = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count();
-  std::printf("cancel latency: header wait %.3f s, body read %.3f s\n", headersLatency, bodyLatency);
+  double bodyLatency = latency();
+  std::printf("cancel latency: connect %.3f s, header wait %.3f s, body read %.3f s\n", connectLatency,
+              headersLatency, bodyLatency);
+
+  EXPECT_FALSE(connect.fetched.result.ok);
+  EXPECT_EQ(U8(connect.fetched.result.error), "cancelled");
+  EXPECT_EQ(connect.fetched.result.status, 0);
+  EXPECT_LT(connectLatency, 5.0);
 
   EXPECT_FALSE(headers.fetched.result.ok);
   EXPECT_EQ(U8(headers.fetched.result.error), "cancelled");

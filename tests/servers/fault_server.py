@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """A small HTTP server for tests that serves a folder and misbehaves on request.
 
-Usage: fault_server.py --root DIR --port-file FILE [--watch-pid PID]
+Usage: fault_server.py --root DIR --port-file FILE [--stuck-port-file FILE] [--watch-pid PID]
 
 It binds a free port on 127.0.0.1 and writes the port number to FILE. It serves the
 files of DIR like a plain static server (GET, "Range: bytes=N-" and "bytes=N-M" with
 206, 416 past the end), one request per connection.
+
+With --stuck-port-file it also listens on a second port, whose one-place backlog it
+fills itself and never accepts from: a connect to that port hangs (the handshake's SYN is
+dropped), which is how a blocked connect is tested on loopback.
 
 Faults: DIR/_faults.json, read at every request, holds a JSON list of rules. The first
 rule whose "path" (an fnmatch pattern over the request path without its query) matches
@@ -266,10 +270,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--stuck-port-file", default="")
     parser.add_argument("--watch-pid", type=int, default=0)
     args = parser.parse_args()
     ROOT = os.path.realpath(args.root)
     server = Server(("127.0.0.1", 0), Handler)
+    if args.stuck_port_file:
+        stuck = socket.socket()
+        stuck.bind(("127.0.0.1", 0))
+        stuck.listen(0)
+        filler = socket.socket()
+        filler.connect(stuck.getsockname())  # takes the one place in the backlog
+        write_atomic(args.stuck_port_file, "%d\n" % stuck.getsockname()[1])
     write_atomic(args.port_file, "%d\n" % server.server_address[1])
     if args.watch_pid:
         threading.Thread(target=watch, args=(args.watch_pid, server), daemon=True).start()
