@@ -14,6 +14,7 @@
 #include "patch/hex.h"
 #include "platform/file_ops.h"
 #include "updater/engine_text.h"
+#include "updater/hash_pipe.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
 #include "updater/stage_files.h"
@@ -119,6 +120,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       std::uint64_t written = 0;
       std::uint64_t writebackFrom = offset;
       bool writeFailed = false;
+      HashPipe hasher(stream);
       HttpResult result = http.Get(
           url, offset,
           [&](const char* data, std::uint64_t n) {
@@ -127,7 +129,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
               writeFailed = true;
               return false;
             }
-            stream.Update(data, static_cast<std::size_t>(n));
+            hasher.Feed(data, static_cast<std::size_t>(n));
             written += n;
             streamBytes += n;
             if (offset + written - writebackFrom >= kWritebackEvery) {
@@ -138,6 +140,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
             return true;
           },
           stop);
+      hasher.Drain();
       if (writeFailed) {
         // A full disk is not a network fault: retrying cannot help.
         CannotWrite(failure, path, error);
