@@ -16,6 +16,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
   window_test.py instances            one launcher per folder, also through a path in
                                       other letter case
   window_test.py self_update          an old launcher replaces itself and restarts
+  window_test.py self_update_minimized   the same while the window is minimized
 """
 
 import glob
@@ -24,6 +25,7 @@ import shutil
 import subprocess
 import time
 
+import numpy as np
 
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
@@ -34,6 +36,7 @@ LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
 PLAY = (878, 518)
 GEAR = (912, 23)
 CLOSE = (992, 23)
+MINIMIZE = (952, 23)
 CANCEL = (627, 503)
 SAVE = (769, 503)
 REPAIR = (684, 296)
@@ -464,7 +467,35 @@ def self_update():
     wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
 
 
+def self_update_minimized():
+    """The restart after a self-update happens also while the window is minimized."""
+    server = Server("self-update-minimized")
+    new_launcher = open(env("VYR_APP_EXE"), "rb").read() + b"\0another build of the launcher\0"
+    server.publish(make_game(scratch("self-update-minimized-game"), extra={"VyrPatcher.exe": new_launcher}))
+    # The manifest comes late, so the window is minimized before the update begins.
+    server.set_faults([{"path": "manifest.vyr", "stall_headers": 12, "times": 1}])
+    launcher = Launcher(scratch("self-update-minimized-install"))
+    launcher.start("--url", server.url)
+    window = Window()
+    window.click(*MINIMIZE)
+    # Without a window manager the minimized window stays mapped, but nothing is drawn
+    # into it any more: two pictures a second apart are the same.
+    def still():
+        first = window.picture(os.path.join(launcher.install, "a.png"))
+        time.sleep(1)
+        return np.array_equal(first, window.picture(os.path.join(launcher.install, "b.png")))
+    wait_until(still, 15, "the window to stop drawing")
+    check("manifest 1 ok" not in launcher.log(), "the update began before the window was minimized")
+    launcher.wait_log("patcher updated, restarting")
+    check(launcher.wait(20) == 0, "the minimized launcher did not close after updating itself")
+    launcher.wait_log("up to date with patch 1")
+    check(open(launcher.exe, "rb").read() == new_launcher, "VyrPatcher.exe is not the new launcher")
+    Window().click(*CLOSE)
+    wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
+
+
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
           "settings": settings, "during_download": during_download, "window": window_case,
-          "instances": instances, "self_update": self_update})
+          "instances": instances, "self_update": self_update,
+          "self_update_minimized": self_update_minimized})
