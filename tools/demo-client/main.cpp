@@ -59,22 +59,51 @@ std::string InstalledPatch(const fs::path& folder) {
   return state.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
 }
 
+// How this program was started, for the demo's output.
+std::string CommandLine(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  const wchar_t* line = GetCommandLineW();
+  int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(size - 1));
+  return text;
+#else
+  std::string text;
+  for (int i = 0; i < argc; ++i) text += (i ? " " : "") + std::string(argv[i]);
+  return text;
+#endif
+}
+
+// Every line goes to standard output and to data/demo_client_log.txt: started by the
+// launcher, the client has no terminal to write to.
+void Say(const fs::path& folder, const std::string& line, std::FILE* stream = stdout) {
+  std::fprintf(stream, "VyrClient: %s\n", line.c_str());
+  std::fflush(stream);
+  std::ofstream out(folder / "data" / "demo_client_log.txt", std::ios::binary | std::ios::app);
+  out << "VyrClient: " << line << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const fs::path folder = ProgramFolder(argc > 0 ? argv[0] : "");
+  Say(folder, "started as " + CommandLine(argc, argv));
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string ticket, message;
   if (!vyr::demo::TicketFromArguments(arguments, ticket, message)) {
-    std::fprintf(stderr, "VyrClient: %s\n", message.c_str());
+    Say(folder, message, stderr);
     return 1;
   }
 
-  const fs::path folder = ProgramFolder(argc > 0 ? argv[0] : "");
   const fs::path ticketFile = folder / fs::path(std::string(vyr::demo::kTicketFile));
   std::string content;
   bool found = ReadWhole(ticketFile, content);
   if (!vyr::demo::CheckTicket(ticket, found, content, message)) {
-    std::fprintf(stderr, "VyrClient: %s\n", message.c_str());
+    Say(folder, message, stderr);
     return 1;
   }
 
@@ -84,7 +113,8 @@ int main(int argc, char** argv) {
   fs::remove(ticketFile, ignored);
 
   std::string patch = InstalledPatch(folder);
-  std::printf("VyrClient: ticket accepted, patch %s installed; the game would start now.\n",
-              patch.empty() ? "(unknown)" : patch.c_str());
+  Say(folder, "ticket accepted (the same as in " + std::string(vyr::demo::kTicketFile) + "), patch " +
+                  (patch.empty() ? std::string("(unknown)") : patch) +
+                  " installed; the game would start now.");
   return 0;
 }
