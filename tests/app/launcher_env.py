@@ -194,10 +194,11 @@ class Window:
     def __init__(self, timeout=30, window_id=None):
         self.id = window_id or wait_until(lambda: (launcher_windows() or [None])[0], timeout,
                                           "the launcher's window")
-        if not window_id:  # until its first frames are on the screen
-            probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vyr-probe-%d.png" % os.getpid())
-            wait_until(lambda: self.drawn(probe), timeout, "the window's first frame")
-            time.sleep(0.3)
+        # Until its first frames are on the screen: before them no control is hot, and a
+        # click on the close button would land in the drag strip.
+        probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vyr-probe-%d.png" % os.getpid())
+        wait_until(lambda: self.drawn(probe), timeout, "the window's first frame")
+        time.sleep(0.3)
 
     def drawn(self, probe):
         try:

@@ -27,7 +27,7 @@ import time
 
 import numpy as np
 
-from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Launcher,
+from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write)
@@ -433,10 +433,15 @@ def instances():
 
 def close_all_windows():
     """The windows lie on top of each other: close the top one, wait, then the next."""
+    deadline = time.monotonic() + 60
     while launcher_windows():
+        check(time.monotonic() < deadline, "the launcher windows did not close")
         count = len(launcher_windows())
         Window(window_id=launcher_windows()[-1]).click(*CLOSE)
-        wait_until(lambda: len(launcher_windows()) < count, 10, "a launcher window to close")
+        try:
+            wait_until(lambda: len(launcher_windows()) < count, 5, "a launcher window to close")
+        except Failure:
+            log("a click on a close button was not taken; once more")
 
 
 def self_update():
