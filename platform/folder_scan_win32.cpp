@@ -39,7 +39,8 @@ void NameOf(const wchar_t* name, std::string& out) {
 bool ScanFolder(const std::u16string& folder, const std::function<void(const ScannedEntry&)>& visit,
                 bool& missing, FileError& error) {
   missing = false;
-  const std::u16string pattern = JoinPath(folder, u"*");
+  // The long form: a folder deep in an install folder may pass MAX_PATH.
+  const std::u16string pattern = JoinPath(Win32LongPath(folder), u"*");
   WIN32_FIND_DATAW data;
   Search search(FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern.c_str()), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
