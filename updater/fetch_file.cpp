@@ -120,7 +120,13 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       std::uint64_t written = 0;
       std::uint64_t writebackFrom = offset;
       bool writeFailed = false;
-      HashPipe hasher(stream);
+      // Bytes hashed have been written: their writeback starts from the hashing side,
+      // where a busy disk may make the call wait.
+      HashPipe hasher(stream, [&](std::uint64_t hashedNow) {
+        if (hashedNow - (writebackFrom - offset) < kWritebackEvery) return;
+        file->StartWriteback(writebackFrom, offset + hashedNow - writebackFrom);
+        writebackFrom = offset + hashedNow;
+      });
       HttpResult result = http.Get(
           url, offset,
           [&](const char* data, std::uint64_t n) {
@@ -132,10 +138,6 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
             hasher.Feed(data, static_cast<std::size_t>(n));
             written += n;
             streamBytes += n;
-            if (offset + written - writebackFrom >= kWritebackEvery) {
-              file->StartWriteback(writebackFrom, offset + written - writebackFrom);
-              writebackFrom = offset + written;
-            }
             progress(n);
             return true;
           },

@@ -12,7 +12,8 @@ constexpr std::size_t kBufferSize = 256u << 10;  // one piece of the HTTP client
 
 }  // namespace
 
-HashPipe::HashPipe(patch::Sha256Stream& stream) : stream_(stream) {}
+HashPipe::HashPipe(patch::Sha256Stream& stream, std::function<void(std::uint64_t)> afterPiece)
+    : stream_(stream), afterPiece_(std::move(afterPiece)) {}
 
 HashPipe::~HashPipe() {
   if (!thread_.joinable()) return;
@@ -30,6 +31,8 @@ void HashPipe::Feed(const char* data, std::size_t size) {
     if (inlineBytes_ + size <= kInlineBytes) {
       inlineBytes_ += size;
       stream_.Update(data, size);
+      hashed_ += size;
+      if (afterPiece_) afterPiece_(hashed_);
       return;
     }
     for (std::size_t i = 0; i < kBuffers; ++i) {
@@ -71,6 +74,8 @@ void HashPipe::Work() {
     busy_ = true;
     lock.unlock();
     stream_.Update(buffers_[buffer].get(), bytes);
+    hashed_ += bytes;
+    if (afterPiece_) afterPiece_(hashed_);
     lock.lock();
     busy_ = false;
     free_.push_back(buffer);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,10 @@ namespace vyr::patcher {
 
 class HashPipe {
  public:
-  explicit HashPipe(patch::Sha256Stream& stream);
+  // afterPiece (optional) runs after each piece is hashed, on the hashing thread once there
+  // is one, with the bytes hashed so far: work that may block (starting writeback) there
+  // does not hold up the transfer.
+  explicit HashPipe(patch::Sha256Stream& stream, std::function<void(std::uint64_t)> afterPiece = {});
   // Hashes what is still queued, then ends the thread.
   ~HashPipe();
   HashPipe(const HashPipe&) = delete;
@@ -34,7 +38,9 @@ class HashPipe {
   void Work();
 
   patch::Sha256Stream& stream_;
+  std::function<void(std::uint64_t)> afterPiece_;
   std::uint64_t inlineBytes_ = 0;
+  std::uint64_t hashed_ = 0;
   std::vector<std::unique_ptr<char[]>> buffers_;
   std::mutex mutex_;
   std::condition_variable changed_;
