@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+
+#include "i18n/catalogue.h"
 
 namespace vyr::patcher {
 namespace {
@@ -115,11 +118,17 @@ std::u16string PercentText(float fraction) {
 }
 
 std::u16string JoinStatusPieces(std::initializer_list<std::u16string_view> pieces) {
+  // In a right-to-left language each piece is isolated as right-to-left: otherwise the
+  // separator between two pieces that end and start in Latin letters ("101.1 MB",
+  // "380 KB/s") joins them into one left-to-right run and the units trade places.
+  const bool isolate = std::string_view(GetLanguage(CurrentLanguage()).code) == "ar";
   std::u16string text;
   bool first = true;
   for (std::u16string_view piece : pieces) {
     if (!first) text += kStatusSeparator;
+    if (isolate) text += u'\u2067';  // RIGHT-TO-LEFT ISOLATE
     text += piece;
+    if (isolate) text += u'\u2069';  // POP DIRECTIONAL ISOLATE
     first = false;
   }
   return text;

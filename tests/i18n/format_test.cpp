@@ -124,6 +124,12 @@ TEST_F(FormatTest, StatusLinePieces) {
   EXPECT_EQ(LauncherVersionText(), u"Launcher 1.0");
   EXPECT_EQ(JoinStatusPieces({u"a", u"b", u"c"}), u"a   \u00B7   b   \u00B7   c");
   EXPECT_EQ(JoinStatusPieces({u"only"}), u"only");
+  // Arabic: each piece its own right-to-left isolate, so that Latin units of two
+  // neighbouring pieces never merge across the separator.
+  SetLanguage(6);
+  EXPECT_EQ(JoinStatusPieces({u"1 MB", u"2 KB"}),
+            u"\u20671 MB\u2069   \u00B7   \u20672 KB\u2069");
+  SetLanguage(0);
 
   SetLanguage(1);
   EXPECT_EQ(RemainingTimeText(0, 5 * 1048576, 1048576), u"noch 6 s");
