@@ -1,9 +1,38 @@
-#include <set>
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 #include "patch/manifest.h"
 
 namespace vyr::patch {
 namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Paths are kept as views into the manifest text and compared as ToLowerAscii would
+// lower them, so checking a path costs no copy.
+struct NoCaseHash {
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : text) {
+      hash ^= static_cast<unsigned char>(LowerAscii(c));
+      hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+  }
+};
+
+using NoCaseSet = std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual>;
 
 bool HasControlByte(std::string_view text) {
   for (char c : text) {
@@ -19,7 +48,12 @@ bool IsProgramName(std::string_view value) {
 // What one line after the header does to the manifest; an empty result means success.
 class LineParser {
  public:
-  explicit LineParser(Manifest& manifest) : manifest_(manifest) {}
+  // text must outlive the parser: the path sets point into it.
+  LineParser(Manifest& manifest, std::string_view text) : manifest_(manifest) {
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    manifest_.files.reserve(lines);
+    paths_.reserve(lines);
+  }
 
   const char* Apply(std::string_view keyword, std::string_view value) {
     if (keyword == "version") {
@@ -40,9 +74,7 @@ class LineParser {
     return nullptr;
   }
 
-  bool ListsFile(const std::string& lowered_path) const {
-    return lowered_paths_.count(lowered_path) != 0;
-  }
+  bool ListsFile(std::string_view path) const { return paths_.count(path) != 0; }
 
  private:
   void ApplyLink(std::string_view value) {
@@ -75,9 +107,8 @@ class LineParser {
     if (!DecodeHex(hash, entry.sha256.data(), entry.sha256.size())) return "bad file hash";
     if (!ParseDecimal(size_text, entry.size) || entry.size > kMaxFileSize) return "bad file size";
     if (!IsAllowedFilePath(path)) return "file path not allowed";
-    const std::string lowered = ToLowerAscii(path);
-    if (!lowered_paths_.insert(lowered).second) return "file listed twice";
-    if (!FitsBesideTheOthers(lowered)) return "file path is also a folder";
+    if (!paths_.insert(path).second) return "file listed twice";
+    if (!FitsBesideTheOthers(path)) return "file path is also a folder";
     entry.path.assign(path);
     manifest_.files.push_back(std::move(entry));
     return nullptr;
@@ -86,20 +117,20 @@ class LineParser {
   // No listed file may stand where another one needs a folder ("pack" beside
   // "pack/base.vpak"): no install could ever hold both. Folder names compare without
   // regard to case, as Windows does.
-  bool FitsBesideTheOthers(const std::string& lowered) {
-    if (lowered_folders_.count(lowered) != 0) return false;
-    for (std::size_t slash = lowered.find('/'); slash != std::string::npos; slash = lowered.find('/', slash + 1)) {
-      if (lowered_paths_.count(lowered.substr(0, slash)) != 0) return false;
+  bool FitsBesideTheOthers(std::string_view path) {
+    if (folders_.count(path) != 0) return false;
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+      if (paths_.count(path.substr(0, slash)) != 0) return false;
     }
-    for (std::size_t slash = lowered.find('/'); slash != std::string::npos; slash = lowered.find('/', slash + 1)) {
-      lowered_folders_.insert(lowered.substr(0, slash));
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+      folders_.insert(path.substr(0, slash));
     }
     return true;
   }
 
   Manifest& manifest_;
-  std::set<std::string, std::less<>> lowered_paths_;
-  std::set<std::string, std::less<>> lowered_folders_;
+  NoCaseSet paths_;    // every listed file
+  NoCaseSet folders_;  // every folder a listed file needs
 };
 
 }  // namespace
@@ -110,7 +141,7 @@ bool ParseManifest(std::string_view text, Manifest& manifest, std::string& error
     error = "empty manifest";
     return false;
   }
-  LineParser parser(manifest);
+  LineParser parser(manifest, text);
   bool header_seen = false;
   std::uint64_t line_number = 0;
   std::size_t pos = 0;
@@ -150,7 +181,7 @@ bool ParseManifest(std::string_view text, Manifest& manifest, std::string& error
     error = "manifest without version or files";
     return false;
   }
-  if (!parser.ListsFile(ToLowerAscii(manifest.game))) {
+  if (!parser.ListsFile(manifest.game)) {
     error = "manifest does not list the game";
     return false;
   }

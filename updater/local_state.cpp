@@ -1,5 +1,6 @@
 #include "updater/local_state.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "patch/hex.h"
@@ -19,15 +20,22 @@ constexpr std::uint64_t kMaxCacheBytes = 32u << 20;
 // file of at most maxBytes is read; anything else there (a FIFO, a device, a huge file)
 // reads as absent.
 std::string ReadText(const std::u16string& path, std::uint64_t maxBytes, bool& ok) {
-  std::string bytes;
-  FileError error;
-  ok = ReadRegularFile(path, maxBytes, bytes, error);
   std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
+  FileError error;
+  ok = ReadRegularFile(path, maxBytes, text, error);
+  // Compacted in place a line at a time: the cache can be megabytes.
+  std::size_t kept = text.find("\r\n");
+  if (kept == std::string::npos) return text;
+  std::size_t from = kept + 1;  // the line feed stays
+  for (;;) {
+    const std::size_t next = text.find("\r\n", from);
+    const std::size_t end = next == std::string::npos ? text.size() : next;
+    std::copy(text.begin() + from, text.begin() + end, text.begin() + kept);
+    kept += end - from;
+    if (next == std::string::npos) break;
+    from = next + 1;
   }
+  text.resize(kept);
   return text;
 }
 
@@ -141,7 +149,8 @@ CheckCache ReadCheckCache(const std::u16string& path) {
     if (!reader.RestOfLine(filePath)) break;
     if (!vyr::patch::DecodeHex(digest, entry.sha256.data(), entry.sha256.size())) continue;
     if (!vyr::patch::IsAllowedFilePath(filePath)) continue;
-    cache[vyr::patch::ToLowerAscii(filePath)] = entry;
+    // The file is written in key order, so each key usually goes at the end.
+    cache.insert_or_assign(cache.end(), vyr::patch::ToLowerAscii(filePath), entry);
   }
   return cache;
 }
