@@ -331,6 +331,8 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
   if (!S_ISREG(st.st_mode)) return Failed(error, "open", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Failed(error, "open", EFBIG);
+  // One allocation of the right size rather than doublings that copy megabytes.
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   return ReadAll(file.fd, maxBytes, bytes, error);
 }
 

@@ -340,6 +340,8 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   }
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > maxBytes) return Failed(error, "CreateFileW", ERROR_FILE_TOO_LARGE);
+  // One allocation of the right size rather than doublings that copy megabytes.
+  bytes.reserve(static_cast<std::size_t>(size));
   return ReadAll(file.value, maxBytes, bytes, error);
 }
 
