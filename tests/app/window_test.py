@@ -238,7 +238,9 @@ def play():
 
 def enter():
     server, launcher = ready_install("enter")
-    server.set_faults([{"path": "files/*", "stall_after": 100000, "stall": 4}])
+    # A long pause in every file keeps the run in Downloading while Enter is pressed,
+    # however slowly the window answers on a busy machine.
+    server.set_faults([{"path": "files/*", "stall_after": 100000, "stall": 15}])
     launcher.start("--url", server.url)
     launcher.wait_log("downloading ")
     window = Window()
@@ -248,7 +250,8 @@ def enter():
     check("game started" not in launcher.log() and "cannot start" not in launcher.log(),
           "Enter did something during the download")
     check(not os.path.exists(launcher.data("patcher_ticket.txt")), "a ticket during the download")
-    launcher.wait_log("up to date with patch 1", timeout=30)
+    check("up to date" not in launcher.log(), "the download ended before Enter was pressed")
+    launcher.wait_log("up to date with patch 1", timeout=60)
     window.key("Return")
     started_at = time.monotonic()
     launcher.wait_log("game started", timeout=5)
