@@ -161,16 +161,24 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     updater.Start(options.repair);
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
+    // The view is redrawn at its own pace, but the end of the run is seen within a
+    // millisecond: a short run should not wait out a redraw interval.
+    const auto showEvery = std::chrono::milliseconds(terminal ? 100 : 20);
+    auto nextShow = std::chrono::steady_clock::now();
     for (;;) {
       if (Interrupted() && !cancelled) {
         updater.RequestCancel();
         cancelled = true;
       }
-      bool done = !updater.running.load();
-      s = updater.CopySnapshot();
-      view.Show(s);
+      const bool done = !updater.running.load();
+      const auto now = std::chrono::steady_clock::now();
+      if (done || now >= nextShow) {
+        s = updater.CopySnapshot();
+        view.Show(s);
+        nextShow = now + showEvery;
+      }
       if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 100 : 20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     view.End();
     if (cancelled || Interrupted()) {
