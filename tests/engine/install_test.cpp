@@ -72,7 +72,11 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   fs::path held = target;
   held += ".held";
   ASSERT_TRUE(WaitFor(held));
-  fs::remove(held);
+  // The helper closes its marker just after making it: retry until it lets go.
+  std::error_code ignored;
+  for (int i = 0; i < 100 && !fs::remove(held, ignored) && fs::exists(held, ignored); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
   const std::vector<std::string> expectedCodes = {"32", "5"};
 #else
