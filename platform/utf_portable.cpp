@@ -47,8 +47,14 @@ int FollowingBytes(std::uint8_t lead) {
 
 std::string Utf16ToUtf8Portable(std::u16string_view text) {
   std::string out;
+  // Paths are mostly ASCII: that run is copied without a look at each unit's encoding.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  out.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -71,9 +77,14 @@ std::string Utf16ToUtf8Portable(std::u16string_view text) {
 // U+10FFFF (that byte is taken).
 std::u16string Utf8ToUtf16Portable(std::string_view bytes) {
   std::u16string out;
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+  out.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(bytes[i]);
+  if (ascii == bytes.size()) return out;
   out.reserve(bytes.size());
   const std::size_t n = bytes.size();
-  std::size_t i = 0;
+  std::size_t i = ascii;
   while (i < n) {
     const auto lead = static_cast<std::uint8_t>(bytes[i]);
     if (lead < 0x80) {
