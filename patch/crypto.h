@@ -68,6 +68,9 @@ bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t*
 bool SplitManifestSignature(std::string_view body, std::string_view& signed_part,
                             ManifestSignature& signature);
 
+// The 64 bytes of a "signature HEX" line (blanks around it allowed, no line feed).
+bool ParseSignatureLine(std::string_view line, ManifestSignature& signature);
+
 // True only when signature is a valid ECDSA P-256 signature of digest under key, a
 // 72-byte ECCPUBLICBLOB.
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "patch/file_list.h"
 #include "patch/hex.h"
 
 namespace vyr::patch {
@@ -28,12 +31,6 @@ struct NewsItem {
   std::string text;
 };
 
-struct FileEntry {
-  std::string path;  // relative to the install folder, "/" separated, case as written
-  std::uint64_t size = 0;
-  std::array<std::uint8_t, 32> sha256{};
-};
-
 // All byte strings are UTF-8 exactly as the manifest wrote them.
 struct Manifest {
   std::uint64_t version = 0;  // 0: the manifest named no version
@@ -43,7 +40,52 @@ struct Manifest {
   std::string website;
   std::string discord;
   std::vector<NewsItem> news;
-  std::vector<FileEntry> files;
+  FileList files;
+};
+
+// Fills a manifest from the lines of its signed part as they come, so that a download
+// can be parsed while it arrives. The manifest must outlive the parser.
+class ManifestParser {
+ public:
+  // Resets manifest.
+  explicit ManifestParser(Manifest& manifest);
+  ManifestParser(const ManifestParser&) = delete;
+  ManifestParser& operator=(const ManifestParser&) = delete;
+
+  // The next line, without its line feed. False once a line has been refused; the lines
+  // after it are then ignored.
+  bool AddLine(std::string_view line);
+  // After the last line: false, with error set, when a line was refused or the manifest
+  // lacks what every manifest needs.
+  bool Finish(std::string& error);
+
+ private:
+  const char* Apply(std::string_view keyword, std::string_view value);
+  void ApplyLink(std::string_view value);
+  const char* ApplyNews(std::string_view value);
+  const char* ApplyFile(std::string_view value);
+  bool FitsBesideTheOthers(std::string_view path);
+
+  struct FolderHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const;
+  };
+  struct FolderEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
+  Manifest& manifest_;
+  bool headerSeen_ = false;
+  std::uint64_t lineNumber_ = 0;
+  std::string failure_;  // the refused line's message, with its number
+  // Every folder a listed file needs, compared without regard to case, and which lengths
+  // they have: a path of another length needs no look in the set.
+  std::unordered_set<std::string, FolderHash, FolderEqual> folders_;
+  std::bitset<256> folderLengths_;
+  // The folder of the last file added: a file in the same folder needs no new prefixes.
+  std::string lastFolder_;
+  bool anyFile_ = false;
 };
 
 // Resets manifest and fills it from the signed part of a manifest. On false, error holds

@@ -1,57 +1,71 @@
-#include <set>
-
 #include "patch/manifest.h"
+#include "patch/no_case.h"
 
 namespace vyr::patch {
 namespace {
 
-bool IsPathCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '/';
-}
-
-// Windows opens these as devices whatever folder or extension they carry.
-bool IsReservedDeviceName(std::string_view lowered_stem) {
-  static const std::set<std::string, std::less<>> kNames = [] {
-    std::set<std::string, std::less<>> names = {"con", "prn", "aux", "nul"};
-    for (char digit = '1'; digit <= '9'; ++digit) {
-      names.insert(std::string("com") + digit);
-      names.insert(std::string("lpt") + digit);
+// Letters, digits, "-", ".", "_" and "/": one lookup per byte.
+struct PathCharacters {
+  bool allowed[256];
+  constexpr PathCharacters() : allowed() {
+    for (int c = 0; c < 256; ++c) {
+      allowed[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '.' || c == '_' || c == '/';
     }
-    return names;
-  }();
-  return kNames.find(lowered_stem) != kNames.end();
+  }
+};
+constexpr PathCharacters kPathCharacters;
+
+// Windows opens these as devices whatever folder or extension they carry: con, prn, aux,
+// nul, com1-com9, lpt1-lpt9 in any case.
+bool IsReservedDeviceName(std::string_view stem) {
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  char lowered[3];
+  for (std::size_t i = 0; i < 3; ++i) lowered[i] = LowerAsciiChar(stem[i]);
+  const std::string_view head(lowered, 3);
+  if (stem.size() == 3) return head == "con" || head == "prn" || head == "aux" || head == "nul";
+  return (head == "com" || head == "lpt") && stem[3] >= '1' && stem[3] <= '9';
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+// tail is lower case.
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  const char* at = text.data() + text.size() - tail.size();
+  for (std::size_t i = tail.size(); i-- > 0;) {
+    if (LowerAsciiChar(at[i]) != tail[i]) return false;
+  }
+  return true;
+}
+
+// The rules one segment (a name between slashes) must meet.
+bool IsAllowedSegment(std::string_view segment, std::size_t stemLength, bool first) {
+  if (segment.empty() || segment.back() == '.') return false;
+  if (IsReservedDeviceName(segment.substr(0, stemLength))) return false;
+  // The launcher keeps its own files in "data".
+  return !(first && segment.size() == 4 && EqualNoCase(segment, "data"));
 }
 
 }  // namespace
 
+// One pass and no copy: the check runs on every line of a manifest and of the check cache.
 bool IsAllowedFilePath(std::string_view text) {
   if (text.empty() || text.size() > kMaxPathLength) return false;
-  if (text.front() == '/' || text.back() == '/') return false;
-  for (char c : text) {
-    if (!IsPathCharacter(c)) return false;
+  std::size_t start = 0;           // of the current segment
+  std::size_t stem = std::string_view::npos;  // length of its name before the first "."
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!kPathCharacters.allowed[static_cast<unsigned char>(c)]) return false;
+    if (c == '.' && stem == std::string_view::npos) {
+      stem = i - start;
+    } else if (c == '/') {
+      if (!IsAllowedSegment(text.substr(start, i - start), stem, start == 0)) return false;
+      start = i + 1;
+      stem = std::string_view::npos;
+    }
   }
-  const std::string lowered = ToLowerAscii(text);
-  std::string_view rest = lowered;
-  bool first = true;
-  while (true) {
-    std::size_t slash = rest.find('/');
-    std::string_view segment = rest.substr(0, slash);
-    if (segment.empty() || segment.back() == '.') return false;
-    if (IsReservedDeviceName(segment.substr(0, segment.find('.')))) return false;
-    // The launcher keeps its own files in "data".
-    if (first && segment == "data") return false;
-    first = false;
-    if (slash == std::string_view::npos) break;
-    rest = rest.substr(slash + 1);
-  }
+  if (!IsAllowedSegment(text.substr(start), stem, start == 0)) return false;
   // The updater's partial downloads and its self-replacement use these names.
-  return !EndsWith(lowered, ".part") && !EndsWith(lowered, ".old.exe") &&
-         !EndsWith(lowered, ".new.exe");
+  return !EndsWithNoCase(text, ".part") && !EndsWithNoCase(text, ".old.exe") && !EndsWithNoCase(text, ".new.exe");
 }
 
 bool IsAllowedLinkUrl(std::string_view text) {

@@ -3,6 +3,13 @@
 
 namespace vyr::patch {
 
+bool ParseSignatureLine(std::string_view line, ManifestSignature& signature) {
+  std::string_view keyword, value;
+  SplitKeyword(line, keyword, value);
+  if (keyword != "signature" || value.size() != 2 * signature.size()) return false;
+  return DecodeHex(value, signature.data(), signature.size());
+}
+
 bool SplitManifestSignature(std::string_view body, std::string_view& signed_part,
                             ManifestSignature& signature) {
   std::size_t end = body.size();
@@ -11,10 +18,7 @@ bool SplitManifestSignature(std::string_view body, std::string_view& signed_part
   std::size_t last_feed = body.rfind('\n', end - 1);
   // A body of one line has no signed part.
   if (last_feed == std::string_view::npos) return false;
-  std::string_view keyword, value;
-  SplitKeyword(body.substr(last_feed + 1, end - last_feed - 1), keyword, value);
-  if (keyword != "signature" || value.size() != 2 * signature.size()) return false;
-  if (!DecodeHex(value, signature.data(), signature.size())) return false;
+  if (!ParseSignatureLine(body.substr(last_feed + 1, end - last_feed - 1), signature)) return false;
   signed_part = body.substr(0, last_feed + 1);
   return true;
 }

@@ -13,9 +13,8 @@
 
 namespace vyr::patcher {
 
+// What the pool learned of one file.
 struct HashTask {
-  std::u16string path;
-  // Filled in by the pool:
   bool hashed = false;        // read to the end without an error
   std::uint64_t bytes = 0;    // bytes read
   patch::Sha256Digest digest{};
@@ -30,8 +29,13 @@ using HashReport = std::function<void(std::size_t firstUnfinished, std::uint64_t
 // The number of workers: min(cores, 8), at least 1, never more than the tasks.
 std::size_t HashWorkers(std::size_t tasks);
 
+// The full path of task i's file; called on the workers, so that making thousands of
+// paths is shared out too.
+using HashTaskPath = std::function<std::u16string(std::size_t task)>;
+
 // Hashes every task; stops early (returning false) once cancel is set, which every
 // worker reads after each MiB.
-bool HashAll(std::vector<HashTask>& tasks, const std::atomic<bool>& cancel, const HashReport& report);
+bool HashAll(std::vector<HashTask>& tasks, const HashTaskPath& pathOf, const std::atomic<bool>& cancel,
+             const HashReport& report);
 
 }  // namespace vyr::patcher

@@ -4,9 +4,10 @@
 #include <atomic>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "patch/hex.h"
+#include "patch/no_case.h"
 #include "platform/folder_scan.h"
 #include "updater/local_files.h"
 #include "updater/stage_files.h"
@@ -24,13 +25,24 @@ constexpr std::size_t kMostWalkThreads = 8;
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
 
-// The files of one folder, by the name the folder's listing gives them.
-struct FolderFiles {
-  std::string folder;  // manifest spelling, no trailing "/"; empty for the launcher directory
-  std::unordered_map<std::string_view, std::size_t> byName;  // name (lowered where case is ignored) -> index
+// Folder names as the file system compares them.
+struct FolderHash {
+  std::size_t operator()(std::string_view text) const {
+    return kNamesIgnoreCase ? static_cast<std::size_t>(patch::HashNoCase(text)) : std::hash<std::string_view>()(text);
+  }
 };
+struct FolderEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    return kNamesIgnoreCase ? patch::EqualNoCase(a, b) : a == b;
+  }
+};
+
+bool SameFolder(std::string_view a, std::string_view b) { return FolderEqual()(a, b); }
 
 bool HasDataElement(std::string_view folder) {
   std::size_t start = 0;
@@ -41,6 +53,21 @@ bool HasDataElement(std::string_view folder) {
     start = end + 1;
   }
   return false;
+}
+
+// The folders that hold listed files, each once, in the manifest's spelling (views into
+// its paths); the launcher directory first, listed files or not.
+std::vector<std::string_view> ListedFolders(const patch::FileList& files) {
+  std::vector<std::string_view> folders{std::string_view()};
+  std::unordered_set<std::string_view, FolderHash, FolderEqual> seen{std::string_view()};
+  std::string_view last;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string_view folder = FolderOf(files.Path(i));
+    if (folder == last) continue;  // the common case: the files of a folder come together
+    last = folder;
+    if (seen.insert(folder).second) folders.push_back(folder);
+  }
+  return folders;
 }
 
 }  // namespace
@@ -56,68 +83,53 @@ bool IsPartialFileName(std::string_view name) {
   return true;
 }
 
-InstallWalk WalkInstall(const std::u16string& launcherDir, const std::vector<patch::FileEntry>& files,
-                        const std::vector<std::string>& keys) {
+InstallWalk WalkInstall(const std::u16string& launcherDir, const patch::FileList& files) {
   InstallWalk walk;
   walk.listed.resize(files.size());
-
-  std::vector<FolderFiles> folders(1);  // the launcher directory first, listed files or not
-  std::unordered_map<std::string_view, std::size_t> folderIndex{{std::string_view(), 0}};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string& path = files[i].path;
-    std::size_t slash = path.rfind('/');
-    std::string_view folder = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
-    auto [at, added] = folderIndex.try_emplace(folder, folders.size());
-    if (added) folders.push_back(FolderFiles{std::string(folder), {}});
-    const std::string& named = kNamesIgnoreCase ? keys[i] : path;
-    std::string_view name = std::string_view(named).substr(slash == std::string::npos ? 0 : slash + 1);
-    folders[at->second].byName.emplace(name, i);
-  }
-  // The folder keys point into the paths; the folders keep their own copy from here on.
+  const std::vector<std::string_view> folders = ListedFolders(files);
 
   // Folders are listed on a few threads at once: on a warm cache the listing is mostly
   // one stat per file, which the kernel serves in parallel.
   std::vector<std::vector<FoundPartial>> partialsOf(folders.size());
   std::atomic<std::size_t> nextFolder{0};
   auto scanFolders = [&] {
-    std::string lowered;
+    std::string key;  // folder "/" name, as the manifest would write the path
     for (std::size_t f = nextFolder.fetch_add(1); f < folders.size(); f = nextFolder.fetch_add(1)) {
-      const FolderFiles& folder = folders[f];
+      const std::string_view folder = folders[f];
       std::vector<FoundPartial>& partials = partialsOf[f];
-      const std::u16string folderPath = folder.folder.empty() ? launcherDir : InstallPath(launcherDir, folder.folder);
-      const bool sweepable = !HasDataElement(folder.folder);
-      std::string keyPrefix = patch::ToLowerAscii(folder.folder);
-      if (!keyPrefix.empty()) keyPrefix += '/';
+      const std::u16string folderPath = folder.empty() ? launcherDir : InstallPath(launcherDir, folder);
+      const bool sweepable = !HasDataElement(folder);
+      key.assign(folder);
+      if (!key.empty()) key += '/';
+      const std::size_t prefix = key.size();
       bool missing = false;
       FileError error;
       bool scanned = ScanFolder(
           folderPath,
           [&](const ScannedEntry& item) {
-            std::string_view name = item.name;
-            if (kNamesIgnoreCase) {
-              lowered.assign(name);
-              for (char& c : lowered) c = LowerAscii(c);
-              name = lowered;
-            }
-            auto found = folder.byName.find(name);
-            if (found != folder.byName.end()) {
-              walk.listed[found->second] = ListedStatus{item.kind, item.size, item.writeTime};
+            key.resize(prefix);
+            key.append(item.name);
+            const std::size_t i = files.Find(key);
+            // The index ignores case; where names do not, only the exact spelling is the file.
+            if (i != patch::FileList::npos && (kNamesIgnoreCase || files.Path(i) == key)) {
+              walk.listed[i] = ListedStatus{item.size, item.writeTime, item.kind};
               return;
             }
             if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
-            partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)),
-                                            keyPrefix + patch::ToLowerAscii(item.name),
+            partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)), patch::ToLowerAscii(key),
                                             item.kind == EntryKind::File ? item.size : 0, sweepable});
           },
           missing, error);
       if (scanned) continue;
       // A folder that cannot be listed: ask for each of its files by name.
-      for (const auto& [name, index] : folder.byName) {
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string_view path = files.Path(i);
+        if (!SameFolder(FolderOf(path), folder)) continue;
         std::uint64_t size = 0;
         std::uint64_t writeTime = 0;
-        const std::u16string path = InstallPath(launcherDir, files[index].path);
-        if (RegularFileSizeAndTime(path, size, writeTime)) walk.listed[index] = ListedStatus{EntryKind::File, size, writeTime};
-        else walk.listed[index].kind = IsPresent(path) ? EntryKind::Other : EntryKind::Missing;
+        const std::u16string full = InstallPath(launcherDir, path);
+        if (RegularFileSizeAndTime(full, size, writeTime)) walk.listed[i] = ListedStatus{size, writeTime, EntryKind::File};
+        else walk.listed[i].kind = IsPresent(full) ? EntryKind::Other : EntryKind::Missing;
       }
     }
   };

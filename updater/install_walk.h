@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "patch/manifest.h"
+#include "patch/file_list.h"
 #include "platform/file_ops.h"
 
 namespace vyr::patcher {
 
 // What the walk saw at a listed file's path.
 struct ListedStatus {
-  EntryKind kind = EntryKind::Missing;  // links followed
   std::uint64_t size = 0;
   std::uint64_t writeTime = 0;
+  EntryKind kind = EntryKind::Missing;  // links followed
 };
 
 // A file with the engine's partial-download name: target name, ".", 8 lower-case hex
@@ -36,8 +36,7 @@ struct InstallWalk {
 // True for a name of the engine's partial-file form.
 bool IsPartialFileName(std::string_view name);
 
-// Walks as above. keys[i] is ToLowerAscii(files[i].path).
-InstallWalk WalkInstall(const std::u16string& launcherDir, const std::vector<patch::FileEntry>& files,
-                        const std::vector<std::string>& keys);
+// Walks as above.
+InstallWalk WalkInstall(const std::u16string& launcherDir, const patch::FileList& files);
 
 }  // namespace vyr::patcher

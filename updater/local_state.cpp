@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "patch/hex.h"
-#include "patch/manifest.h"
 #include "platform/file_ops.h"
 #include "platform/replace_file.h"
 
 namespace vyr::patcher {
 namespace {
 
-// Far above what a real state or cache file holds (a cache line per listed file), yet
-// small enough to read whole.
+// Far above what a real state file holds, yet small enough to read whole.
 constexpr std::uint64_t kMaxStateBytes = 1u << 20;
-constexpr std::uint64_t kMaxCacheBytes = 32u << 20;
 
 // The file's text as a Windows text stream reads it: CR LF becomes LF. Only a regular
 // file of at most maxBytes is read; anything else there (a FIFO, a device, a huge file)
@@ -23,7 +19,7 @@ std::string ReadText(const std::u16string& path, std::uint64_t maxBytes, bool& o
   std::string text;
   FileError error;
   ok = ReadRegularFile(path, maxBytes, text, error);
-  // Compacted in place a line at a time: the cache can be megabytes.
+  // Compacted in place a line at a time.
   std::size_t kept = text.find("\r\n");
   if (kept == std::string::npos) return text;
   std::size_t from = kept + 1;  // the line feed stays
@@ -44,54 +40,6 @@ bool IsSpace(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads the rest of a text the way a stream's >> and getline do.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
-
-  void SkipSpace() {
-    while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
-  }
-
-  // The next white-space separated word; false at the end of the text.
-  bool Word(std::string_view& word) {
-    SkipSpace();
-    const std::size_t start = at_;
-    while (at_ < text_.size() && !IsSpace(text_[at_])) ++at_;
-    word = text_.substr(start, at_ - start);
-    return !word.empty();
-  }
-
-  // An unsigned decimal word that fits in 64 bits.
-  bool Number(std::uint64_t& value) {
-    std::string_view word;
-    if (!Word(word)) return false;
-    value = 0;
-    for (char c : word) {
-      if (!IsDigit(c)) return false;
-      const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (UINT64_MAX - digit) / 10) return false;
-      value = value * 10 + digit;
-    }
-    return true;
-  }
-
-  // The rest of the current line (without its line feed); false at the end of the text.
-  bool RestOfLine(std::string_view& line) {
-    if (at_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', at_);
-    if (end == std::string_view::npos) end = text_.size();
-    line = text_.substr(at_, end - at_);
-    at_ = end < text_.size() ? end + 1 : end;
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
 
 }  // namespace
 
@@ -130,48 +78,6 @@ bool WriteInstalledVersion(const std::u16string& path, std::uint64_t version, Fi
   // The floor against rollbacks: written through a temporary file and flushed, so that a
   // crash or a full disk leaves the old number rather than none.
   return ReplaceFileContents(path, "version=" + std::to_string(version) + "\r\n", {}, error);
-}
-
-CheckCache ReadCheckCache(const std::u16string& path) {
-  CheckCache cache;
-  bool ok = false;
-  const std::string text = ReadText(path, kMaxCacheBytes, ok);
-  if (!ok) return cache;
-  Reader reader(text);
-  for (;;) {
-    std::string_view digest;
-    std::string_view filePath;
-    CacheEntry entry;
-    if (!reader.Word(digest) || !reader.Number(entry.size) || !reader.Number(entry.writeTime)) {
-      break;
-    }
-    reader.SkipSpace();
-    if (!reader.RestOfLine(filePath)) break;
-    if (!vyr::patch::DecodeHex(digest, entry.sha256.data(), entry.sha256.size())) continue;
-    if (!vyr::patch::IsAllowedFilePath(filePath)) continue;
-    // The file is written in key order, so each key usually goes at the end.
-    cache.insert_or_assign(cache.end(), vyr::patch::ToLowerAscii(filePath), entry);
-  }
-  return cache;
-}
-
-bool WriteCheckCache(const std::u16string& path, const CheckCache& cache) {
-  std::string text;
-  for (const auto& [key, entry] : cache) {
-    text += vyr::patch::ToHex(entry.sha256.data(), entry.sha256.size());
-    text += ' ';
-    text += std::to_string(entry.size);
-    text += ' ';
-    text += std::to_string(entry.writeTime);
-    text += ' ';
-    text += key;
-    text += "\r\n";
-  }
-  // The cache only saves work: a crash that loses it costs a rehash, so no flush.
-  ReplaceFileOptions options;
-  options.writeThrough = false;
-  FileError error;
-  return ReplaceFileContents(path, text, options, error);
 }
 
 }  // namespace vyr::patcher

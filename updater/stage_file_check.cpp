@@ -11,7 +11,7 @@
 #include "updater/hash_pool.h"
 #include "updater/install_walk.h"
 #include "updater/local_files.h"
-#include "updater/local_state.h"
+#include "updater/check_cache.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -19,37 +19,32 @@ namespace vyr::patcher {
 
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
+  const patch::FileList& files = manifest.files;
   // The cache is read while the folders are walked: neither needs the other.
-  std::thread cacheReader([&] { run.cache = ReadCheckCache(DataFilePath(launcherDir, kCacheFileName)); });
-  const std::string launcherKey = patch::ToLowerAscii(manifest.patcher);
-
-  // Each path is lowered once; the walk and the cache both use that key.
-  std::vector<std::string>& keys = run.keys;
-  keys.reserve(manifest.files.size());
-  for (const patch::FileEntry& entry : manifest.files) keys.push_back(patch::ToLowerAscii(entry.path));
-  InstallWalk walk = WalkInstall(launcherDir, manifest.files, keys);
+  std::thread cacheReader([&] { run.cache.Read(DataFilePath(launcherDir, kCacheFileName), files); });
+  const std::size_t launcher = FindLauncherEntry(manifest);
+  InstallWalk walk = WalkInstall(launcherDir, files);
   run.partials = std::move(walk.partials);
   cacheReader.join();
 
   std::vector<std::size_t> toHash;
   std::uint64_t hashTotal = 0;
-  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-    const patch::FileEntry& entry = manifest.files[i];
-    if (keys[i] == launcherKey) continue;  // the self-update's own business
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i == launcher) continue;  // the self-update's own business
+    const patch::FileView entry = files[i];
     const ListedStatus& status = walk.listed[i];
     if (status.kind != EntryKind::File || status.size != entry.size) {
-      run.downloads.push_back(entry);
+      run.downloads.push_back(entry.ToEntry());
       continue;
     }
-    auto cached = run.cache.find(keys[i]);
-    if (run.repair || cached == run.cache.end() || cached->second.size != entry.size ||
-        cached->second.writeTime != status.writeTime) {
+    const CacheEntry* cached = run.cache.Find(i);
+    if (run.repair || cached == nullptr || cached->size != entry.size || cached->writeTime != status.writeTime) {
       toHash.push_back(i);
       hashTotal += entry.size;
       continue;
     }
     // Unchanged since it was verified: its cached digest says whether it is still wanted.
-    if (cached->second.sha256 != entry.sha256) run.downloads.push_back(entry);
+    if (cached->sha256 != entry.sha256) run.downloads.push_back(entry.ToEntry());
   }
   if (toHash.empty()) return true;
 
@@ -61,17 +56,17 @@ bool Updater::FileCheckStage(UpdateRun& run) {
     s.fileCount = hashCount;
   });
   std::vector<HashTask> tasks(toHash.size());
-  for (std::size_t t = 0; t < toHash.size(); ++t) tasks[t].path = InstallPath(launcherDir, manifest.files[toHash[t]].path);
 
   // The shown file is the first one not yet hashed, so it advances in manifest order.
   std::size_t shown = toHash.size() + 1;
   std::uint64_t shownBytes = ~std::uint64_t{0};
-  bool finished = HashAll(tasks, cancel, [&](std::size_t first, std::uint64_t bytes) {
+  const auto pathOf = [&](std::size_t t) { return InstallPath(launcherDir, files.Path(toHash[t])); };
+  bool finished = HashAll(tasks, pathOf, cancel, [&](std::size_t first, std::uint64_t bytes) {
     std::size_t index = first < toHash.size() ? first : toHash.size() - 1;
     std::uint64_t done = bytes < hashTotal ? bytes : hashTotal;
     if (index == shown && done == shownBytes) return;
     bool newFile = index != shown;
-    std::u16string name = newFile ? ToUtf16(manifest.files[toHash[index]].path) : std::u16string();
+    std::u16string name = newFile ? ToUtf16(files.Path(toHash[index])) : std::u16string();
     Publish([&](Snapshot& s) {
       if (newFile) {
         s.file = name;
@@ -85,17 +80,16 @@ bool Updater::FileCheckStage(UpdateRun& run) {
   if (!finished || cancel.load()) return false;
 
   for (std::size_t t = 0; t < toHash.size(); ++t) {
-    const patch::FileEntry& entry = manifest.files[toHash[t]];
+    const patch::FileView entry = files[toHash[t]];
     const HashTask& task = tasks[t];
     if (task.hashed && task.bytes == entry.size && task.digest == entry.sha256) {
       // The size and time come from the handle the bytes were read from; a file written
       // while it was hashed is not vouched for (the next run hashes it again).
       if (task.unchanged && task.stamp.size == entry.size) {
-        run.cache[keys[toHash[t]]] = CacheEntry{task.digest, entry.size, task.stamp.writeTime};
-        run.cacheChanged = true;
+        run.cache.Set(toHash[t], CacheEntry{task.digest, entry.size, task.stamp.writeTime});
       }
     } else {
-      run.downloads.push_back(entry);
+      run.downloads.push_back(entry.ToEntry());
     }
   }
   return true;

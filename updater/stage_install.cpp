@@ -12,6 +12,7 @@
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
 #include "updater/local_files.h"
+#include "updater/check_cache.h"
 #include "updater/local_state.h"
 #include "updater/patch_log.h"
 #include "updater/stage_files.h"
@@ -62,8 +63,7 @@ bool Updater::InstallStage(UpdateRun& run) {
     std::u16string folder = ParentPath(target);
     if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
     // Verified as a partial file: no need to hash it again.
-    run.cache[patch::ToLowerAscii(entry.path)] = CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)};
-    run.cacheChanged = true;
+    run.cache.Set(run.manifest.files.Find(entry.path), CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)});
   }
   if (kMovesNeedFolderSync) {
     for (const std::u16string& folder : folders) {
@@ -78,7 +78,6 @@ bool Updater::InstallStage(UpdateRun& run) {
 
 bool Updater::FinishStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
-  std::unordered_set<std::string_view> listed(run.keys.begin(), run.keys.end());
 
   std::u16string packFolder = JoinPath(launcherDir, u"pack");
   std::vector<FolderEntry> entries;
@@ -86,22 +85,15 @@ bool Updater::FinishStage(UpdateRun& run) {
   if (ListFolder(packFolder, entries, listError)) {
     for (const FolderEntry& item : entries) {
       if (item.kind == EntryKind::Folder || item.name.size() <= 5 || !EndsWithNoCase(item.name, u".vpak")) continue;
-      if (listed.count(patch::ToLowerAscii("pack/" + ToUtf8(item.name))) != 0) continue;
+      if (manifest.files.Find("pack/" + ToUtf8(item.name)) != patch::FileList::npos) continue;
       FileError error;
       if (RemoveFile(item.path, error)) PatchLog::Write(u"removed old " + item.name);
     }
   }
 
-  for (auto it = run.cache.begin(); it != run.cache.end();) {
-    if (listed.count(it->first)) {
-      ++it;
-    } else {
-      it = run.cache.erase(it);
-      run.cacheChanged = true;
-    }
-  }
-  // A run that learned nothing leaves the cache file as it is (thousands of lines).
-  if (run.cacheChanged) WriteCheckCache(DataFilePath(launcherDir, kCacheFileName), run.cache);
+  // A run that learned nothing leaves the cache file as it is (thousands of lines); one
+  // that only read lines of files no longer listed writes it without them.
+  if (run.cache.changed()) run.cache.Write(DataFilePath(launcherDir, kCacheFileName));
   // Without the new number on disk the next run would accept an older patch again: the
   // run has not finished. The installed files stay; the next run finds them in place.
   const std::u16string statePath = DataFilePath(launcherDir, kStateFileName);

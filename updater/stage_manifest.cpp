@@ -6,6 +6,7 @@
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "updater/local_files.h"
@@ -30,26 +31,28 @@ bool Updater::ManifestStage(UpdateRun& run) {
   run.http.emplace();
   // The query changes with every run so that no cache between us and the server answers.
   std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
-  std::string body;
+  // Hashed and parsed as it arrives: the body is never held whole.
+  patch::ManifestStream stream(run.manifest);
+  std::uint64_t received = 0;
   HttpResult result = run.http->Get(
       url, 0,
-      [&body](const char* data, std::uint64_t n) {
-        if (body.size() + n > kMaxManifestBytes) return false;
-        body.append(data, static_cast<std::size_t>(n));
+      [&](const char* data, std::uint64_t n) {
+        received += n;
+        if (received > kMaxManifestBytes) return false;
+        stream.Add(data, static_cast<std::size_t>(n));
         return true;
       },
       cancel);
   if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
 
-  std::string_view signedPart;
-  if (!patch::VerifySignedManifest(body, build::kManifestPublicKey, sizeof build::kManifestPublicKey, signedPart)) {
+  patch::Sha256Digest digest;
+  patch::ManifestSignature signature;
+  if (!stream.End(digest, signature) ||
+      !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
     return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
   }
-
   std::string error;
-  if (!patch::ParseManifest(signedPart, run.manifest, error)) {
-    return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
-  }
+  if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
   const patch::Manifest& manifest = run.manifest;
 
   std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, kStateFileName));

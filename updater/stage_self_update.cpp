@@ -34,13 +34,7 @@ std::u16string OldLauncherPath(const std::u16string& running) {
 
 }  // namespace
 
-const patch::FileEntry* FindLauncherEntry(const patch::Manifest& manifest) {
-  std::string wanted = patch::ToLowerAscii(manifest.patcher);
-  for (const patch::FileEntry& entry : manifest.files) {
-    if (patch::ToLowerAscii(entry.path) == wanted) return &entry;
-  }
-  return nullptr;
-}
+std::size_t FindLauncherEntry(const patch::Manifest& manifest) { return manifest.files.Find(manifest.patcher); }
 
 void Updater::RemoveOldLaunchers() {
   std::vector<FolderEntry> entries;
@@ -60,8 +54,10 @@ void Updater::RemoveOldLaunchers() {
 
 bool Updater::SelfUpdateStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
-  const patch::FileEntry* entry = FindLauncherEntry(manifest);
-  if (!entry) return true;
+  const std::size_t index = FindLauncherEntry(manifest);
+  if (index == patch::FileList::npos) return true;
+  const patch::FileEntry launcher = manifest.files[index].ToEntry();
+  const patch::FileEntry* entry = &launcher;
 
   std::u16string target = InstallPath(launcherDir, manifest.patcher);
   std::u16string running = options.launcherFromManifest ? target

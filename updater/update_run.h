@@ -8,9 +8,9 @@
 
 #include "net/http_client.h"
 #include "patch/manifest.h"
+#include "updater/check_cache.h"
 #include "updater/flush_queue.h"
 #include "updater/install_walk.h"
-#include "updater/local_state.h"
 
 namespace vyr::patcher {
 
@@ -18,21 +18,17 @@ struct UpdateRun {
   bool repair = false;
   std::optional<HttpClient> http;  // made once the update address is known to be set
   patch::Manifest manifest;
-  CheckCache cache;
+  ManifestCache cache;
   // Files to fetch: those found missing, resized or outdated, then those that failed hashing.
   std::vector<patch::FileEntry> downloads;
-  // ToLowerAscii of each manifest path, in manifest order, made once by the file check.
-  std::vector<std::string> keys;
   // Partial downloads the file check's walk found beside the listed files.
   std::vector<FoundPartial> partials;
   // Flushes the verified downloads (slot: index in downloads) while others still arrive.
   std::unique_ptr<FlushQueue> flushes;
-  // The check cache learned or lost something; an unchanged one is not written again.
-  bool cacheChanged = false;
 };
 
-// The files entry of the manifest's own launcher, or null when the manifest lists none.
-const patch::FileEntry* FindLauncherEntry(const patch::Manifest& manifest);
+// The index in manifest.files of the manifest's own launcher; FileList::npos when it lists none.
+std::size_t FindLauncherEntry(const patch::Manifest& manifest);
 
 // Where the run keeps what it learned, in the data folder of the launcher directory.
 std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name);

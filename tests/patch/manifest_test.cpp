@@ -182,7 +182,7 @@ TEST(ParseManifest, ResetsTheRecordBeforeParsing) {
   m.version = 99;
   m.website = "https://old.example/";
   m.news.push_back({"d", "t", "x"});
-  m.files.push_back({"old.bin", 1, {}});
+  m.files.Add("old.bin", 1, {});
   std::string error;
   ASSERT_TRUE(ParseManifest(Valid(), m, error)) << error;
   EXPECT_EQ(m.version, 7u);

@@ -145,7 +145,7 @@ TEST(PublishVector, ManifestSignedWithTheDevelopmentKeyIsAcceptedByTheBuiltInKey
   EXPECT_EQ(m.news[0].title, "Seven");
   ASSERT_EQ(m.files.size(), 3u);
   // Every listed file is stored under its digest and hashes to it.
-  for (const FileEntry& file : m.files) {
+  for (const FileView file : m.files) {
     const std::filesystem::path game = Vectors() / "game" / std::filesystem::u8path(file.path);
     const std::filesystem::path blob = Vectors() / "publish-dev" / "files" / ToHex(file.sha256.data(), 32);
     for (const auto& path : {game, blob}) {

@@ -136,7 +136,7 @@ TEST_F(PublishTool, RoundTripOfThousandsOfFiles) {
     EXPECT_EQ(entry.path().extension(), "") << "leftover " << entry.path();
   }
   EXPECT_EQ(blobs, contents.size());
-  for (const patch::FileEntry& file : manifest.files) {
+  for (const patch::FileView file : manifest.files) {
     const fs::path blob = dir_ / "out" / "files" / patch::ToHex(file.sha256.data(), 32);
     patch::Sha256Digest digest;
     std::uint64_t size = 0;

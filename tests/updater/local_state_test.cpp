@@ -7,6 +7,7 @@
 #include "test_files.h"
 #include "patch/hex.h"
 #include "platform/file_ops.h"
+#include "updater/check_cache.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
 

@@ -41,9 +41,9 @@ bool RunVerify(const std::filesystem::path& public_key, const std::filesystem::p
     std::printf("news %s|%s|%s\n", item.date.c_str(), item.title.c_str(), item.text.c_str());
   }
   std::uint64_t total = 0;
-  for (const patch::FileEntry& file : manifest.files) {
+  for (const patch::FileView file : manifest.files) {
     std::printf("file %s %llu %s\n", patch::ToHex(file.sha256.data(), file.sha256.size()).c_str(),
-                static_cast<unsigned long long>(file.size), file.path.c_str());
+                static_cast<unsigned long long>(file.size), std::string(file.path).c_str());
     total += file.size;
   }
   std::printf("%zu files, %llu bytes\n", manifest.files.size(), static_cast<unsigned long long>(total));
