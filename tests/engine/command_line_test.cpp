@@ -57,7 +57,10 @@ TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=4\r\n");
   std::string out = Out();
   EXPECT_NE(out.find("Updating the launcher...\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n"), std::string::npos) << out;
+  // Both files download at once: the last line names whichever started second.
+  EXPECT_TRUE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n") != std::string::npos ||
+              out.find("Downloading the update: VyrClient.exe (file 2 of 2)\n") != std::string::npos)
+      << out;
   EXPECT_NE(out.find("The game is up to date. Ready to play!\n"), std::string::npos) << out;
   EXPECT_NE(out.find("log: " + LogPathText()), std::string::npos) << out;
   // The restart is a second run with "updated" set: it finds the launcher current.
