@@ -106,19 +106,6 @@ bool Sha256WithOpenedProvider(const void* data, std::size_t length, Sha256Digest
 
 Sha256Stream::Sha256Stream() : state_(CreateSha256Hash(true)) {}
 
-Sha256Stream::~Sha256Stream() { Release(); }
-
-Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept {
-  if (this != &other) {
-    Release();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 void Sha256Stream::Release() {
   if (state_) BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(state_));
   state_ = nullptr;
@@ -134,11 +121,6 @@ bool Sha256Stream::Finish(Sha256Digest& digest) {
                                          static_cast<ULONG>(digest.size()), 0));
   Release();
   return done;
-}
-
-bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
-  Sha256Stream stream;
-  return stream.Update(data, length) && stream.Finish(digest);
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

@@ -99,19 +99,6 @@ Sha256Stream::Sha256Stream() {
   state_ = ctx;
 }
 
-Sha256Stream::~Sha256Stream() { Release(); }
-
-Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept {
-  if (this != &other) {
-    Release();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 void Sha256Stream::Release() {
   if (state_) EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state_));
   state_ = nullptr;
@@ -129,11 +116,6 @@ bool Sha256Stream::Finish(Sha256Digest& digest) {
               size == digest.size();
   Release();
   return done;
-}
-
-bool Sha256(const void* data, std::size_t length, Sha256Digest& digest) {
-  Sha256Stream stream;
-  return stream.Update(data, length) && stream.Finish(digest);
 }
 
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,

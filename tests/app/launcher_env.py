@@ -130,11 +130,25 @@ def make_game(folder, client=None, packs=((("pack/base.vpak"), 300000),), extra=
     return folder
 
 
+_scratch_made = []
+
+
 def scratch(name):
+    """A fresh, empty folder under the build folder's scratch area. main() removes the
+    folders of a case that passed (set VYR_KEEP_SCRATCH=1 to keep them)."""
     folder = os.path.join(env("VYR_TEST_BINARY_DIR"), "scratch", "app", name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
+    _scratch_made.append(folder)
     return folder
+
+
+def remove_scratch():
+    if os.environ.get("VYR_KEEP_SCRATCH"):
+        return
+    for folder in _scratch_made:
+        shutil.rmtree(folder, ignore_errors=True)
+    _scratch_made.clear()
 
 
 class Launcher:
@@ -344,4 +358,5 @@ def main(cases):
     except Failure as failure:
         log("FAILED: %s" % failure)
         sys.exit(1)
+    remove_scratch()
     log("passed")

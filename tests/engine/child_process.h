@@ -18,8 +18,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Kills an earlier child of this object first. Arguments are ASCII.
-  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
+  // Kills an earlier child of this object first. Arguments are ASCII. With output and
+  // errors named, the child's standard output and error go to those files.
+  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+             const std::filesystem::path& output = {}, const std::filesystem::path& errors = {});
   // Sends the interrupt that Ctrl-C sends (POSIX only; false elsewhere).
   bool Interrupt();
   // Waits up to seconds for the exit; the exit code, or -1 when it did not end.

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,15 +12,23 @@ namespace vyr::test {
 
 ChildProcess::~ChildProcess() { Kill(); }
 
-bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& output, const std::filesystem::path& errors) {
   Kill();
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string outputPath = output.string(), errorsPath = errors.string();
   pid = fork();
   if (pid == 0) {
+    auto redirect = [](const std::string& path, int target) {
+      if (path.empty()) return true;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      return fd >= 0 && dup2(fd, target) >= 0;
+    };
+    if (!redirect(outputPath, STDOUT_FILENO) || !redirect(errorsPath, STDERR_FILENO)) _exit(127);
     execv(all[0].c_str(), argv.data());
     _exit(127);
   }

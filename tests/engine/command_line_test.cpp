@@ -2,13 +2,8 @@
 // installs and restarts into, and Ctrl-C.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -26,23 +21,19 @@ namespace fs = std::filesystem;
 class CommandLineTest : public EngineTest {
  protected:
   fs::path Program() { return BuiltProgram("tools/vyr-update/vyr-update"); }
-  static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
   // Runs vyr-update with output and errors to files; its exit status.
-  int RunTool(const std::string& args) {
-    std::string command = Quoted(Program()) + " " + args + " >" + Quoted(install.parent_path() / (name + ".out")) +
-                          " 2>" + Quoted(install.parent_path() / (name + ".err"));
-#ifdef _WIN32
-    return std::system(("\"" + command + "\"").c_str());  // cmd drops the outer quotes
-#else
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+  int RunTool(const std::vector<std::string>& args) {
+    ChildProcess tool;
+    if (!tool.Start(Program(), args, install.parent_path() / (name + ".out"), install.parent_path() / (name + ".err"))) {
+      return -1;
+    }
+    return tool.Wait(120);
   }
   std::string LogPathText() { return (install / "data" / "patcher_log.txt").make_preferred().string(); }
   std::string Out() { return ReadFile(install.parent_path() / (name + ".out")); }
   std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
-  std::string Args() { return "--dir " + Quoted(install) + " --url " + patcher::ToUtf8(siteUrl); }
+  std::vector<std::string> Args() { return {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}; }
 };
 
 TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
@@ -57,7 +48,10 @@ TEST_F(CommandLineTest, EmptyFolderGetsTheLauncherAndTheGame) {
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=4\r\n");
   std::string out = Out();
   EXPECT_NE(out.find("Updating the launcher...\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n"), std::string::npos) << out;
+  // Both files download at once: the last line names whichever started second.
+  EXPECT_TRUE(out.find("Downloading the update: pack/a.vpak (file 2 of 2)\n") != std::string::npos ||
+              out.find("Downloading the update: VyrClient.exe (file 2 of 2)\n") != std::string::npos)
+      << out;
   EXPECT_NE(out.find("The game is up to date. Ready to play!\n"), std::string::npos) << out;
   EXPECT_NE(out.find("log: " + LogPathText()), std::string::npos) << out;
   // The restart is a second run with "updated" set: it finds the launcher current.
@@ -82,8 +76,12 @@ TEST_F(CommandLineTest, FailureExitsWithOneAndTheEnglishTextAndTheLog) {
 }
 
 TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
-  for (const char* args : {"", "--dir only", "--url http://127.0.0.1/ --dir", "--dir a --url b --bogus"}) {
-    SCOPED_TRACE(args);
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--dir", "only"}, {"--url", "http://127.0.0.1/", "--dir"}, {"--dir", "a", "--url", "b", "--bogus"}};
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
     EXPECT_EQ(RunTool(args), 2);
     EXPECT_NE(Err().find("usage: vyr-update"), std::string::npos);
   }

@@ -34,13 +34,21 @@ class ParallelTest : public EngineTest {
   fs::path PartOf(const patch::FileEntry& entry) { return fs::path(patcher::PartPath(U16(install), entry)); }
 
   // Partial files that exist but hold no byte yet: transfers waiting for their answer.
-  int Waiting(const std::vector<patch::FileEntry>& files) {
+  // A file counts only when two scans, one after the other, both see it waiting: a scan
+  // held up between two files could otherwise see one transfer before its answer and
+  // the next after its start, although they never waited together.
+  int WaitingTogether(const std::vector<patch::FileEntry>& files) {
+    std::vector<bool> first(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) first[i] = Waiting(files[i]);
     int n = 0;
-    for (const patch::FileEntry& f : files) {
-      std::error_code error;
-      if (fs::exists(PartOf(f), error) && fs::file_size(PartOf(f), error) == 0) ++n;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (first[i] && Waiting(files[i])) ++n;
     }
     return n;
+  }
+  bool Waiting(const patch::FileEntry& f) {
+    std::error_code error;
+    return fs::exists(PartOf(f), error) && fs::file_size(PartOf(f), error) == 0;
   }
 
   std::vector<std::string> LogStarting(const std::string& prefix) {
@@ -72,7 +80,7 @@ TEST_F(ParallelTest, UpToNFilesAtOnceWithProgressOverAllOfThem) {
     bool doneWentBack = false;
     patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
       if (now.phase != Phase::Downloading) return;
-      mostWaiting = std::max(mostWaiting, Waiting(files));
+      mostWaiting = std::max(mostWaiting, WaitingTogether(files));
       if (now.fileIndex < lastIndex) indexWentBack = true;
       if (now.doneBytes < lastDone || now.doneBytes > now.totalBytes) doneWentBack = true;
       lastIndex = now.fileIndex;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vyr::test {
 
@@ -26,12 +27,21 @@ inline std::filesystem::path EnvPath(const char* name) {
 inline std::filesystem::path SourceDir() { return EnvPath("VYR_TEST_SOURCE_DIR"); }
 inline std::filesystem::path BinaryDir() { return EnvPath("VYR_TEST_BINARY_DIR"); }
 
+// The scratch folders made since the test entry point last removed them: it removes a
+// passing test's folders (and a passing suite's) so that a full run does not fill the
+// disk, and keeps a failing one's to look at.
+inline std::vector<std::filesystem::path>& ScratchMade() {
+  static std::vector<std::filesystem::path> made;
+  return made;
+}
+
 // A fresh, empty folder for one test under the build folder's scratch area.
 inline std::filesystem::path ScratchDir(const std::string& name) {
   std::filesystem::path dir = BinaryDir() / "scratch" / name;
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   std::filesystem::create_directories(dir);
+  ScratchMade().push_back(dir);
   return dir;
 }
 
