@@ -1,13 +1,17 @@
 // libFuzzer target: any downloaded body through the signature split and the parser, with
-// the properties the updater relies on checked on every accepted manifest.
+// the properties the updater relies on checked on every accepted manifest, and through
+// the streaming reader, which must come to exactly the same result.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "patch/manifest_stream.h"
 
 namespace {
 
@@ -32,10 +36,11 @@ void CheckParse(std::string_view text) {
   Require(manifest.website.empty() || IsAllowedLinkUrl(manifest.website));
   Require(manifest.discord.empty() || IsAllowedLinkUrl(manifest.discord));
   std::set<std::string> lowered;
-  for (const FileEntry& file : manifest.files) {
+  for (const FileView file : manifest.files) {
     Require(IsAllowedFilePath(file.path));
     Require(file.size <= kMaxFileSize);
     Require(lowered.insert(ToLowerAscii(file.path)).second);
+    Require(manifest.files.Find(ToLowerAscii(file.path)) != FileList::npos);
   }
   Require(lowered.count(ToLowerAscii(manifest.game)) == 1);
   for (const NewsItem& item : manifest.news) {
@@ -43,6 +48,46 @@ void CheckParse(std::string_view text) {
       for (char c : *part) Require(static_cast<unsigned char>(c) >= 0x20);
     }
   }
+}
+
+std::vector<std::string> PathsOf(const Manifest& manifest) {
+  std::vector<std::string> paths;
+  for (const FileView file : manifest.files) paths.emplace_back(file.path);
+  return paths;
+}
+
+// The body fed to the streaming reader in pieces whose sizes come from the body itself,
+// against the split, hash and parse of the whole body.
+void CheckStream(std::string_view body) {
+  std::string_view signed_part;
+  ManifestSignature whole_signature;
+  const bool split = SplitManifestSignature(body, signed_part, whole_signature);
+
+  Manifest streamed;
+  ManifestStream stream(streamed);
+  std::size_t at = 0;
+  unsigned seed = body.empty() ? 1u : static_cast<unsigned char>(body[0]) + 1u;
+  while (at < body.size()) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t piece = std::min<std::size_t>(body.size() - at, 1 + (seed >> 16) % 97);
+    stream.Add(body.data() + at, piece);
+    at += piece;
+  }
+  Sha256Digest digest;
+  ManifestSignature signature;
+  const bool ended = stream.End(digest, signature);
+  Require(ended == split);
+  if (!split) return;
+  Sha256Digest whole_digest;
+  Require(Sha256(signed_part.data(), signed_part.size(), whole_digest));
+  Require(digest == whole_digest && signature == whole_signature);
+  Require(stream.signedBytes() == signed_part.size());
+
+  Manifest whole;
+  std::string whole_error, stream_error;
+  const bool parsed = ParseManifest(signed_part, whole, whole_error);
+  Require(stream.Parsed(stream_error) == parsed && stream_error == whole_error);
+  if (parsed) Require(PathsOf(streamed) == PathsOf(whole) && streamed.version == whole.version);
 }
 
 }  // namespace
@@ -57,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckParse(signed_part);
   }
   CheckParse(body);
+  CheckStream(body);
   (void)IsAllowedLinkUrl(body);
   return 0;
 }
