@@ -202,6 +202,7 @@ void ManifestCache::Read(const std::u16string& path, const patch::FileList& file
 }
 
 void ManifestCache::Set(std::size_t i, const CacheEntry& entry) {
+  if (i >= entries_.size()) return;
   entries_[i] = entry;
   present_[i] = true;
   changed_ = true;

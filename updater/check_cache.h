@@ -51,6 +51,7 @@ class ManifestCache {
   void Read(const std::u16string& path, const patch::FileList& files);
   // The entry of files[i], or null.
   const CacheEntry* Find(std::size_t i) const { return i < present_.size() && present_[i] ? &entries_[i] : nullptr; }
+  // The entry of files[i] from now on; an index past the list (FileList::npos) changes nothing.
   void Set(std::size_t i, const CacheEntry& entry);
   // True when the file on disk no longer says what this holds.
   bool changed() const { return changed_; }

@@ -126,6 +126,10 @@ TEST_F(CheckCacheTest, ManifestCacheHoldsWhatTheMapHoldsForTheListedFiles) {
   cache.Read(cache_.u16string(), files);
   EXPECT_EQ(cache.Find(0), nullptr);
   EXPECT_FALSE(cache.changed());
+  // A path the list does not hold (Find gave npos) is no slot to write.
+  cache.Set(patch::FileList::npos, CacheEntry{Digest(9), 1, 2});
+  EXPECT_FALSE(cache.changed());
+  EXPECT_EQ(cache.Find(0), nullptr);
 }
 
 // Written from the manifest's order, the lines come out in the order of the lowered
