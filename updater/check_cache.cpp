@@ -176,8 +176,9 @@ bool WriteCheckCache(const std::u16string& path, const CheckCache& cache) {
 
 void ManifestCache::Read(const std::u16string& path, const patch::FileList& files) {
   files_ = &files;
-  entries_.assign(files.size(), CacheEntry{});
-  present_.assign(files.size(), false);
+  slots_.assign(files.size(), Slot{});
+  digests_.assign(files.size(), Digest::None);
+  others_.clear();
   changed_ = false;
   // Both lists are usually in path order, so the file after the last one found is tried
   // first: a look at the next record rather than at a random place in the index.
@@ -189,30 +190,48 @@ void ManifestCache::Read(const std::u16string& path, const patch::FileList& file
     if (i != patch::FileList::npos) {
       next = i + 1;
       // Equal to a listed path but for case: the path rule, blind to case, holds for it.
-      entries_[i] = entry;
-      present_[i] = true;
+      Store(i, entry);
     } else if (vyr::patch::IsAllowedFilePath(filePath)) {
       changed_ = true;
     }
   });
   if (!read) {
-    present_.assign(files.size(), false);
+    digests_.assign(files.size(), Digest::None);
+    others_.clear();
     changed_ = false;
   }
 }
 
+void ManifestCache::Store(std::size_t i, const CacheEntry& entry) {
+  slots_[i] = Slot{entry.size, entry.writeTime};
+  if (entry.sha256 == (*files_)[i].sha256) {
+    digests_[i] = Digest::Listed;
+    others_.erase(i);
+  } else {
+    digests_[i] = Digest::Other;
+    others_[i] = entry.sha256;
+  }
+}
+
+bool ManifestCache::Find(std::size_t i, CacheEntry& entry) const {
+  if (i >= digests_.size() || digests_[i] == Digest::None) return false;
+  entry.sha256 = digests_[i] == Digest::Listed ? (*files_)[i].sha256 : others_.at(i);
+  entry.size = slots_[i].size;
+  entry.writeTime = slots_[i].writeTime;
+  return true;
+}
+
 void ManifestCache::Set(std::size_t i, const CacheEntry& entry) {
-  if (i >= entries_.size()) return;
-  entries_[i] = entry;
-  present_[i] = true;
+  if (i >= digests_.size()) return;
+  Store(i, entry);
   changed_ = true;
 }
 
 bool ManifestCache::Write(const std::u16string& path) const {
   std::vector<std::uint32_t> order;
   std::size_t bytes = 0;
-  for (std::size_t i = 0; i < present_.size(); ++i) {
-    if (!present_[i]) continue;
+  for (std::size_t i = 0; i < digests_.size(); ++i) {
+    if (digests_[i] == Digest::None) continue;
     order.push_back(static_cast<std::uint32_t>(i));
     bytes += 64 + 2 * 21 + 4 + files_->Path(i).size();
   }
@@ -244,7 +263,11 @@ bool ManifestCache::Write(const std::u16string& path) const {
   }
   std::string text;
   text.reserve(bytes);
-  for (std::uint32_t i : order) AppendLine(text, files_->Path(i), entries_[i]);
+  CacheEntry entry;
+  for (std::uint32_t i : order) {
+    Find(i, entry);
+    AppendLine(text, files_->Path(i), entry);
+  }
   return WriteCacheText(path, text);
 }
 

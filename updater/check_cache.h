@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "patch/file_list.h"
@@ -44,13 +45,14 @@ bool WriteCheckCache(const std::u16string& path, const CheckCache& cache);
 
 // The cache as an update run holds it: an entry per file of its manifest, read straight
 // into place. Lines for paths the manifest does not list are not kept; as the file would
-// lose them when next written, they count as a change.
+// lose them when next written, they count as a change. A digest equal to the manifest's
+// (nearly all of them) is not stored twice: a slot is 17 bytes, not 49.
 class ManifestCache {
  public:
   // Reads path for files (which must outlive this object unchanged).
   void Read(const std::u16string& path, const patch::FileList& files);
-  // The entry of files[i], or null.
-  const CacheEntry* Find(std::size_t i) const { return i < present_.size() && present_[i] ? &entries_[i] : nullptr; }
+  // The entry of files[i] into entry; false when there is none.
+  bool Find(std::size_t i, CacheEntry& entry) const;
   // The entry of files[i] from now on; an index past the list (FileList::npos) changes nothing.
   void Set(std::size_t i, const CacheEntry& entry);
   // True when the file on disk no longer says what this holds.
@@ -59,9 +61,17 @@ class ManifestCache {
   bool Write(const std::u16string& path) const;
 
  private:
+  enum class Digest : std::uint8_t { None, Listed, Other };
+  struct Slot {
+    std::uint64_t size = 0;
+    std::uint64_t writeTime = 0;
+  };
+  void Store(std::size_t i, const CacheEntry& entry);
+
   const patch::FileList* files_ = nullptr;
-  std::vector<CacheEntry> entries_;
-  std::vector<bool> present_;
+  std::vector<Slot> slots_;
+  std::vector<Digest> digests_;  // None: no entry; Listed: the manifest's digest; Other: in others_
+  std::unordered_map<std::size_t, std::array<std::uint8_t, 32>> others_;
   bool changed_ = false;
 };
 

@@ -37,14 +37,14 @@ bool Updater::FileCheckStage(UpdateRun& run) {
       run.downloads.push_back(entry.ToEntry());
       continue;
     }
-    const CacheEntry* cached = run.cache.Find(i);
-    if (run.repair || cached == nullptr || cached->size != entry.size || cached->writeTime != status.writeTime) {
+    CacheEntry cached;
+    if (run.repair || !run.cache.Find(i, cached) || cached.size != entry.size || cached.writeTime != status.writeTime) {
       toHash.push_back(i);
       hashTotal += entry.size;
       continue;
     }
     // Unchanged since it was verified: its cached digest says whether it is still wanted.
-    if (cached->sha256 != entry.sha256) run.downloads.push_back(entry.ToEntry());
+    if (cached.sha256 != entry.sha256) run.downloads.push_back(entry.ToEntry());
   }
   if (toHash.empty()) return true;
 

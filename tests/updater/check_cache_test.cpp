@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,13 @@ std::string DigestHex(std::uint8_t first) {
   return hex;
 }
 
-patch::FileList ListOf(const std::vector<std::string>& paths) {
+// digestOf(i) is the manifest's digest of the i-th path.
+patch::FileList ListOf(const std::vector<std::string>& paths,
+                       const std::function<std::array<std::uint8_t, 32>(std::size_t)>& digestOf = {}) {
   patch::FileList list;
-  for (const std::string& path : paths) EXPECT_TRUE(list.Add(path, 1, {})) << path;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_TRUE(list.Add(paths[i], 1, digestOf ? digestOf(i) : std::array<std::uint8_t, 32>{})) << paths[i];
+  }
   return list;
 }
 
@@ -88,11 +93,13 @@ TEST_F(CheckCacheTest, ManifestCacheHoldsWhatTheMapHoldsForTheListedFiles) {
     std::string text;
     std::vector<std::string> listed;
     bool changed;
+    bool sameDigests = false;  // the manifest lists the digests of a and b
   };
   const std::string a = DigestHex(0x01) + " 5 6 a.vpak\r\n";
   const std::string b = DigestHex(0x02) + " 7 8 Pack/B.vpak\r\n";
   const Case cases[] = {
       {"all listed", a + b, {"a.vpak", "pack/b.vpak"}, false},
+      {"listed with the digests the cache holds", a + b, {"a.vpak", "pack/b.vpak"}, false, true},
       {"listed in other case", a + b, {"A.VPAK", "PACK/b.vpak"}, false},
       {"one unlisted", a + b, {"a.vpak"}, true},
       {"case twins: the last line wins", a + DigestHex(0x03) + " 9 9 A.vpak\r\n", {"a.vpak"}, false},
@@ -105,18 +112,21 @@ TEST_F(CheckCacheTest, ManifestCacheHoldsWhatTheMapHoldsForTheListedFiles) {
   for (const Case& c : cases) {
     test::WriteBinaryFile(cache_, c.text);
     const CheckCache map = ReadCheckCache(cache_.u16string());
-    const patch::FileList files = ListOf(c.listed);
+    const patch::FileList files =
+        c.sameDigests ? ListOf(c.listed, [](std::size_t i) { return Digest(static_cast<std::uint8_t>(i + 1)); })
+                      : ListOf(c.listed);
     ManifestCache cache;
     cache.Read(cache_.u16string(), files);
     EXPECT_EQ(cache.changed(), c.changed) << c.name;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto found = map.find(patch::ToLowerAscii(files.Path(i)));
-      const CacheEntry* entry = cache.Find(i);
-      ASSERT_EQ(entry != nullptr, found != map.end()) << c.name << ": " << files.Path(i);
-      if (!entry) continue;
-      EXPECT_EQ(entry->sha256, found->second.sha256) << c.name;
-      EXPECT_EQ(entry->size, found->second.size) << c.name;
-      EXPECT_EQ(entry->writeTime, found->second.writeTime) << c.name;
+      CacheEntry entry;
+      const bool held = cache.Find(i, entry);
+      ASSERT_EQ(held, found != map.end()) << c.name << ": " << files.Path(i);
+      if (!held) continue;
+      EXPECT_EQ(entry.sha256, found->second.sha256) << c.name;
+      EXPECT_EQ(entry.size, found->second.size) << c.name;
+      EXPECT_EQ(entry.writeTime, found->second.writeTime) << c.name;
     }
   }
   // No cache file at all: nothing held, nothing changed.
@@ -124,12 +134,13 @@ TEST_F(CheckCacheTest, ManifestCacheHoldsWhatTheMapHoldsForTheListedFiles) {
   const patch::FileList files = ListOf({"a.vpak"});
   ManifestCache cache;
   cache.Read(cache_.u16string(), files);
-  EXPECT_EQ(cache.Find(0), nullptr);
+  CacheEntry entry;
+  EXPECT_FALSE(cache.Find(0, entry));
   EXPECT_FALSE(cache.changed());
   // A path the list does not hold (Find gave npos) is no slot to write.
   cache.Set(patch::FileList::npos, CacheEntry{Digest(9), 1, 2});
   EXPECT_FALSE(cache.changed());
-  EXPECT_EQ(cache.Find(0), nullptr);
+  EXPECT_FALSE(cache.Find(0, entry));
 }
 
 // Written from the manifest's order, the lines come out in the order of the lowered
@@ -143,7 +154,10 @@ TEST_F(CheckCacheTest, ManifestCacheWritesTheMapsText) {
       shuffled,
   };
   for (const std::vector<std::string>& paths : orders) {
-    const patch::FileList files = ListOf(paths);
+    // Every other file's cached digest is the one the manifest lists: both kinds of slot.
+    const patch::FileList files = ListOf(paths, [](std::size_t i) {
+      return i % 2 == 0 ? Digest(static_cast<std::uint8_t>(i)) : std::array<std::uint8_t, 32>{};
+    });
     test::WriteBinaryFile(cache_, "");
     ManifestCache cache;
     cache.Read(cache_.u16string(), files);
@@ -166,13 +180,14 @@ TEST_F(CheckCacheTest, ManifestCacheWritesTheMapsText) {
     again.Read(cache_.u16string(), files);
     EXPECT_FALSE(again.changed()) << paths.front();
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const CacheEntry* want = cache.Find(i);
-      const CacheEntry* got = again.Find(i);
-      ASSERT_EQ(got != nullptr, want != nullptr) << files.Path(i);
-      if (!got) continue;
-      EXPECT_EQ(got->sha256, want->sha256) << files.Path(i);
-      EXPECT_EQ(got->size, want->size) << files.Path(i);
-      EXPECT_EQ(got->writeTime, want->writeTime) << files.Path(i);
+      CacheEntry want, got;
+      const bool set = cache.Find(i, want);
+      ASSERT_EQ(again.Find(i, got), set) << files.Path(i);
+      if (!set) continue;
+      EXPECT_EQ(want.sha256, Digest(static_cast<std::uint8_t>(i))) << files.Path(i);
+      EXPECT_EQ(got.sha256, want.sha256) << files.Path(i);
+      EXPECT_EQ(got.size, want.size) << files.Path(i);
+      EXPECT_EQ(got.writeTime, want.writeTime) << files.Path(i);
     }
   }
 }
