@@ -379,7 +379,8 @@ TEST_F(DownloadTest, EmptyFileIsInstalled) {
 TEST_F(DownloadTest, OnlyTheEnginesOwnStalePartialFilesAreSweptAndLogged) {
   PublishPatch(1, {Serve("pack/a.vpak", "pack a"), Serve("maps/data/town.bin", "town")});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
-  const char* swept[] = {"pack/a.vpak.0badc0de.part", "pack/gone.vpak.12345678.part", "VyrClient.exe.00000000.part"};
+  const char* swept[] = {"pack/a.vpak.0badc0de.part", "pack/gone.vpak.12345678.part", "VyrClient.exe.00000000.part",
+                         "pack/Old Pack.vpak.12345678.part"};
   const char* kept[] = {"data/x.bin.12345678.part", "maps/data/town.bin.12345678.part", "pack/Z.PART",
                         "pack/movie.mkv.part", "pack/b.vpak.0BADC0DE.part", "pack/a.vpak.0badc0d.part",
                         "pack/a.vpak.0badc0dg.part", "pack/.12345678.part", "lonely.part", "pack/notes.part.txt"};
@@ -390,7 +391,7 @@ TEST_F(DownloadTest, OnlyTheEnginesOwnStalePartialFilesAreSweptAndLogged) {
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
   for (const char* p : swept) {
     EXPECT_FALSE(fs::exists(Installed(p))) << p;
-    EXPECT_TRUE(LogHas("removed stale partial file " + patch::ToLowerAscii(p))) << p;
+    EXPECT_TRUE(LogHas("removed stale partial file " + std::string(p))) << p;  // the name as found
   }
   for (const char* p : kept) EXPECT_TRUE(fs::exists(Installed(p))) << p;
   EXPECT_EQ(LogStarting("removed stale partial file ").size(), std::size(swept));
@@ -410,6 +411,49 @@ TEST_F(DownloadTest, WantedPartialFileIsResumedNotSwept) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
   }
   EXPECT_EQ(ranges, std::vector<std::string>{"bytes=150000-"});
+}
+
+// A partial file whose path differs from the download's only in the case of A-Z. Where
+// names are case-blind (Windows) it is the same file, and it is resumed. Where they are
+// not, it is another file: in a folder the patch uses it is stale, swept and logged under
+// its own name; in a folder the patch does not use it is left alone.
+TEST_F(DownloadTest, PartialFileWhosePathDiffersInCase) {
+#ifdef _WIN32
+  constexpr bool kCaseBlind = true;
+#else
+  constexpr bool kCaseBlind = false;
+#endif
+  struct Case {
+    const char* what;
+    std::string at;  // below the install folder
+    bool resumed;
+    bool swept;
+  };
+  const std::string content = Pattern(400000, 26);
+  patch::FileEntry entry = PublishPack(content);
+  const std::string suffix = "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
+  const Case cases[] = {
+      {"its folder in capitals", "PACK/a.vpak" + suffix, kCaseBlind, false},
+      {"its name in capitals", "pack/A.vpak" + suffix, kCaseBlind, !kCaseBlind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    WriteFile(Installed(c.at), content.substr(0, 150000));
+    ClearRequests();
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    std::vector<std::string> ranges;
+    for (const ServedRequest& r : FileRequests()) {
+      if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, std::vector<std::string>{c.resumed ? "bytes=150000-" : "-"});
+    std::vector<std::string> removals = LogStarting("removed stale partial file ");
+    EXPECT_EQ(removals, c.swept ? std::vector<std::string>{"removed stale partial file " + c.at}
+                                : std::vector<std::string>{});
+    // Resumed and moved into place, swept, or left as it was.
+    EXPECT_EQ(fs::exists(Installed(c.at)), !c.resumed && !c.swept);
+  }
 }
 
 TEST_F(DownloadTest, CancelDuringDownloadingKeepsThePhaseAndThePartialFile) {
