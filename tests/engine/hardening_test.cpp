@@ -136,6 +136,29 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
 }
 
 #ifndef _WIN32
+// The lock file that vyr-update takes in "data" is created but never written; a link
+// planted there is still not kept: the run succeeds, the outside file is unchanged and
+// the name holds a plain file of its own afterwards.
+TEST_F(HardeningTest, LinksPlantedAtTheLockFileNeverChangeAFileOutside) {
+  PublishPatch(1, {Serve("pack/a.vpak", Pattern(5000, 51))});
+  for (Link kind : {Link::Hard, Link::Symbolic}) {
+    SCOPED_TRACE(kind == Link::Hard ? "hard link" : "symbolic link");
+    fs::remove_all(install);
+    fs::create_directories(install / "data");
+    WriteFile(victim, kPrecious);
+    const fs::path at = install / "data" / "patcher.lock";
+    if (kind == Link::Hard) {
+      fs::create_hard_link(victim, at);
+    } else {
+      fs::create_symlink(victim, at);
+    }
+    EXPECT_EQ(RunTool(Args()), 0) << Err();
+    EXPECT_EQ(ReadFile(victim), kPrecious);
+    EXPECT_EQ(fs::hard_link_count(victim), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+  }
+}
+
 // A player who moved the pack folder to another disk and left a link: updates go through
 // the link, old packs in it are removed as usual, and the link stays a link.
 TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
