@@ -6,8 +6,10 @@
 #include <string>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "engine_fixture.h"
@@ -309,6 +311,51 @@ TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
   std::size_t packRequests = 0;
   for (const ServedRequest& r : FileRequests()) packRequests += r.target == "files/" + patch::ToHex(entry.sha256.data(), 32);
   EXPECT_EQ(packRequests, 1u);
+}
+
+// The volume that "pack" lives on fills up while a pack is coming in: the run ends at once
+// with the cannot-write text and the system's error in the log, retries nothing, and
+// neither installs the pack nor records the patch.
+TEST_F(DownloadTest, FullDiskInMidDownloadEndsTheRunWithTheSystemsError) {
+  const fs::path volume = EnvPath("VYR_TEST_SMALL_VOLUME");
+  if (volume.empty()) GTEST_SKIP() << "no small volume (mounting needs root)";
+  fs::remove_all(volume / "pack");
+  fs::create_directories(volume / "pack");
+  fs::create_directories(install);
+  fs::create_directory_symlink(volume / "pack", Installed("pack"));
+  // Passes the free-space check (8 MiB and the margin fit), then arrives slowly enough to
+  // fill the volume behind it.
+  patch::FileEntry entry = PublishPack(Pattern(8u << 20, 27));
+  SetFaults(EntryRule(entry, R"("rate": 2000000)"));
+  const fs::path part = PartOf(entry);
+  const fs::path filler = volume / "filler";
+  bool filled = false;
+  auto fill = [&](const patcher::Snapshot& s) {
+    std::error_code error;
+    if (filled || s.phase != Phase::Downloading || fs::file_size(part, error) == 0 || error) return;
+    filled = true;
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(1u << 16, 'f');
+    for (std::size_t n = block.size(); n > 0;) {
+      if (write(fd, block.data(), n) < 0) n /= 2;
+    }
+    close(fd);
+  };
+  auto updater = MakeUpdater();
+  patcher::Snapshot s = RunToEnd(*updater, false, fill);
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, part.filename().u16string());
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot write " + part.string() + ": write failed (28)");
+  EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty()) << "a full disk is not retried";
+  EXPECT_TRUE(LogStarting("up to date").empty());
+  EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+  fs::remove(filler);
+  fs::remove(Installed("pack"));
+  fs::remove_all(volume / "pack");
 }
 #endif
 
