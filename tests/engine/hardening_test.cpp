@@ -321,6 +321,35 @@ TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
 #endif
 }
 
+#ifdef _WIN32
+// A window started after a self-update waits up to 10 s for the folder's mutex to be let
+// go: while vyr-update runs it must not get it, and once vyr-update has ended it gets it
+// at once. The test thread does what that window does.
+TEST_F(HardeningTest, WindowAfterASelfUpdateWaitsWhileVyrUpdateRuns) {
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, 52));
+  PublishPatch(1, {slow});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess first;
+  ASSERT_TRUE(first.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
+  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(part));
+  std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
+  HANDLE window = CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(window, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the window took a folder being updated";
+  EXPECT_EQ(first.Wait(60), 0);
+  // Let go on the way out, not left to be abandoned.
+  EXPECT_EQ(WaitForSingleObject(window, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 52));
+  ReleaseMutex(window);
+  CloseHandle(window);
+}
+#endif
+
 // A cancel (closing the window, Ctrl-C, the destructor) ends a transfer that is blocked
 // waiting for the server at once, not after the 30 s time-out, and the log says the
 // attempt was cancelled.
