@@ -1,5 +1,7 @@
 #include "app/startup_options.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <string_view>
 
@@ -13,10 +15,15 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 }
 
 // A decimal number as the C library reads one: leading blanks skipped, reading stops at
-// the first character that does not fit, nothing readable gives 0.
+// the first character that does not fit, nothing readable gives 0. The C library also
+// reads "nan" and "inf", and a delay the clock never passes would keep a screenshot run
+// open for ever: NaN counts as unreadable, and the delay is kept within
+// [0, kMaxShotDelay] (a negative one already meant the first frame).
 double ReadSeconds(std::u16string_view text) {
   std::wstring wide(text.begin(), text.end());
-  return std::wcstod(wide.c_str(), nullptr);
+  const double seconds = std::wcstod(wide.c_str(), nullptr);
+  if (std::isnan(seconds)) return 0.0;
+  return std::clamp(seconds, 0.0, kMaxShotDelay);
 }
 
 }  // namespace

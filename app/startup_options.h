@@ -8,6 +8,9 @@
 
 namespace vyr::patcher {
 
+// The longest screenshot delay "--shot-after=" gives, in seconds of the animation clock.
+inline constexpr double kMaxShotDelay = 600.0;
+
 struct StartupOptions {
   bool updated = false;           // "--updated": started by the previous launcher's self-update
   std::u16string updateAddress;   // the build's default, or "--url"

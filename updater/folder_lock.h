@@ -16,7 +16,8 @@ class FolderLock {
 
   enum class Result { Taken, HeldElsewhere, Failed };
   // Takes the lock of launcherDir for as long as this object lives. error: the failed
-  // step when the result is Failed.
+  // step when the result is Failed. On Windows the lock belongs to the calling thread:
+  // destroy it on that thread.
   Result Take(const std::u16string& launcherDir, std::string& error);
 
  private:

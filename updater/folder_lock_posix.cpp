@@ -33,8 +33,9 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, std::stri
       error = "open failed (" + std::to_string(errno) + ")";
       return Result::Failed;
     }
+    // A hard link would lock (and keep linked) a file outside the install: it goes too.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
       close(fd);
       unlink(path.c_str());
       continue;

@@ -20,6 +20,8 @@
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
 #include "updater/patch_log.h"
@@ -40,10 +42,31 @@ constexpr std::int64_t kSampleEveryNs = 100000000;
 constexpr std::int64_t kWindowNs = 4000000000;
 constexpr std::int64_t kMinSpanNs = 200000000;
 
-// The walk's key of an entry's partial file: its path below the launcher directory, A-Z
-// lowered (a folder that differs only in case is the same folder on NTFS).
+#ifdef _WIN32
+constexpr bool kNamesIgnoreCase = true;  // NTFS: a folder that differs only in case is the same folder
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
+// A partial file's path below the launcher directory with "/" separators, as found: the
+// folders as the manifest names them (the walk opened them by those names), the file's
+// own name as it is on disk.
+std::string FoundName(const std::u16string& launcherDir, const FoundPartial& found) {
+  std::u16string rest = found.path.substr(std::min(launcherDir.size(), found.path.size()));
+  while (!rest.empty() && rest.front() == kPathSeparator) rest.erase(0, 1);
+  std::replace(rest.begin(), rest.end(), kPathSeparator, u'/');
+  return ToUtf8(rest);
+}
+
+// Partial files are told apart the way the file system tells names apart: without regard
+// to A-Z case only where it does so (the walk's key is lowered), else by the exact name.
+std::string FoundKey(const std::u16string& launcherDir, const FoundPartial& found) {
+  return kNamesIgnoreCase ? found.key : FoundName(launcherDir, found);
+}
+
 std::string PartialKey(const patch::FileEntry& entry) {
-  return patch::ToLowerAscii(entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part");
+  std::string name = entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
+  return kNamesIgnoreCase ? patch::ToLowerAscii(name) : name;
 }
 
 // Samples of the byte counter, at most every 100 ms, over the last 4 s of the stage.
@@ -90,7 +113,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   std::uint64_t present = 0;
   std::unordered_set<std::string> wanted;
   std::unordered_map<std::string, std::uint64_t> partialSizes;
-  for (const FoundPartial& found : run.partials) partialSizes.emplace(found.key, found.size);
+  for (const FoundPartial& found : run.partials) partialSizes.emplace(FoundKey(launcherDir, found), found.size);
   for (const patch::FileEntry& entry : run.downloads) {
     total += entry.size;
     std::string key = PartialKey(entry);
@@ -103,9 +126,11 @@ bool Updater::DownloadStage(UpdateRun& run) {
   // the walk never looked in folders named "data", and other ".part" files (a browser's
   // unfinished downloads) are not ours to delete.
   for (const FoundPartial& found : run.partials) {
-    if (!found.sweepable || wanted.count(found.key) != 0) continue;
+    if (!found.sweepable || wanted.count(FoundKey(launcherDir, found)) != 0) continue;
     FileError error;
-    if (RemoveFile(found.path, error)) PatchLog::Write(u"removed stale partial file " + ToUtf16(found.key));
+    if (RemoveFile(found.path, error)) {
+      PatchLog::Write(u"removed stale partial file " + ToUtf16(FoundName(launcherDir, found)));
+    }
   }
   if (run.downloads.empty()) return true;
 

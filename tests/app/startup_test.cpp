@@ -53,6 +53,14 @@ TEST(CommandLine, EdgeCases) {
       {{u"--shot-after=abc"}, 0.0, -1, u"https://default.example/patch/"},
       {{u"--shot-after="}, 0.0, -1, u"https://default.example/patch/"},
       {{u"--shot-after=  2.25"}, 2.25, -1, u"https://default.example/patch/"},
+      // A delay the clock never passes would keep a screenshot run open for ever.
+      {{u"--shot-after=nan"}, 0.0, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=-NaN"}, 0.0, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=inf"}, kMaxShotDelay, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=infinity"}, kMaxShotDelay, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=1e300"}, kMaxShotDelay, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=-inf"}, 0.0, -1, u"https://default.example/patch/"},
+      {{u"--shot-after=-2"}, 0.0, -1, u"https://default.example/patch/"},
       // The last option wins, also an unknown code over a known one.
       {{u"--lang=ru", u"--lang=xx"}, 3.0, -1, u"https://default.example/patch/"},
       {{u"--lang=pt-BR"}, 3.0, 3, u"https://default.example/patch/"},

@@ -195,6 +195,8 @@ def assert_closes_after_game_start(launcher, window, started_at):
     log("exit code now: %s" % launcher.process.poll())
     log("the window closed %.2f s after the start" % closed_after)
     check(closed_after >= 0.9, "the window closed too soon after the start: %.2f s" % closed_after)
+    # Generous, for a busy machine: only a launcher that waits far too long fails here.
+    check(closed_after < 10, "the window closed too late after the start: %.2f s" % closed_after)
     check(launcher.wait(10) == 0, "the launcher did not exit with 0")
 
 

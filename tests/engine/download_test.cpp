@@ -6,8 +6,10 @@
 #include <string>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "engine_fixture.h"
@@ -310,6 +312,51 @@ TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
   for (const ServedRequest& r : FileRequests()) packRequests += r.target == "files/" + patch::ToHex(entry.sha256.data(), 32);
   EXPECT_EQ(packRequests, 1u);
 }
+
+// The volume that "pack" lives on fills up while a pack is coming in: the run ends at once
+// with the cannot-write text and the system's error in the log, retries nothing, and
+// neither installs the pack nor records the patch.
+TEST_F(DownloadTest, FullDiskInMidDownloadEndsTheRunWithTheSystemsError) {
+  const fs::path volume = EnvPath("VYR_TEST_SMALL_VOLUME");
+  if (volume.empty()) GTEST_SKIP() << "no small volume (mounting needs root)";
+  fs::remove_all(volume / "pack");
+  fs::create_directories(volume / "pack");
+  fs::create_directories(install);
+  fs::create_directory_symlink(volume / "pack", Installed("pack"));
+  // Passes the free-space check (8 MiB and the margin fit), then arrives slowly enough to
+  // fill the volume behind it.
+  patch::FileEntry entry = PublishPack(Pattern(8u << 20, 27));
+  SetFaults(EntryRule(entry, R"("rate": 2000000)"));
+  const fs::path part = PartOf(entry);
+  const fs::path filler = volume / "filler";
+  bool filled = false;
+  auto fill = [&](const patcher::Snapshot& s) {
+    std::error_code error;
+    if (filled || s.phase != Phase::Downloading || fs::file_size(part, error) == 0 || error) return;
+    filled = true;
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(1u << 16, 'f');
+    for (std::size_t n = block.size(); n > 0;) {
+      if (write(fd, block.data(), n) < 0) n /= 2;
+    }
+    close(fd);
+  };
+  auto updater = MakeUpdater();
+  patcher::Snapshot s = RunToEnd(*updater, false, fill);
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
+  EXPECT_EQ(s.errorArg, part.filename().u16string());
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot write " + part.string() + ": write failed (28)");
+  EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty()) << "a full disk is not retried";
+  EXPECT_TRUE(LogStarting("up to date").empty());
+  EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
+  EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+  fs::remove(filler);
+  fs::remove(Installed("pack"));
+  fs::remove_all(volume / "pack");
+}
 #endif
 
 // "pack" on another volume (a link to a small one): free space is judged there.
@@ -379,7 +426,8 @@ TEST_F(DownloadTest, EmptyFileIsInstalled) {
 TEST_F(DownloadTest, OnlyTheEnginesOwnStalePartialFilesAreSweptAndLogged) {
   PublishPatch(1, {Serve("pack/a.vpak", "pack a"), Serve("maps/data/town.bin", "town")});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
-  const char* swept[] = {"pack/a.vpak.0badc0de.part", "pack/gone.vpak.12345678.part", "VyrClient.exe.00000000.part"};
+  const char* swept[] = {"pack/a.vpak.0badc0de.part", "pack/gone.vpak.12345678.part", "VyrClient.exe.00000000.part",
+                         "pack/Old Pack.vpak.12345678.part"};
   const char* kept[] = {"data/x.bin.12345678.part", "maps/data/town.bin.12345678.part", "pack/Z.PART",
                         "pack/movie.mkv.part", "pack/b.vpak.0BADC0DE.part", "pack/a.vpak.0badc0d.part",
                         "pack/a.vpak.0badc0dg.part", "pack/.12345678.part", "lonely.part", "pack/notes.part.txt"};
@@ -390,7 +438,7 @@ TEST_F(DownloadTest, OnlyTheEnginesOwnStalePartialFilesAreSweptAndLogged) {
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
   for (const char* p : swept) {
     EXPECT_FALSE(fs::exists(Installed(p))) << p;
-    EXPECT_TRUE(LogHas("removed stale partial file " + patch::ToLowerAscii(p))) << p;
+    EXPECT_TRUE(LogHas("removed stale partial file " + std::string(p))) << p;  // the name as found
   }
   for (const char* p : kept) EXPECT_TRUE(fs::exists(Installed(p))) << p;
   EXPECT_EQ(LogStarting("removed stale partial file ").size(), std::size(swept));
@@ -410,6 +458,49 @@ TEST_F(DownloadTest, WantedPartialFileIsResumedNotSwept) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
   }
   EXPECT_EQ(ranges, std::vector<std::string>{"bytes=150000-"});
+}
+
+// A partial file whose path differs from the download's only in the case of A-Z. Where
+// names are case-blind (Windows) it is the same file, and it is resumed. Where they are
+// not, it is another file: in a folder the patch uses it is stale, swept and logged under
+// its own name; in a folder the patch does not use it is left alone.
+TEST_F(DownloadTest, PartialFileWhosePathDiffersInCase) {
+#ifdef _WIN32
+  constexpr bool kCaseBlind = true;
+#else
+  constexpr bool kCaseBlind = false;
+#endif
+  struct Case {
+    const char* what;
+    std::string at;  // below the install folder
+    bool resumed;
+    bool swept;
+  };
+  const std::string content = Pattern(400000, 26);
+  patch::FileEntry entry = PublishPack(content);
+  const std::string suffix = "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
+  const Case cases[] = {
+      {"its folder in capitals", "PACK/a.vpak" + suffix, kCaseBlind, false},
+      {"its name in capitals", "pack/A.vpak" + suffix, kCaseBlind, !kCaseBlind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    WriteFile(Installed(c.at), content.substr(0, 150000));
+    ClearRequests();
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    std::vector<std::string> ranges;
+    for (const ServedRequest& r : FileRequests()) {
+      if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, std::vector<std::string>{c.resumed ? "bytes=150000-" : "-"});
+    std::vector<std::string> removals = LogStarting("removed stale partial file ");
+    EXPECT_EQ(removals, c.swept ? std::vector<std::string>{"removed stale partial file " + c.at}
+                                : std::vector<std::string>{});
+    // Resumed and moved into place, swept, or left as it was.
+    EXPECT_EQ(fs::exists(Installed(c.at)), !c.resumed && !c.swept);
+  }
 }
 
 TEST_F(DownloadTest, CancelDuringDownloadingKeepsThePhaseAndThePartialFile) {

@@ -136,6 +136,29 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
 }
 
 #ifndef _WIN32
+// The lock file that vyr-update takes in "data" is created but never written; a link
+// planted there is still not kept: the run succeeds, the outside file is unchanged and
+// the name holds a plain file of its own afterwards.
+TEST_F(HardeningTest, LinksPlantedAtTheLockFileNeverChangeAFileOutside) {
+  PublishPatch(1, {Serve("pack/a.vpak", Pattern(5000, 51))});
+  for (Link kind : {Link::Hard, Link::Symbolic}) {
+    SCOPED_TRACE(kind == Link::Hard ? "hard link" : "symbolic link");
+    fs::remove_all(install);
+    fs::create_directories(install / "data");
+    WriteFile(victim, kPrecious);
+    const fs::path at = install / "data" / "patcher.lock";
+    if (kind == Link::Hard) {
+      fs::create_hard_link(victim, at);
+    } else {
+      fs::create_symlink(victim, at);
+    }
+    EXPECT_EQ(RunTool(Args()), 0) << Err();
+    EXPECT_EQ(ReadFile(victim), kPrecious);
+    EXPECT_EQ(fs::hard_link_count(victim), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+  }
+}
+
 // A player who moved the pack folder to another disk and left a link: updates go through
 // the link, old packs in it are removed as usual, and the link stays a link.
 TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
@@ -297,6 +320,35 @@ TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
   EXPECT_EQ(RunTool(Args()), 0) << Err();
 #endif
 }
+
+#ifdef _WIN32
+// A window started after a self-update waits up to 10 s for the folder's mutex to be let
+// go: while vyr-update runs it must not get it, and once vyr-update has ended it gets it
+// at once. The test thread does what that window does.
+TEST_F(HardeningTest, WindowAfterASelfUpdateWaitsWhileVyrUpdateRuns) {
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, 52));
+  PublishPatch(1, {slow});
+  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess first;
+  ASSERT_TRUE(first.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
+  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(part));
+  std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
+  HANDLE window = CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(window, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the window took a folder being updated";
+  EXPECT_EQ(first.Wait(60), 0);
+  // Let go on the way out, not left to be abandoned.
+  EXPECT_EQ(WaitForSingleObject(window, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 52));
+  ReleaseMutex(window);
+  CloseHandle(window);
+}
+#endif
 
 // A cancel (closing the window, Ctrl-C, the destructor) ends a transfer that is blocked
 // waiting for the server at once, not after the 30 s time-out, and the log says the

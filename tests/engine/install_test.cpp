@@ -7,6 +7,15 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include "child_process.h"
 #include "engine_fixture.h"
 #include "patch/hex.h"
@@ -19,6 +28,47 @@ using patcher::Phase;
 using patcher::Text;
 
 namespace fs = std::filesystem;
+
+// Keeps a file from being removed while it lives: on Windows an open handle that does not
+// share deletion, elsewhere the immutable flag (root on ext2/3/4). held is false when that
+// cannot be done here.
+class RemovalBlocker {
+ public:
+  explicit RemovalBlocker(const fs::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    held = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    held = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= FS_IMMUTABLE_FL, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+#endif
+  }
+  ~RemovalBlocker() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+    int flags = 0;
+    if (held && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  RemovalBlocker(const RemovalBlocker&) = delete;
+  RemovalBlocker& operator=(const RemovalBlocker&) = delete;
+
+  bool held = false;
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
 
 class InstallTest : public EngineTest {
  protected:
@@ -56,6 +106,25 @@ TEST_F(InstallTest, OldPacksGoWhileListedPacksStayWhateverTheirCase) {
   for (const char* kept : {"pack/sub/deep.vpak", "pack/notes.txt", "other/stray.vpak"}) {
     EXPECT_TRUE(fs::exists(Installed(kept))) << kept;
   }
+}
+
+// An old pack that cannot be removed stays without a line saying it was removed, the run
+// still ends well, and the next run removes it once it can.
+TEST_F(InstallTest, OldPackThatCannotBeRemovedIsNotLoggedAsRemoved) {
+  PublishPatch(1, {Serve("pack/a.vpak", Pattern(5000, 22))});
+  WriteFile(Installed("pack/stuck.vpak"), "unlisted and held");
+  WriteFile(Installed("pack/gone.vpak"), "unlisted");
+  {
+    RemovalBlocker blocker(Installed("pack/stuck.vpak"));
+    if (!blocker.held) GTEST_SKIP() << "cannot keep a file from being removed here";
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_TRUE(fs::exists(Installed("pack/stuck.vpak")));
+    EXPECT_FALSE(LogHas("removed old stuck.vpak"));
+    EXPECT_TRUE(LogHas("removed old gone.vpak"));
+  }
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  EXPECT_FALSE(fs::exists(Installed("pack/stuck.vpak")));
+  EXPECT_TRUE(LogHas("removed old stuck.vpak"));
 }
 
 // Ten moves about 200 ms apart, then the write text with the manifest path; the detail

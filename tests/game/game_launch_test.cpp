@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/settings.h"
 #include "i18n/catalogue.h"
@@ -129,6 +130,42 @@ TEST_F(GameLaunchTest, ASettingsFileThatNamesALanguageIsLeftAlone) {
   ASSERT_TRUE(LaunchGameClient(launcher_, ToUtf16(kClientName), CurrentLanguage()).started);
   EXPECT_EQ(vyr::test::ReadBinaryFile(dir_ / "data" / "client_settings.cfg"), original);
   WaitForRecord(dir_ / "started.txt");
+}
+
+// A symbolic or hard link planted at a name the game start creates (the ticket file, the
+// settings file's ".tmp") never changes the file it points to, and the name holds no link
+// afterwards: the start goes on as usual.
+TEST_F(GameLaunchTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
+  InstallClient();
+  const fs::path victim = vyr::test::ScratchDir("game-launch-outside") / "victim.txt";
+  const std::string precious = "a file of the player's, outside the install folder";
+  std::vector<bool> hardLinks = {true};
+#ifndef _WIN32
+  hardLinks.push_back(false);  // Wine makes no usable symbolic links
+#endif
+  for (const char* created : {"data/patcher_ticket.txt", "data/client_settings.cfg.tmp"}) {
+    for (bool hard : hardLinks) {
+      SCOPED_TRACE(std::string(created) + (hard ? " (hard link)" : " (symbolic link)"));
+      fs::remove_all(dir_ / "data");
+      fs::create_directories(dir_ / "data");
+      fs::remove(dir_ / "started.txt");
+      vyr::test::WriteBinaryFile(victim, precious);
+      const fs::path at = dir_ / created;
+      if (hard) {
+        fs::create_hard_link(victim, at);
+      } else {
+        fs::create_symlink(victim, at);
+      }
+      SetLanguage(7);
+      ASSERT_TRUE(LaunchGameClient(launcher_, ToUtf16(kClientName), CurrentLanguage()).started);
+      EXPECT_FALSE(WaitForRecord(dir_ / "started.txt").empty());
+      EXPECT_EQ(vyr::test::ReadBinaryFile(victim), precious);
+      EXPECT_EQ(fs::hard_link_count(victim), 1u);
+      EXPECT_FALSE(fs::is_symlink(at));
+      EXPECT_TRUE(IsTicket(TicketFile())) << TicketFile();
+      EXPECT_EQ(LoadGameSettings(launcher_).language, 7);
+    }
+  }
 }
 
 TEST_F(GameLaunchTest, AMissingClientFailsWithItsCodeAndLeavesNoTicket) {
