@@ -45,13 +45,19 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!handle_ || !GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) {
-    return Failed(error, "GetFileInformationByHandle", handle_ ? GetLastError() : ERROR_INVALID_HANDLE);
+  // Two plain queries of the file rather than GetFileInformationByHandle, which also asks
+  // the volume for its serial number: a file hashed costs two stamps, and under Wine that
+  // volume query is a request to the mount manager's process (some 160 us each).
+  if (!handle_) return Failed(error, "GetFileInformationByHandleEx", ERROR_INVALID_HANDLE);
+  const HANDLE file = static_cast<HANDLE>(handle_);
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return Failed(error, "GetFileInformationByHandleEx", GetLastError());
   }
-  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  stamp.writeTime = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                    info.ftLastWriteTime.dwLowDateTime;
+  stamp.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  stamp.writeTime = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
   return true;
 }
 
