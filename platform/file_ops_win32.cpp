@@ -126,13 +126,22 @@ bool RemoveEntry(const std::u16string& path, FileError& error) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+HANDLE CreateNew(const std::u16string& path, DWORD share) {
+  return CreateFileW(Long(path).c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 // A fresh file at path that no link planted there can redirect.
 HANDLE CreateFresh(const std::u16string& path, DWORD share, FileError& error) {
-  DWORD code = 0;
+  // CREATE_NEW alone first: when nothing is there (every file of a fresh install) it is
+  // the only lookup of the name. A lookup of a missing name is costly under Wine, which
+  // reads the whole folder to match it without regard to case.
+  HANDLE file = CreateNew(path, share);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  DWORD code = GetLastError();
   for (int tries = 0; tries < 3; ++tries) {
     if (!RemoveEntry(path, error)) return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    file = CreateNew(path, share);
     if (file != INVALID_HANDLE_VALUE) return file;
     code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
