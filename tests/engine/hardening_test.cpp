@@ -67,6 +67,20 @@ class HardeningTest : public EngineTest {
   std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
   std::string Args() { return "--dir " + Quoted(install) + " --url " + patcher::ToUtf8(siteUrl); }
 
+  // Starts vyr-update on a patch of one 3 MiB pack served slowly, and waits until its
+  // partial file has bytes: the folder is then being updated. False if it never got there.
+  bool StartSlowRun(unsigned seed, ChildProcess& run) {
+    patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, seed));
+    PublishPatch(1, {slow});
+    SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
+    fs::path part(patcher::PartPath(U16(install), slow));
+    if (!run.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)})) return false;
+    for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(part);
+  }
+
   fs::path outside;
   fs::path victim;
 };
@@ -291,16 +305,8 @@ TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
 // The command line and the window never update one folder at once: a second vyr-update
 // on a folder being updated says so and exits 1; the first one is not disturbed.
 TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
-  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, 46));
-  PublishPatch(1, {slow});
-  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
-  fs::path part(patcher::PartPath(U16(install), slow));
   ChildProcess first;
-  ASSERT_TRUE(first.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
-  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(fs::exists(part));
+  ASSERT_TRUE(StartSlowRun(46, first));
   EXPECT_EQ(RunTool(Args()), 1);
   EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
   EXPECT_EQ(first.Wait(60), 0);
@@ -326,16 +332,8 @@ TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
 // go: while vyr-update runs it must not get it, and once vyr-update has ended it gets it
 // at once. The test thread does what that window does.
 TEST_F(HardeningTest, WindowAfterASelfUpdateWaitsWhileVyrUpdateRuns) {
-  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, 52));
-  PublishPatch(1, {slow});
-  SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
-  fs::path part(patcher::PartPath(U16(install), slow));
   ChildProcess first;
-  ASSERT_TRUE(first.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)}));
-  for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(fs::exists(part));
+  ASSERT_TRUE(StartSlowRun(52, first));
   std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
   HANDLE window = CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
   ASSERT_NE(window, nullptr);

@@ -11,28 +11,13 @@
 #include "patch/hex.h"
 #include "test_env.h"
 #include "test_files.h"
+#include "test_digests.h"
 #include "updater/check_cache.h"
 
 namespace fs = std::filesystem;
 
 namespace vyr::patcher {
 namespace {
-
-std::array<std::uint8_t, 32> Digest(std::uint8_t first) {
-  std::array<std::uint8_t, 32> digest{};
-  for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<std::uint8_t>(first + i);
-  return digest;
-}
-
-std::string DigestHex(std::uint8_t first) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t byte : Digest(first)) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 // digestOf(i) is the manifest's digest of the i-th path.
 patch::FileList ListOf(const std::vector<std::string>& paths,

@@ -5,6 +5,7 @@
 
 #include "test_env.h"
 #include "test_files.h"
+#include "test_digests.h"
 #include "patch/hex.h"
 #include "platform/file_ops.h"
 #include "updater/check_cache.h"
@@ -52,23 +53,6 @@ class LocalStateTest : public ::testing::Test {
   fs::path state_;
   fs::path cache_;
 };
-
-std::array<std::uint8_t, 32> Digest(std::uint8_t first) {
-  std::array<std::uint8_t, 32> digest{};
-  for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<std::uint8_t>(first + i);
-  return digest;
-}
-
-// ToHex of Digest(first).
-std::string DigestHex(std::uint8_t first) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t byte : Digest(first)) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 TEST_F(LocalStateTest, InstalledVersionFromTheFirstVersionLine) {
   struct Case {
