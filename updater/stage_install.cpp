@@ -96,12 +96,11 @@ bool Updater::FinishStage(UpdateRun& run) {
   if (run.cache.changed()) run.cache.Write(DataFilePath(launcherDir, kCacheFileName));
   // Without the new number on disk the next run would accept an older patch again: the
   // run has not finished. The installed files stay; the next run finds them in place.
-  const std::u16string statePath = DataFilePath(launcherDir, kStateFileName);
+  std::u16string stateFailed;
   FileError stateError;
-  if (ReadInstalledVersion(statePath) != manifest.version &&
-      !WriteInstalledVersion(statePath, manifest.version, stateError)) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(statePath),
-                u"cannot write " + statePath + u": " + ToUtf16(stateError.Text()));
+  if (!RecordInstalledVersion(StatePathsIn(DataDirectory(launcherDir)), manifest.version, stateFailed, stateError)) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
+                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
   }
   PatchLog::Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {
