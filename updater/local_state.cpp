@@ -5,6 +5,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/input_file.h"
+#include "platform/install_layout.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
 #include "platform/utf.h"
@@ -203,8 +204,8 @@ StateReading ReadStateFile(const std::u16string& path) {
   return line.Result(complete);
 }
 
-StatePaths StatePathsIn(const std::u16string& dataFolder) {
-  return StatePaths{JoinPath(dataFolder, kStateFileName), JoinPath(dataFolder, kStateCopyFileName)};
+StatePaths StatePathsOf(const std::u16string& launcherDir) {
+  return StatePaths{StateFilePath(launcherDir), FloorCopyPath(launcherDir)};
 }
 
 bool RollbackFloor::Known() const {

@@ -17,9 +17,6 @@
 
 namespace vyr::patcher {
 
-inline constexpr char16_t kStateFileName[] = u"patcher_state.txt";
-inline constexpr char16_t kStateCopyFileName[] = u"patcher_floor.txt";
-
 enum class StateKind {
   Absent,      // nothing at the path
   Number,      // a version line was read
@@ -45,11 +42,11 @@ StateReading ReadStateFile(const std::u16string& path);
 inline constexpr std::uint64_t kStateScanBytes = 16u << 20;
 
 struct StatePaths {
-  std::u16string state;  // kStateFileName in the data folder
-  std::u16string copy;   // kStateCopyFileName beside it
+  std::u16string state;  // StateFilePath: data/patcher_state.txt
+  std::u16string copy;   // FloorCopyPath: data/patcher_floor.txt
 };
 
-StatePaths StatePathsIn(const std::u16string& dataFolder);
+StatePaths StatePathsOf(const std::u16string& launcherDir);
 
 struct RollbackFloor {
   StateReading state;

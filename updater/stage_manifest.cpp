@@ -9,9 +9,9 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
-#include "updater/patch_log.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 #include "vyr/build_config.h"
@@ -56,7 +56,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
-  const StatePaths statePaths = StatePathsIn(DataDirectory(launcherDir));
+  const StatePaths statePaths = StatePathsOf(launcherDir);
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
     return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
@@ -93,7 +93,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.game = std::move(fields.game);
     s.news = std::move(fields.news);
   });
-  PatchLog::Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
+  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
                   u" files");
   return true;
 }

@@ -144,7 +144,7 @@ TEST_F(LocalStateTest, FloorFromBothCopies) {
       {"no state, empty copy", nullptr, "", false, 0},
       {"both damaged", "", "x", false, 0},
   };
-  const StatePaths paths = StatePathsIn(dir_.u16string());
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
   for (const Case& c : cases) {
     fs::remove(paths.state);
     fs::remove(paths.copy);
@@ -163,7 +163,7 @@ TEST_F(LocalStateTest, FloorFromBothCopies) {
 // rewritten now with the floor it stands for, a missing one is not created, and a folder
 // in a file's place fails here rather than after the install.
 TEST_F(LocalStateTest, StateIsProvedWritableBeforeInstalling) {
-  const StatePaths paths = StatePathsIn(dir_.u16string());
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
   std::u16string failed;
   FileError error;
 
@@ -196,7 +196,7 @@ TEST_F(LocalStateTest, StateIsProvedWritableBeforeInstalling) {
 }
 
 TEST_F(LocalStateTest, BothCopiesAreRecorded) {
-  const StatePaths paths = StatePathsIn(dir_.u16string());
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
   std::u16string failed;
   FileError error;
   ASSERT_TRUE(RecordInstalledVersion(paths, 9, failed, error)) << error.Text();
