@@ -23,7 +23,9 @@ Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool 
     : launcherDir(std::move(launcherDir)),
       updateAddress(std::move(updateAddress)),
       updated(updated),
-      options(std::move(options)) {}
+      options(std::move(options)) {
+  rateLimit.Set(this->options.rateLimit);
+}
 
 Updater::~Updater() {
   cancel.exchange(true);
