@@ -146,7 +146,9 @@ TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
   EXPECT_EQ(total, publishedBytes);
   EXPECT_EQ(lastBytes, total);
   EXPECT_GE(downloadingLines, 3u) << Out();
-  for (const std::string& file : namedFiles) EXPECT_EQ(file.rfind("pack/p", 0), 0u) << file;
+  std::set<std::string> publishedPaths;
+  for (const patch::FileEntry& f : published) publishedPaths.insert(f.path);
+  for (const std::string& file : namedFiles) EXPECT_EQ(publishedPaths.count(file), 1u) << file;
   for (const patch::FileEntry& f : files) EXPECT_EQ(ReadFile(Installed(f.path)).size(), f.size);
   EXPECT_EQ(ReadFile(Installed("pack/p2.vpak")), Pattern(700000, 42));
 
