@@ -12,6 +12,7 @@
 
 #include "i18n/catalogue.h"
 #include "net/rate_limit.h"
+#include "platform/patch_log.h"
 #include "updater/snapshot.h"
 
 namespace vyr::patch {
@@ -101,6 +102,7 @@ class Updater {
   void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
+  PatchLog log;  // data/patcher_log.txt of launcherDir
   std::u16string updateAddress;
   bool updated;
   UpdaterOptions options;

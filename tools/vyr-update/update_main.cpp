@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
 #include "tools/vyr-update/rate_text.h"
 #include "updater/engine_text.h"
 #include "updater/folder_lock.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/updater.h"
 #include "vyr/build_config.h"
 
@@ -217,11 +217,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   std::u16string dir = AbsoluteFolder(options.dir);
   std::u16string url = options.url;
   if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
-  patcher::PatchLog::SetLauncherDir(dir);
   // The window and this tool never update one folder at once.
   patcher::FolderLock lock;
   std::string lockError;
-  switch (lock.Take(dir, lockError)) {
+  switch (lock.Take(dir, 0, lockError)) {
     case patcher::FolderLock::Result::Taken:
       break;
     case patcher::FolderLock::Result::HeldElsewhere:
@@ -233,7 +232,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       return 1;
   }
   CatchInterrupt();
-  std::u16string logPath = patcher::PatchLog::Path();
+  const std::u16string logPath = patcher::LogFilePath(dir);
 
   const ViewMode mode = options.json    ? ViewMode::Json
                         : options.quiet ? ViewMode::Quiet
