@@ -132,7 +132,7 @@ TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
     total = std::stoull(m[3]);
     if (m[1] == "downloading") {
       ++downloadingLines;
-      namedFiles.insert(m[5]);
+      if (m[5] != "") namedFiles.insert(m[5]);  // none yet in the stage's first line
     }
   }
   // Short phases (checking an empty folder, installing three files) may pass between two
@@ -148,6 +148,7 @@ TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
   EXPECT_GE(downloadingLines, 3u) << Out();
   std::set<std::string> publishedPaths;
   for (const patch::FileEntry& f : published) publishedPaths.insert(f.path);
+  EXPECT_FALSE(namedFiles.empty());
   for (const std::string& file : namedFiles) EXPECT_EQ(publishedPaths.count(file), 1u) << file;
   for (const patch::FileEntry& f : files) EXPECT_EQ(ReadFile(Installed(f.path)).size(), f.size);
   EXPECT_EQ(ReadFile(Installed("pack/p2.vpak")), Pattern(700000, 42));
