@@ -29,6 +29,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
 
   run.http.emplace();
+  run.http->Throttle(&rateLimit);
   // The query changes with every run so that no cache between us and the server answers.
   std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
   // Hashed and parsed as it arrives: the body is never held whole.
