@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "i18n/format.h"
+#include "platform/install_layout.h"
 #include "screens/click_rule.h"
 
 namespace vyr::patcher {
@@ -63,7 +64,7 @@ void SettingsSaveEnded(UiState& ui, bool written, double now) {
   if (written) {
     ShowNotice(ui, GetText(Text::SettingsSaved), false, kNoticeSeconds, now);
   } else {
-    ShowNotice(ui, FormatText(Text::ErrorCannotWrite, u"client_settings.cfg"), true, kNoticeSeconds, now);
+    ShowNotice(ui, FormatText(Text::ErrorCannotWrite, kGameSettingsFileName), true, kNoticeSeconds, now);
   }
 }
 
@@ -106,9 +107,7 @@ void SyncWindowedSize(SettingsPanelState& panel) {
 
 std::u16string VolumeText(float volume, bool muted) {
   if (muted) return u"\u2014";
-  std::u16string text = FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f)));
-  text += u'%';
-  return text;
+  return FormatText(Text::PercentValue, FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f))));
 }
 
 std::u16string LanguageTileName(int language) {

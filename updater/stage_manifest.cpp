@@ -9,9 +9,9 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
-#include "updater/patch_log.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 #include "vyr/build_config.h"
@@ -29,6 +29,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
 
   run.http.emplace();
+  run.http->Throttle(&rateLimit);
   // The query changes with every run so that no cache between us and the server answers.
   std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
   // Hashed and parsed as it arrives: the body is never held whole.
@@ -55,10 +56,25 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
   const patch::Manifest& manifest = run.manifest;
 
-  std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, kStateFileName));
+  // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
+  const StatePaths statePaths = StatePathsOf(launcherDir);
+  const RollbackFloor floor = ReadRollbackFloor(statePaths);
+  if (!floor.Known()) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
+                u"installed patch unknown: " + floor.Why(statePaths));
+  }
+  const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
     return Fail(Text::ErrorOlderVersion, u"",
                 u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
+  }
+  // A run that installs and then cannot record the patch would leave the floor behind
+  // the files: find that out before anything is installed.
+  std::u16string stateFailed;
+  FileError stateError;
+  if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
+                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
   }
 
   // Converted before the lock: an edit is only assignments.
@@ -78,7 +94,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.game = std::move(fields.game);
     s.news = std::move(fields.news);
   });
-  PatchLog::Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
+  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
                   u" files");
   return true;
 }

@@ -11,6 +11,7 @@
 #include "app/background_work.h"
 #include "app/instance.h"
 #include "app/startup_options.h"
+#include "updater/instance_key.h"
 
 using namespace vyr::patcher;
 
