@@ -265,7 +265,9 @@ TEST_F(PanelFixture, EscapeCancelsTheOpenPanelAndEnterStartsTheGameOnlyWhenReady
     EXPECT_EQ(gameStarts, c.starts ? 1 : 0) << key << " in phase " << static_cast<int>(c.phase);
     EXPECT_EQ(ui.panel.open, c.panelOpen && !c.closes) << key;
     EXPECT_EQ(input.keys.empty(), c.starts || c.closes) << "a key nobody answers stays for the controls";
-    if (c.closes) EXPECT_EQ(languagesApplied, std::vector<int>(1, 0));
+    if (c.closes) {
+      EXPECT_EQ(languagesApplied, std::vector<int>(1, 0));
+    }
   }
 }
 
