@@ -58,6 +58,10 @@ bool SyncFolder(const std::u16string& folder, FileError& error);
 // Deletes one file (not a folder).
 bool RemoveFile(const std::u16string& path, FileError& error);
 
+// Deletes a folder only when it is empty; a link is never followed (rmdir /
+// RemoveDirectoryW).
+bool RemoveEmptyFolder(const std::u16string& path, FileError& error);
+
 // Creates the folder and any missing parents. An existing folder is success.
 bool MakeFolders(const std::u16string& path, FileError& error);
 

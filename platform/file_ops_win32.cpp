@@ -227,6 +227,11 @@ bool RemoveFile(const std::u16string& path, FileError& error) {
   return Failed(error, "DeleteFileW", code);
 }
 
+bool RemoveEmptyFolder(const std::u16string& path, FileError& error) {
+  if (!RemoveDirectoryW(Long(path).c_str())) return FailedNow(error, "RemoveDirectoryW");
+  return true;
+}
+
 bool MakeFolders(const std::u16string& path, FileError& error) {
   if (path.empty()) return Failed(error, "CreateDirectoryW", ERROR_PATH_NOT_FOUND);
   // Each prefix of the full path after its root (a drive, or a share), then the whole path.

@@ -3,6 +3,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/in_the_way.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flush_queue.cpp

@@ -173,7 +173,8 @@ struct PlantedName {
 TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
   const std::vector<PlantedName> names = {
       {"data/patcher_log.txt", false},       {"data/patcher_state.txt", false},
-      {"data/patcher_state.txt.tmp", false}, {"data/patcher_cache.txt", false},
+      {"data/patcher_state.txt.tmp", false}, {"data/patcher_floor.txt", false},
+      {"data/patcher_floor.txt.tmp", false}, {"data/patcher_cache.txt", false},
       {"data/patcher_cache.txt.tmp", false}, {"partial file", false},
       {"VyrPatcher.new.exe", true},
   };
@@ -202,7 +203,11 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
       PublishPatch(3, files, extra);
       fs::path at = std::string(planted.name) == "partial file" ? fs::path(patcher::PartPath(U16(install), pack))
                                                                 : Installed(planted.name);
+      // Both copies of the floor are there, so a link in place of one leaves it known.
+      WriteFile(install / "data" / "patcher_state.txt", "version=2\r\n");
+      WriteFile(install / "data" / "patcher_floor.txt", "version=2\r\n");
       fs::create_directories(at.parent_path());
+      fs::remove(at);
       if (kind == Link::Hard) {
         fs::create_hard_link(victim, at);
       } else {
@@ -274,24 +279,43 @@ TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
   for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
 }
 
-// A state or cache file that is a FIFO or a link to a device reads as absent: the run
-// neither hangs on it nor reads without end, and then writes a real file in its place.
-TEST_F(HardeningTest, OddStateAndCacheFilesReadAsAbsent) {
-  for (const char* file : {"patcher_state.txt", "patcher_cache.txt"}) {
+// A state or cache file that is a FIFO or a link to a device: the run neither hangs on
+// it nor reads without end. An odd cache reads as empty and an odd state file as
+// unreadable: with the floor's copy beside it the run goes on and writes a real file in
+// its place; without one the floor is unknown and nothing is installed.
+TEST_F(HardeningTest, OddStateAndCacheFilesNeitherHangNorCount) {
+  struct Case {
+    const char* file;
+    bool copy;  // data/patcher_floor.txt holds the floor
+    bool ready;
+  };
+  const Case cases[] = {{"patcher_cache.txt", false, true},
+                        {"patcher_state.txt", true, true},
+                        {"patcher_state.txt", false, false}};
+  for (const Case& c : cases) {
     for (const char* odd : {"fifo", "/dev/zero"}) {
-      SCOPED_TRACE(std::string(file) + " as " + odd);
+      SCOPED_TRACE(std::string(c.file) + " as " + odd + (c.copy ? " beside the copy" : ""));
       fs::remove_all(install);
       fs::create_directories(install / "data");
-      fs::path at = install / "data" / file;
+      fs::path at = install / "data" / c.file;
       if (std::string(odd) == "fifo") {
         ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
       } else {
         fs::create_symlink(odd, at);
       }
+      if (c.copy) WriteFile(install / "data" / "patcher_floor.txt", "version=4\r\n");
       PublishPatch(5, {Serve("maps/m.bin", Pattern(5000, 44))});
-      ASSERT_EQ(RunOnce().phase, Phase::Ready);
+      patcher::Snapshot s = RunOnce();
+      if (!c.ready) {
+        EXPECT_EQ(s.phase, Phase::Failed);
+        EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+        EXPECT_FALSE(fs::exists(Installed("maps/m.bin")));
+        continue;
+      }
+      ASSERT_EQ(s.phase, Phase::Ready);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
       EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=5\r\n");
+      EXPECT_EQ(ReadFile(install / "data" / "patcher_floor.txt"), "version=5\r\n");
     }
   }
 }
@@ -314,9 +338,9 @@ struct Unwritable {
   std::function<void(const fs::path& install)> undo;
 };
 
-// The rollback floor: a run that cannot record the installed patch has not finished. It
-// fails with the cannot-write text and the file's name; the installed files stay, and
-// once the obstacle is gone the next run records the patch.
+// The rollback floor: a run that could not record the installed patch would not have
+// finished. It fails before anything is installed, naming the file; once the obstacle
+// is gone the next run installs and records the patch.
 TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
   const std::vector<Unwritable> cases = {
       {"a folder in its place",
@@ -340,7 +364,7 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(s.phase, Phase::Failed);
     EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
     EXPECT_EQ(s.errorArg, u"patcher_state.txt");
-    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
     c.undo(install);
     ASSERT_EQ(RunOnce().phase, Phase::Ready);
     EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
@@ -373,7 +397,7 @@ TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
   EXPECT_EQ(s.errorArg, u"patcher_state.txt");
-  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
   EXPECT_FALSE(fs::exists(data / "patcher_state.txt"));
   fs::remove(tiny / "filler");
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
