@@ -26,6 +26,9 @@ namespace vyr::patch {
 
 inline constexpr std::size_t kChunkIndexHeaderSize = 64;
 inline constexpr std::size_t kChunkIndexEntrySize = 10;
+// Files of at least this many bytes get a chunk index from the publisher (chosen by the
+// figures of bench/delta, see docs/chunk-index.md).
+inline constexpr std::uint64_t kDefaultChunkThreshold = 1024 * 1024;
 // The smallest minimum chunk size an index may use: it bounds how large an index of a
 // file of a given size can be, and so what an updater fetches and holds for it.
 inline constexpr std::uint32_t kSmallestIndexChunk = 4096;

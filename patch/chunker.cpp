@@ -70,21 +70,43 @@ std::size_t Chunker::Next(const std::uint8_t* data, std::size_t size, bool& cut)
     }
     return i;
   };
+  // Each stretch rolls up to a precomputed stop; the length is worked out after it.
+  auto stopBefore = [&](std::uint32_t limit) {  // where the chunk would reach limit bytes
+    const std::uint64_t room = limit - 1 > len ? limit - 1 - len : 0;
+    return room < size - i ? i + static_cast<std::size_t>(room) : size;
+  };
+  auto advance = [&](std::size_t to) {
+    len += to - i;
+    i = to;
+  };
   // Warming the window: no cut yet.
-  for (; i < size && len + 1 < min_; ++i, ++len) h = (h << 1) + kGear[data[i]];
-  for (; i < size && len + 1 < avg_; ++i, ++len) {
-    h = (h << 1) + kGear[data[i]];
-    if (h < below_small_) {
-      ++i, ++len;
-      return end(true);
-    }
+  {
+    const std::size_t stop = stopBefore(min_);
+    std::size_t j = i;
+    for (; j < stop; ++j) h = (h << 1) + kGear[data[j]];
+    advance(j);
   }
-  for (; i < size && len + 1 < max_; ++i, ++len) {
-    h = (h << 1) + kGear[data[i]];
-    if (h < below_large_) {
-      ++i, ++len;
-      return end(true);
+  {
+    const std::size_t stop = stopBefore(avg_);
+    for (std::size_t j = i; j < stop; ++j) {
+      h = (h << 1) + kGear[data[j]];
+      if (h < below_small_) {
+        advance(j + 1);
+        return end(true);
+      }
     }
+    advance(stop);
+  }
+  {
+    const std::size_t stop = stopBefore(max_);
+    for (std::size_t j = i; j < stop; ++j) {
+      h = (h << 1) + kGear[data[j]];
+      if (h < below_large_) {
+        advance(j + 1);
+        return end(true);
+      }
+    }
+    advance(stop);
   }
   if (i < size) {
     ++i, ++len;  // the chunk reaches max
