@@ -41,11 +41,12 @@ bool UsableChunkParams(const ChunkParams& p) {
 
 Chunker::Chunker(const ChunkParams& params)
     : min_(params.min), avg_(params.avg), max_(params.max), hashFrom_(params.min - kWindow) {
-  // Normalised cuts: two bits stricter than the average before it, two looser after, so
-  // sizes gather around the average (fewer tiny and fewer huge chunks).
+  // Normalised cuts, one bit stricter than the average before it and one looser after:
+  // sizes gather a little around the average. One bit fetched the least for edits in
+  // bench/delta; two (FastCDC's default) cost some 9% more, none about the same.
   const unsigned bits = Log2(params.avg);
-  below_small_ = 1ull << (64 - (bits + 2));
-  below_large_ = 1ull << (64 - (bits - 2));
+  below_small_ = 1ull << (64 - (bits + 1));
+  below_large_ = 1ull << (64 - (bits - 1));
 }
 
 std::size_t Chunker::Next(const std::uint8_t* data, std::size_t size, bool& cut) {
