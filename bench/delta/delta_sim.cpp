@@ -11,6 +11,8 @@
 // Usage: delta_sim [--params MIN:AVG:MAX]... [--threshold BYTES]... OLD_DIR NEW_DIR
 //        delta_sim --repair OFFSET LENGTH [--params ...] FILE
 //            (FILE damaged by LENGTH bytes at OFFSET: what its repair fetches)
+//        delta_sim --small
+//            (files of 128 KiB to 8 MiB with one 8 KiB edit: whole against by chunks)
 //        delta_sim --trials N [--params ...] FILE
 //            (the mean over N seeded patches of FILE, made in memory, of each of two kinds:
 //            24 overwrites of 8 to 120 KiB, and 3 insertions of 256, 32 and 4 KiB)
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   bool repair = false;
   int trials = 0;
+  bool small = false;
   std::uint64_t damageAt = 0, damageLength = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -145,6 +148,8 @@ int main(int argc, char** argv) {
       params.push_back(ParseParams(argv[++i]));
     } else if (a == "--threshold" && i + 1 < argc) {
       thresholds.push_back(std::strtoull(argv[++i], nullptr, 10));
+    } else if (a == "--small") {
+      small = true;
     } else if (a == "--trials" && i + 1 < argc) {
       trials = std::atoi(argv[++i]);
     } else if (a == "--repair" && i + 2 < argc) {
@@ -157,6 +162,33 @@ int main(int argc, char** argv) {
   }
   if (params.empty()) params.push_back(kDefaultChunkParams);
   if (thresholds.empty()) thresholds.push_back(kDefaultChunkThreshold);
+
+  if (small) {
+    std::uint64_t s = 12345;
+    auto next = [&] {
+      s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+      return s;
+    };
+    for (std::size_t size = 128u << 10; size <= (8u << 20); size *= 2) {
+      double fetched = 0;
+      const int rounds = 16;
+      for (int r = 0; r < rounds; ++r) {
+        std::string original(size, '\0');
+        for (char& c : original) c = static_cast<char>(next());
+        std::string patched = original;
+        const std::size_t at = next() % (size - 8192);
+        for (std::size_t b = 0; b < 8192; ++b) patched[at + b] = static_cast<char>(next());
+        std::unordered_set<ChunkHash> local;
+        for (const Chunk& c : ChunksOfBytes(original, params[0])) local.insert(c.hash);
+        Cost cost;
+        ChunkCost(ChunksOfBytes(patched, params[0]), local, cost);
+        fetched += static_cast<double>(cost.index + cost.ranges);
+      }
+      std::printf("%5zu KiB file, one 8 KiB edit: whole %8zu bytes in 1 request, by chunks %8.0f bytes in 2 (%.0f%%)\n",
+                  size >> 10, size, fetched / rounds, 100.0 * fetched / rounds / static_cast<double>(size));
+    }
+    return 0;
+  }
 
   if (trials > 0) {
     if (positional.size() != 1) return 2;
