@@ -91,9 +91,7 @@ void SyncWindowedSize(ScreenContext& ctx) {
 
 std::u16string VolumeText(float volume, bool muted) {
   if (muted) return u"\u2014";
-  std::u16string text = FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f)));
-  text += u'%';
-  return text;
+  return FormatText(Text::PercentValue, FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f))));
 }
 
 std::u16string LanguageTileName(int language) {
