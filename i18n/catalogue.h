@@ -6,8 +6,8 @@
 
 namespace vyr::patcher {
 
-// Identifier of one screen text. Travels as a plain 32-bit integer (the updater
-// publishes one for failures), so the values are fixed and have no gaps.
+// Identifier of one screen text. The values are fixed and have no gaps; new texts go at
+// the end.
 enum class Text : std::int32_t {
   LauncherCaption = 0,
   Tagline = 1,
@@ -71,9 +71,15 @@ enum class Text : std::int32_t {
   SettingsSaved = 59,
   ValueOn = 60,
   ValueOff = 61,
+  ErrorDiskFull = 62,         // {1}: a file name
+  ErrorReadOnly = 63,         // {1}: a file name
+  ErrorInTheWay = 64,         // {1}: a file name
+  ErrorTooManyFiles = 65,     // {1}: a file name
+  ErrorManifestTooLarge = 66,
+  ErrorManifestEncoded = 67,
 };
 
-inline constexpr int kTextCount = 62;
+inline constexpr int kTextCount = 68;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;
@@ -85,7 +91,7 @@ struct LanguageInfo {
 };
 
 // The text of id in the current language: a pointer into the static catalogue, valid
-// for the life of the process. An id outside 0..61 gives "".
+// for the life of the process. An id outside 0..67 gives "".
 const char16_t* GetText(Text id);
 
 // The same, in the given language (0..8; anything else reads English). For the

@@ -15,7 +15,7 @@ inline constexpr std::u16string_view kStatusSeparator = u"   \u00B7   ";
 
 // The text of id in the current language with {1}, {2}, {3} replaced by the arguments.
 // An argument is never searched for the placeholder it replaced, but one inserted for
-// {1} that holds "{2}" is filled in by the {2} pass. An id outside 0..61 gives "".
+// {1} that holds "{2}" is filled in by the {2} pass. An id outside 0..67 gives "".
 std::u16string FormatText(Text id, std::u16string_view arg1 = {}, std::u16string_view arg2 = {},
                           std::u16string_view arg3 = {});
 

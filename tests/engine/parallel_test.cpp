@@ -14,7 +14,7 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 namespace fs = std::filesystem;
 
@@ -116,9 +116,10 @@ TEST_F(ParallelTest, OneFailingFileCancelsTheOthersAndFailsTheRun) {
   SetFaults(rules + "]");
   patcher::Snapshot s = RunOnce();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
-  EXPECT_EQ(s.errorArg, u"pack/bad.vpak");
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot download pack/bad.vpak");
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.subject, u"pack/bad.vpak");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download pack/bad.vpak: fetching files/" + patch::ToHex(bad.sha256.data(), 32) +
+                                   ": last attempt: HTTP 404");
   EXPECT_EQ(LogStarting("ERROR").size(), 1u);
   for (const patch::FileEntry& f : slow) {
     SCOPED_TRACE(f.path);

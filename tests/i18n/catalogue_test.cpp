@@ -19,7 +19,7 @@ class CatalogueTest : public testing::Test {
 
 TEST_F(CatalogueTest, LookupOutsideTheTableGivesEmptyText) {
   EXPECT_EQ(std::u16string(GetText(Text::ValueOff)), u"Off");
-  EXPECT_EQ(std::u16string(GetText(static_cast<Text>(62))), u"");
+  EXPECT_EQ(std::u16string(GetText(static_cast<Text>(kTextCount))), u"");
   EXPECT_EQ(std::u16string(GetText(static_cast<Text>(-1))), u"");
   EXPECT_EQ(std::u16string(GetText(static_cast<Text>(INT32_MIN))), u"");
   EXPECT_EQ(std::u16string(GetText(Text::LauncherCaption)), u"LAUNCHER");

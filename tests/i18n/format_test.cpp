@@ -44,7 +44,7 @@ TEST_F(FormatTest, FormatTextUsesTheCurrentLanguage) {
   SetLanguage(1);
   EXPECT_EQ(FormatText(Text::AmountOf, u"1.0 MB", u"2.0 MB"), u"1.0 MB von 2.0 MB");
   EXPECT_EQ(FormatText(Text::TimeLeft, u"5 s"), u"noch 5 s");
-  EXPECT_EQ(FormatText(static_cast<Text>(62), u"x", u"y", u"z"), u"");
+  EXPECT_EQ(FormatText(static_cast<Text>(kTextCount), u"x", u"y", u"z"), u"");
   EXPECT_EQ(FormatText(static_cast<Text>(-1), u"x"), u"");
   SetLanguage(6);
   EXPECT_EQ(FormatText(Text::FileOf, u"3", u"7"), u"الملف 3 من 7");
