@@ -105,7 +105,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   // A running program's file may be renamed within its volume, not replaced.
   bool movedAside = !present || MovePath(running, oldLauncher, kMoveReplaceExisting, moveError);
   if (!movedAside) {
-    return Fail(FileFailure(FileNameOf(target), u"renaming the running launcher", running, moveError));
+    return Fail(FileFailure(FileNameOf(target), u"renaming the running launcher to", oldLauncher, moveError));
   }
   if (MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError)) {
     PatchLog::Write(u"patcher updated, restarting");

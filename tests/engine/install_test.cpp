@@ -243,7 +243,7 @@ TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {
     const char* step;
   };
   for (const Case& c : {Case{"VyrPatcher.exe", "moving the new launcher into place"},
-                        Case{"Launcher.old.exe", "renaming the running launcher"}}) {
+                        Case{"Launcher.old.exe", "renaming the running launcher to"}}) {
     SCOPED_TRACE(c.blocked);
     fs::remove_all(install);
     ClearLog();
@@ -258,9 +258,7 @@ TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {
     EXPECT_EQ(s.failure.subject, u"VyrPatcher.exe");
     const std::string line = LogLines().back();
     const std::string where = "ERROR: something in the way of VyrPatcher.exe: " + std::string(c.step) + " " +
-                              Installed(std::string(c.blocked) == "VyrPatcher.exe" ? "VyrPatcher.exe" : "Launcher.exe")
-                                  .string() +
-                              ": " + call + " failed (";
+                              Installed(c.blocked).string() + ": " + call + " failed (";
     EXPECT_EQ(line.rfind(where, 0), 0u) << line;
     EXPECT_EQ(ReadFile(running), "the launcher that runs");
     EXPECT_EQ(ReadFile(Installed("VyrPatcher.new.exe")), "the published launcher");
