@@ -71,15 +71,20 @@ enum class Text : std::int32_t {
   SettingsSaved = 59,
   ValueOn = 60,
   ValueOff = 61,
-  ErrorDiskFull = 62,         // {1}: a file name
-  ErrorReadOnly = 63,         // {1}: a file name
-  ErrorInTheWay = 64,         // {1}: a file name
-  ErrorTooManyFiles = 65,     // {1}: a file name
-  ErrorManifestTooLarge = 66,
-  ErrorManifestEncoded = 67,
+  DecimalMark = 62,
+  SizeKB = 63,            // {1}: a number
+  SizeMB = 64,            // {1}: a number
+  SizeGB = 65,            // {1}: a number
+  PercentValue = 66,      // {1}: a whole number
+  ErrorDiskFull = 67,     // {1}: a file name
+  ErrorReadOnly = 68,     // {1}: a file name
+  ErrorInTheWay = 69,     // {1}: a file name
+  ErrorTooManyFiles = 70, // {1}: a file name
+  ErrorManifestTooLarge = 71,
+  ErrorManifestEncoded = 72,
 };
 
-inline constexpr int kTextCount = 68;
+inline constexpr int kTextCount = 73;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;
@@ -91,7 +96,7 @@ struct LanguageInfo {
 };
 
 // The text of id in the current language: a pointer into the static catalogue, valid
-// for the life of the process. An id outside 0..67 gives "".
+// for the life of the process. An id outside 0..kTextCount-1 gives "".
 const char16_t* GetText(Text id);
 
 // The same, in the given language (0..8; anything else reads English). For the

@@ -17,7 +17,6 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pipe.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -160,10 +159,10 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
           RemoveQuietly(path);
           discard(offset);
           streamValid = false;
-          PatchLog::Write(u"server cannot resume " + shown + u", starting over");
+          log.Write(u"server cannot resume " + shown + u", starting over");
           continue;
         }
-        PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+        log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
                         result.error);
         lastDamaged = false;
         lastError = result.error;
@@ -190,7 +189,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       CannotWrite(failure, shown, u"closing the partial file", path, error);
       return false;
     }
-    PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
+    log.Write(u"damaged download of " + shown + u", fetching it again");
     lastDamaged = true;
     lastError = received == entry.size ? u"wrong digest" : u"wrong size (" + Decimal(received) + u" bytes)";
     discard(received);

@@ -25,7 +25,6 @@
 #include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -135,7 +134,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
     if (!found.sweepable || wanted.count(FoundKey(launcherDir, found)) != 0) continue;
     FileError error;
     if (RemoveFile(found.path, error)) {
-      PatchLog::Write(u"removed stale partial file " + ToUtf16(FoundName(launcherDir, found)));
+      log.Write(u"removed stale partial file " + ToUtf16(FoundName(launcherDir, found)));
     }
   }
   if (run.downloads.empty()) return true;
@@ -184,7 +183,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
 
   const std::size_t count = run.downloads.size();
   // What is still to come, beside what is listed: a resumed file may need only a few bytes.
-  PatchLog::Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
+  log.Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
                   (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch"));
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;

@@ -12,7 +12,6 @@
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -77,7 +76,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   }
 
   if (updated) {
-    PatchLog::Write(u"still not the published patcher after updating itself; going on");
+    log.Write(u"still not the published patcher after updating itself; going on");
     return true;
   }
 
@@ -108,7 +107,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     return Fail(FileFailure(FileNameOf(target), u"renaming the running launcher to", oldLauncher, moveError));
   }
   if (MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError)) {
-    PatchLog::Write(u"patcher updated, restarting");
+    log.Write(u"patcher updated, restarting");
     PublishAtEnd([target](Snapshot& s) {
       s.phase = Phase::Restarting;
       s.file = target;

@@ -3,10 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "updater/engine_text.h"
 #include "platform/file_ops.h"
-#include "updater/local_files.h"
-#include "updater/patch_log.h"
+#include "platform/install_layout.h"
+#include "updater/engine_text.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
@@ -27,16 +26,13 @@ std::u16string StepOfPhase(Phase phase) {
 
 }  // namespace
 
-std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
-  return JoinPath(DataDirectory(launcherDir), name);
-}
-
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated)
     : Updater(std::move(launcherDir), std::move(updateAddress), updated, UpdaterOptions{}) {}
 
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
                  UpdaterOptions options)
     : launcherDir(std::move(launcherDir)),
+      log(this->launcherDir),
       updateAddress(std::move(updateAddress)),
       updated(updated),
       options(std::move(options)) {}
@@ -86,7 +82,7 @@ void Updater::Publish(const Edit& edit) {
 void Updater::PublishAtEnd(Edit edit) { endEdit = std::move(edit); }
 
 bool Updater::Fail(Failure failure) {
-  PatchLog::Write(failure.LogLine());
+  log.Write(failure.LogLine());
   if (failure.kind == FailureKind::Cancelled) return false;
   PublishAtEnd([failure = std::move(failure)](Snapshot& s) {
     s.phase = Phase::Failed;
@@ -104,9 +100,9 @@ void Updater::PauseUnlessCancelled(int ms) {
 }
 
 void Updater::Run(bool repair) {
-  PatchLog::Write(repair ? u"repair started" : u"update started");
+  log.Write(repair ? u"repair started" : u"update started");
   FileError ignored;
-  MakeFolders(DataDirectory(launcherDir), ignored);
+  MakeFolders(DataFolder(launcherDir), ignored);
   RemoveOldLaunchers();
 
   UpdateRun run;

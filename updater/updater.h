@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/patch_log.h"
 #include "updater/failure.h"
 #include "updater/snapshot.h"
 
@@ -95,6 +96,7 @@ class Updater {
   void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
+  PatchLog log;  // data/patcher_log.txt of launcherDir
   std::u16string updateAddress;
   bool updated;
   UpdaterOptions options;
