@@ -29,6 +29,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (updateAddress.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
 
   run.http.emplace();
+  run.http->Throttle(&rateLimit);
   // The query changes with every run so that no cache between us and the server answers.
   std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
   // Hashed and parsed as it arrives: the body is never held whole.
@@ -72,10 +73,27 @@ bool Updater::ManifestStage(UpdateRun& run) {
   }
   const patch::Manifest& manifest = run.manifest;
 
-  std::uint64_t installed = ReadInstalledVersion(StateFilePath(launcherDir));
+  // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
+  const StatePaths statePaths = StatePathsOf(launcherDir);
+  const RollbackFloor floor = ReadRollbackFloor(statePaths);
+  if (!floor.Known()) {
+    // No system error of its own, but a folder in the state file's place is named as such.
+    Failure failure = FileFailure(FileNameOf(statePaths.state), u"reading the installed patch", statePaths.state, {});
+    failure.detail = floor.Why(statePaths);
+    return Fail(std::move(failure));
+  }
+  const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
     return Fail(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
                              u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed)));
+  }
+  // A run that installs and then cannot record the patch would leave the floor behind
+  // the files: find that out before anything is installed.
+  std::u16string stateFailed;
+  FileError stateError;
+  if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    return Fail(FileFailure(FileNameOf(stateFailed), u"checking that the installed patch can be recorded", stateFailed,
+                            stateError));
   }
 
   // Converted before the lock: an edit is only assignments.
