@@ -35,6 +35,9 @@ void CheckParse(std::string_view text) {
   Require(IsAllowedFilePath(manifest.patcher) && manifest.patcher.find('/') == std::string::npos);
   Require(manifest.website.empty() || IsAllowedLinkUrl(manifest.website));
   Require(manifest.discord.empty() || IsAllowedLinkUrl(manifest.discord));
+  Require(manifest.mirrors.size() <= kMaxMirrors);
+  for (const std::string& mirror : manifest.mirrors) Require(IsAllowedMirrorUrl(mirror) && mirror.back() == '/');
+  if (manifest.hasExpiry) Require(FormatUtcTime(manifest.expires).size() == 20);
   std::set<std::string> lowered;
   for (const FileView file : manifest.files) {
     Require(IsAllowedFilePath(file.path));
@@ -88,6 +91,7 @@ void CheckStream(std::string_view body) {
   const bool parsed = ParseManifest(signed_part, whole, whole_error);
   Require(stream.Parsed(stream_error) == parsed && stream_error == whole_error);
   if (parsed) Require(PathsOf(streamed) == PathsOf(whole) && streamed.version == whole.version);
+  Require(streamed.hasStatement == whole.hasStatement && streamed.statement == whole.statement);
 }
 
 }  // namespace
