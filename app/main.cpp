@@ -12,11 +12,15 @@
 #include "app/startup_options.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
+#include "updater/folder_lock.h"
 #include "vyr/build_config.h"
 
 namespace {
 
 using vyr::patcher::StartupOptions;
+
+// How long a launcher started by a self-update waits for the old one to let the folder go.
+constexpr int kSelfUpdateWaitMs = 10000;
 
 void SetDpiAwareness() {
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -52,8 +56,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ReadCommandLine(options);
 
   const std::u16string launcherDir = vyr::patcher::ParentPath(vyr::patcher::ModulePath());
-  vyr::patcher::InstanceMutex mutex;
-  if (!mutex.Acquire(vyr::patcher::InstanceMutexName(launcherDir), options.updated)) {
+  // After a self-update the old launcher may still be closing: its lock is waited for.
+  // A lock that cannot be made at all leaves the launcher running without the rule.
+  vyr::patcher::FolderLock lock;
+  std::string lockError;
+  if (lock.Take(launcherDir, options.updated ? kSelfUpdateWaitMs : 0, lockError) ==
+      vyr::patcher::FolderLock::Result::HeldElsewhere) {
     vyr::patcher::BringRunningLauncherToFront();
     return 0;
   }
@@ -63,7 +71,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (window.Create(instance, options.updated, options.updateAddress)) {
     window.RunMessageLoop();
     vyr::patcher::LauncherWindow::SetCurrent(nullptr);
-    mutex.Release();
+    lock.Release();
     // The worker thread is not waited for: the process ends with it.
     ExitProcess(0);
   }

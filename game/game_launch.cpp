@@ -8,10 +8,10 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
+#include "platform/patch_log.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
-#include "updater/local_files.h"
-#include "updater/patch_log.h"
 
 namespace vyr::patcher {
 
@@ -51,13 +51,13 @@ GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16str
   EnsureSettingsLanguage(launcherDir, currentLanguage);
 
   const std::string ticket = MakeTicket();
-  const std::u16string dataDir = DataDirectory(launcherDir);
-  const std::u16string ticketPath = JoinPath(dataDir, kTicketFileName);
+  const std::u16string ticketPath = TicketFilePath(launcherDir);
   FileError fileError;
-  MakeFolders(dataDir, fileError);
+  MakeFolders(DataFolder(launcherDir), fileError);
   // Not checked: the client still gets the ticket on its command line.
   WriteWholeFile(ticketPath, ticket, false, fileError);
 
+  const PatchLog log(launcherDir);
   std::uint32_t code = 0;
   if (!ticket.empty()) {
     FileStatus status;
@@ -67,13 +67,13 @@ GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16str
     } else if (status.kind == EntryKind::Missing) {
       code = kNotFound;
     } else if (StartClientProcess(result.clientPath, ticket, launcherDir, code)) {
-      PatchLog::Write(u"game started");
+      log.Write(u"game started");
       result.started = true;
       return result;
     }
   }
   result.errorCode = code;
-  PatchLog::Write(u"cannot start " + result.clientPath + u" (" +
+  log.Write(u"cannot start " + result.clientPath + u" (" +
                   ToUtf16(std::to_string(code)) + u")");
   RemoveFile(ticketPath, fileError);
   return result;

@@ -8,9 +8,6 @@
 
 namespace vyr::patcher {
 
-// Name of the ticket file in the data folder.
-inline constexpr char16_t kTicketFileName[] = u"patcher_ticket.txt";
-
 // launcherDir + the manifest's game name, or "VyrClient.exe" when that is empty.
 std::u16string GameClientPath(const std::u16string& launcherDir, std::u16string_view gameName);
 

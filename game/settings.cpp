@@ -11,6 +11,7 @@
 
 #include "i18n/catalogue.h"
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
 #include "platform/utf.h"
@@ -134,17 +135,6 @@ std::string WrittenValue(int key, const GameSettings& s) {
   }
 }
 
-// dir joined with name; no second separator when dir already ends in one, and a bare
-// name for an empty dir rather than a path from the root.
-std::u16string JoinOnce(std::u16string_view dir, std::u16string_view name) {
-  std::u16string path(dir);
-  if (!path.empty() && path.back() != u'/' && path.back() != kPathSeparator) path += kPathSeparator;
-  path += name;
-  return path;
-}
-
-std::u16string DataFolder(std::u16string_view launcherDir) { return JoinOnce(launcherDir, u"data"); }
-
 enum class Existing { Read, Absent, Unreadable };
 
 // The game's settings file is a few hundred bytes; anything bigger is not one to load.
@@ -223,23 +213,20 @@ std::string FormatVolume(float value) {
 
 }  // namespace settings_file
 
-std::u16string GameSettingsPath(std::u16string_view launcherDir) {
-  return JoinOnce(DataFolder(launcherDir), u"client_settings.cfg");
-}
-
 GameSettings LoadGameSettings(std::u16string_view launcherDir) {
   GameSettings settings;
   std::string bytes;
   FileError error;
-  if (!ReadRegularFile(GameSettingsPath(launcherDir), kMaxSettingsBytes, bytes, error)) return settings;
+  if (!ReadRegularFile(GameSettingsPath(std::u16string(launcherDir)), kMaxSettingsBytes, bytes, error)) return settings;
   for (std::string_view line : SplitLines(bytes)) settings_file::ApplyLine(line, settings);
   return settings;
 }
 
 bool SaveGameSettings(std::u16string_view launcherDir, const GameSettings& settings) {
-  const std::u16string path = GameSettingsPath(launcherDir);
+  const std::u16string dir(launcherDir);
+  const std::u16string path = GameSettingsPath(dir);
   FileError error;
-  MakeFolders(DataFolder(launcherDir), error);  // a failure shows in the write below
+  MakeFolders(DataFolder(dir), error);  // a failure shows in the write below
   std::string existing;
   // A file that exists but cannot be read (held open by the game without sharing, or
   // denied to us) must not be replaced by one that lost the game's own lines.

@@ -25,10 +25,8 @@ struct GameSettings {
   bool operator==(const GameSettings&) const = default;
 };
 
-// launcherDir + "data" + "client_settings.cfg".
-std::u16string GameSettingsPath(std::u16string_view launcherDir);
-
-// Never fails: whatever is missing or unreadable keeps its default.
+// The file is GameSettingsPath (platform/install_layout.h). Never fails: whatever is
+// missing or unreadable keeps its default.
 GameSettings LoadGameSettings(std::u16string_view launcherDir);
 
 // Rewrites the file through "<path>.tmp" and a replacing move. True when the new file

@@ -71,9 +71,14 @@ enum class Text : std::int32_t {
   SettingsSaved = 59,
   ValueOn = 60,
   ValueOff = 61,
+  DecimalMark = 62,
+  SizeKB = 63,            // {1}: a number
+  SizeMB = 64,            // {1}: a number
+  SizeGB = 65,            // {1}: a number
+  PercentValue = 66,      // {1}: a whole number
 };
 
-inline constexpr int kTextCount = 62;
+inline constexpr int kTextCount = 67;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;
@@ -85,7 +90,7 @@ struct LanguageInfo {
 };
 
 // The text of id in the current language: a pointer into the static catalogue, valid
-// for the life of the process. An id outside 0..61 gives "".
+// for the life of the process. An id outside 0..kTextCount-1 gives "".
 const char16_t* GetText(Text id);
 
 // The same, in the given language (0..8; anything else reads English). For the

@@ -7,11 +7,15 @@
 //   de     informal "du", as German game communities expect; "Update" for the noun.
 //   pt-pt  courteous third person ("Verifique", "por si"); "ficheiro", "transferir", "ecrã".
 //   pt-br  "você"; "arquivo", "baixar", "tela", "Salvar".
-//   es     Spain, informal "tú" ("Comprueba", "te espera"); "lanzador", "parche".
+//   es     Spain, informal "tú" ("Comprueba", "te espera"); "lanzador", "parche"; the
+//          perfect tense for what has just happened ("ha fallado", "no se ha instalado").
 //   ro     informal "tu" like JOACĂ and REÎNCEARCĂ; comma-below ș and ț only.
 //   ar     Modern Standard Arabic, masculine singular imperative as in العب.
-//   fr     "vous"; ordinary space before ! ? : ; and straight apostrophes.
+//   fr     "vous"; a narrow no-break space (U+202F) before ! ? ; and %, a no-break space
+//          (U+00A0) before :, so that no line starts with the sign; straight apostrophes.
 //   ru     "вы" in lower case; "лаунчер", "обновление", "ё" where it helps reading.
+// Numbers: every language has its own decimal mark, unit names and percent form below
+// (DecimalMark .. PercentValue); a no-break space joins a number to its unit.
 // Status texts end in "..." while work goes on, as the English ones do.
 #include "i18n/catalogue_texts.h"
 
@@ -120,7 +124,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ru    */ u"ИГРАТЬ"},
     // 10 ButtonUpdating
     {/* en    */ u"UPDATING",
-     /* de    */ u"UPDATE",
+     /* de    */ u"UPDATE LÄUFT",
      /* pt-pt */ u"A ATUALIZAR",
      /* pt-br */ u"ATUALIZANDO",
      /* es    */ u"ACTUALIZANDO",
@@ -130,7 +134,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ru    */ u"ОБНОВЛЕНИЕ"},
     // 11 ButtonRetry
     {/* en    */ u"RETRY",
-     /* de    */ u"ERNEUT",
+     /* de    */ u"WIEDERHOLEN",
      /* pt-pt */ u"TENTAR DE NOVO",
      /* pt-br */ u"TENTAR DE NOVO",
      /* es    */ u"REINTENTAR",
@@ -145,7 +149,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* pt-br */ u"INICIANDO",
      /* es    */ u"INICIANDO",
      /* ro    */ u"PORNIRE",
-     /* ar    */ u"جارٍ البدء",
+     /* ar    */ u"جارٍ التشغيل",
      /* fr    */ u"LANCEMENT",
      /* ru    */ u"ЗАПУСК"},
     // 13 StatusConnecting
@@ -205,8 +209,8 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* pt-br */ u"O jogo está atualizado. Pronto para jogar!",
      /* es    */ u"El juego está actualizado. ¡Listo para jugar!",
      /* ro    */ u"Jocul este actualizat. Gata de joc!",
-     /* ar    */ u"اللعبة محدّثة. جاهز للعب!",
-     /* fr    */ u"Le jeu est à jour. Prêt à jouer !",
+     /* ar    */ u"اللعبة محدّثة وجاهزة للعب!",
+     /* fr    */ u"Le jeu est à jour. Prêt à jouer\u202F!",
      /* ru    */ u"Игра обновлена. Можно играть!"},
     // 19 StatusCheckingAll
     {/* en    */ u"Checking every game file",
@@ -233,20 +237,20 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Das Update ist nicht von VYR signiert, daher wurde nichts installiert.",
      /* pt-pt */ u"A atualização não está assinada pela VYR, por isso nada foi instalado.",
      /* pt-br */ u"A atualização não está assinada pela VYR, por isso nada foi instalado.",
-     /* es    */ u"La actualización no está firmada por VYR, así que no se instaló nada.",
+     /* es    */ u"La actualización no está firmada por VYR, así que no se ha instalado nada.",
      /* ro    */ u"Actualizarea nu este semnată de VYR, așa că nu s-a instalat nimic.",
      /* ar    */ u"التحديث غير موقّع من VYR، لذلك لم يُثبَّت أي شيء.",
-     /* fr    */ u"La mise à jour n'est pas signée par VYR : rien n'a été installé.",
+     /* fr    */ u"La mise à jour n'est pas signée par VYR\u00A0: rien n'a été installé.",
      /* ru    */ u"Обновление не подписано VYR, поэтому ничего не установлено."},
     // 22 ErrorOlderVersion
     {/* en    */ u"The update server offered an older version than yours, so nothing was installed.",
      /* de    */ u"Der Update-Server hat eine ältere Version als deine angeboten, daher wurde nichts installiert.",
      /* pt-pt */ u"O servidor de atualizações ofereceu uma versão mais antiga do que a sua, por isso nada foi instalado.",
      /* pt-br */ u"O servidor de atualização ofereceu uma versão mais antiga que a sua, por isso nada foi instalado.",
-     /* es    */ u"El servidor de actualizaciones ofreció una versión anterior a la tuya, así que no se instaló nada.",
+     /* es    */ u"El servidor de actualizaciones ha ofrecido una versión anterior a la tuya, así que no se ha instalado nada.",
      /* ro    */ u"Serverul de actualizări a oferit o versiune mai veche decât a ta, așa că nu s-a instalat nimic.",
      /* ar    */ u"عرض خادم التحديثات إصدارًا أقدم من إصدارك، لذلك لم يُثبَّت أي شيء.",
-     /* fr    */ u"Le serveur de mise à jour a proposé une version plus ancienne que la vôtre : rien n'a été installé.",
+     /* fr    */ u"Le serveur de mise à jour a proposé une version plus ancienne que la vôtre\u00A0: rien n'a été installé.",
      /* ru    */ u"Сервер обновлений предложил более старую версию, чем у вас, поэтому ничего не установлено."},
     // 23 ErrorDiskSpace
     {/* en    */ u"Not enough free disk space: {1} needed.",
@@ -256,14 +260,14 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* es    */ u"No hay suficiente espacio libre en disco: se necesitan {1}.",
      /* ro    */ u"Spațiu liber insuficient pe disc: este nevoie de {1}.",
      /* ar    */ u"لا توجد مساحة كافية على القرص: يلزم {1}.",
-     /* fr    */ u"Espace disque insuffisant : il faut {1}.",
+     /* fr    */ u"Espace disque insuffisant\u00A0: il faut {1}.",
      /* ru    */ u"Недостаточно места на диске: требуется {1}."},
     // 24 ErrorCannotWrite
     {/* en    */ u"Cannot write {1}. Close the game and try again.",
      /* de    */ u"{1} kann nicht geschrieben werden. Schließe das Spiel und versuche es erneut.",
      /* pt-pt */ u"Não é possível gravar {1}. Feche o jogo e tente novamente.",
      /* pt-br */ u"Não foi possível gravar {1}. Feche o jogo e tente novamente.",
-     /* es    */ u"No se puede escribir {1}. Cierra el juego y vuelve a intentarlo.",
+     /* es    */ u"No se puede escribir en {1}. Cierra el juego y vuelve a intentarlo.",
      /* ro    */ u"Nu se poate scrie {1}. Închide jocul și încearcă din nou.",
      /* ar    */ u"تعذّرت كتابة {1}. أغلق اللعبة وحاول مرة أخرى.",
      /* fr    */ u"Impossible d'écrire {1}. Fermez le jeu et réessayez.",
@@ -283,7 +287,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"{1} ist beschädigt angekommen. Versuche es erneut.",
      /* pt-pt */ u"O ficheiro {1} chegou danificado. Tente novamente.",
      /* pt-br */ u"O arquivo {1} chegou corrompido. Tente novamente.",
-     /* es    */ u"El archivo {1} llegó dañado. Vuelve a intentarlo.",
+     /* es    */ u"El archivo {1} ha llegado dañado. Vuelve a intentarlo.",
      /* ro    */ u"Fișierul {1} a ajuns deteriorat. Încearcă din nou.",
      /* ar    */ u"وصل الملف {1} تالفًا. حاول مرة أخرى.",
      /* fr    */ u"Le fichier {1} est arrivé endommagé. Réessayez.",
@@ -293,7 +297,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Dieser Launcher wurde ohne Update-Server erstellt.",
      /* pt-pt */ u"Este launcher foi criado sem servidor de atualizações.",
      /* pt-br */ u"Este launcher foi compilado sem um servidor de atualização.",
-     /* es    */ u"Este lanzador se creó sin servidor de actualizaciones.",
+     /* es    */ u"Este lanzador se ha creado sin servidor de actualizaciones.",
      /* ro    */ u"Acest lansator a fost creat fără server de actualizări.",
      /* ar    */ u"بُني هذا المشغّل دون خادم تحديثات.",
      /* fr    */ u"Ce lanceur a été compilé sans serveur de mise à jour.",
@@ -303,7 +307,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Das Spiel konnte nicht gestartet werden.",
      /* pt-pt */ u"Não foi possível iniciar o jogo.",
      /* pt-br */ u"Não foi possível iniciar o jogo.",
-     /* es    */ u"No se pudo iniciar el juego.",
+     /* es    */ u"No se ha podido iniciar el juego.",
      /* ro    */ u"Jocul nu a putut fi pornit.",
      /* ar    */ u"تعذّر تشغيل اللعبة.",
      /* fr    */ u"Impossible de lancer le jeu.",
@@ -349,15 +353,15 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* fr    */ u"encore {1}",
      /* ru    */ u"осталось {1}"},
     // 33 FileOf
-    {/* en    */ u"file {1} of {2}",
+    {/* en    */ u"File {1} of {2}",
      /* de    */ u"Datei {1} von {2}",
-     /* pt-pt */ u"ficheiro {1} de {2}",
-     /* pt-br */ u"arquivo {1} de {2}",
-     /* es    */ u"archivo {1} de {2}",
-     /* ro    */ u"fișierul {1} din {2}",
+     /* pt-pt */ u"Ficheiro {1} de {2}",
+     /* pt-br */ u"Arquivo {1} de {2}",
+     /* es    */ u"Archivo {1} de {2}",
+     /* ro    */ u"Fișierul {1} din {2}",
      /* ar    */ u"الملف {1} من {2}",
-     /* fr    */ u"fichier {1} sur {2}",
-     /* ru    */ u"файл {1} из {2}"},
+     /* fr    */ u"Fichier {1} sur {2}",
+     /* ru    */ u"Файл {1} из {2}"},
     // 34 Seconds
     {/* en    */ u"{1} s",
      /* de    */ u"{1} s",
@@ -409,14 +413,15 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* fr    */ u"AFFICHAGE",
      /* ru    */ u"ЭКРАН"},
     // 39 WindowModeLabel: names the choice, not the window again, since the options
-    // beside it already say "window" ("Modus" rather than "Fenster" before "Fenster").
-    {/* en    */ u"Window",
+    // beside it already say "window" ("Modus" rather than "Fenster" before "Fenster",
+    // "Display mode: Fullscreen" rather than "Window: Fullscreen").
+    {/* en    */ u"Display mode",
      /* de    */ u"Modus",
      /* pt-pt */ u"Modo",
      /* pt-br */ u"Modo",
      /* es    */ u"Modo",
      /* ro    */ u"Mod",
-     /* ar    */ u"وضع النافذة",
+     /* ar    */ u"وضع العرض",
      /* fr    */ u"Mode",
      /* ru    */ u"Режим"},
     // 40 ModeWindowed
@@ -624,7 +629,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"An",
      /* pt-pt */ u"Ligado",
      /* pt-br */ u"Ligado",
-     /* es    */ u"Sí",
+     /* es    */ u"Activado",
      /* ro    */ u"Pornit",
      /* ar    */ u"تشغيل",
      /* fr    */ u"Activé",
@@ -634,11 +639,62 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Aus",
      /* pt-pt */ u"Desligado",
      /* pt-br */ u"Desligado",
-     /* es    */ u"No",
+     /* es    */ u"Desactivado",
      /* ro    */ u"Oprit",
      /* ar    */ u"إيقاف",
      /* fr    */ u"Désactivé",
      /* ru    */ u"Выкл."},
+    // 62 DecimalMark: Western digits in Arabic too (they match file names, dates and
+    // versions), and with them the point.
+    {/* en    */ u".",
+     /* de    */ u",",
+     /* pt-pt */ u",",
+     /* pt-br */ u",",
+     /* es    */ u",",
+     /* ro    */ u",",
+     /* ar    */ u".",
+     /* fr    */ u",",
+     /* ru    */ u","},
+    // 63 SizeKB
+    {/* en    */ u"{1}\u00A0KB",
+     /* de    */ u"{1}\u00A0KB",
+     /* pt-pt */ u"{1}\u00A0KB",
+     /* pt-br */ u"{1}\u00A0KB",
+     /* es    */ u"{1}\u00A0KB",
+     /* ro    */ u"{1}\u00A0KB",
+     /* ar    */ u"{1}\u00A0كيلوبايت",
+     /* fr    */ u"{1}\u00A0Ko",
+     /* ru    */ u"{1}\u00A0КБ"},
+    // 64 SizeMB
+    {/* en    */ u"{1}\u00A0MB",
+     /* de    */ u"{1}\u00A0MB",
+     /* pt-pt */ u"{1}\u00A0MB",
+     /* pt-br */ u"{1}\u00A0MB",
+     /* es    */ u"{1}\u00A0MB",
+     /* ro    */ u"{1}\u00A0MB",
+     /* ar    */ u"{1}\u00A0ميغابايت",
+     /* fr    */ u"{1}\u00A0Mo",
+     /* ru    */ u"{1}\u00A0МБ"},
+    // 65 SizeGB
+    {/* en    */ u"{1}\u00A0GB",
+     /* de    */ u"{1}\u00A0GB",
+     /* pt-pt */ u"{1}\u00A0GB",
+     /* pt-br */ u"{1}\u00A0GB",
+     /* es    */ u"{1}\u00A0GB",
+     /* ro    */ u"{1}\u00A0GB",
+     /* ar    */ u"{1}\u00A0غيغابايت",
+     /* fr    */ u"{1}\u00A0Go",
+     /* ru    */ u"{1}\u00A0ГБ"},
+    // 66 PercentValue
+    {/* en    */ u"{1}%",
+     /* de    */ u"{1}\u00A0%",
+     /* pt-pt */ u"{1}%",
+     /* pt-br */ u"{1}%",
+     /* es    */ u"{1}\u00A0%",
+     /* ro    */ u"{1}\u00A0%",
+     /* ar    */ u"{1}%",
+     /* fr    */ u"{1}\u202F%",
+     /* ru    */ u"{1}\u00A0%"},
 };
 
 }  // namespace vyr::patcher

@@ -1,5 +1,6 @@
 // Number and template formatting. Numbers go through std::to_chars, which ignores the
-// process locale, so the decimal point is "." whatever the user's system says.
+// process locale; the decimal mark, the unit names and the percent form then come from
+// the catalogue, so the screen speaks the launcher's language whatever the system says.
 #include "i18n/format.h"
 
 #include <charconv>
@@ -15,12 +16,14 @@ namespace {
 // ASCII digits and signs from to_chars widened to UTF-16.
 std::u16string Widen(const char* begin, const char* end) { return std::u16string(begin, end); }
 
-std::u16string Fixed(double value, int decimals, std::u16string_view unit) {
+// The value with the current language's decimal mark, filled into the unit's template.
+std::u16string Fixed(double value, int decimals, Text unit) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::u16string text = Widen(buffer, result.ptr);
-  text += unit;
-  return text;
+  std::u16string number = Widen(buffer, result.ptr);
+  const std::size_t point = number.find(u'.');
+  if (point != std::u16string::npos) number.replace(point, 1, GetText(Text::DecimalMark));
+  return FillPlaceholders(GetText(unit), number);
 }
 
 // Replaces every placeholder, continuing behind each inserted argument.
@@ -59,9 +62,9 @@ std::u16string FormatText(Text id, std::u16string_view arg1, std::u16string_view
 
 std::u16string FormatBytes(std::uint64_t count) {
   const double value = static_cast<double>(count);
-  if (count >= (std::uint64_t{1} << 30)) return Fixed(value / 1073741824.0, 2, u" GB");
-  if (count >= (std::uint64_t{1} << 20)) return Fixed(value / 1048576.0, 1, u" MB");
-  return Fixed(value / 1024.0, 0, u" KB");
+  if (count >= (std::uint64_t{1} << 30)) return Fixed(value / 1073741824.0, 2, Text::SizeGB);
+  if (count >= (std::uint64_t{1} << 20)) return Fixed(value / 1048576.0, 1, Text::SizeMB);
+  return Fixed(value / 1024.0, 0, Text::SizeKB);
 }
 
 std::u16string FormatCount(std::int32_t n) {
@@ -112,9 +115,7 @@ std::u16string PercentText(float fraction) {
   const double scaled = static_cast<double>(fraction * 100) + 0.0001;
   std::int32_t percent = 0;
   if (scaled > -2147483648.0 && scaled < 2147483648.0) percent = static_cast<std::int32_t>(scaled);
-  std::u16string text = FormatCount(percent);
-  text += u'%';
-  return text;
+  return FormatText(Text::PercentValue, FormatCount(percent));
 }
 
 std::u16string JoinStatusPieces(std::initializer_list<std::u16string_view> pieces) {

@@ -1,5 +1,6 @@
 #include "patch/manifest.h"
 #include "patch/no_case.h"
+#include "platform/install_layout.h"
 
 namespace vyr::patch {
 namespace {
@@ -42,7 +43,7 @@ bool IsAllowedSegment(std::string_view segment, std::size_t stemLength, bool fir
   if (segment.empty() || segment.back() == '.') return false;
   if (IsReservedDeviceName(segment.substr(0, stemLength))) return false;
   // The launcher keeps its own files in "data".
-  return !(first && segment.size() == 4 && EqualNoCase(segment, "data"));
+  return !(first && EqualNoCase(segment, patcher::kDataFolderName));
 }
 
 }  // namespace

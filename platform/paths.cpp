@@ -37,7 +37,7 @@ std::u16string FileNameOf(const std::u16string& path) {
 
 std::u16string JoinPath(const std::u16string& dir, std::u16string_view name) {
   std::u16string out = dir;
-  out += kPathSeparator;
+  if (out.empty() || !IsSeparator(out.back())) out += kPathSeparator;
   out += name;
   return out;
 }

@@ -28,7 +28,7 @@ std::u16string ParentPath(const std::u16string& path);
 // Everything after the last separator.
 std::u16string FileNameOf(const std::u16string& path);
 
-// dir + separator + name.
+// dir + separator + name; no second separator when dir already ends in one.
 std::u16string JoinPath(const std::u16string& dir, std::u16string_view name);
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "i18n/format.h"
+#include "platform/install_layout.h"
 #include "screens/screens.h"
 
 namespace vyr::patcher {
@@ -45,7 +46,7 @@ void SaveSettings(ScreenContext& ctx) {
   if (SaveGameSettings(ctx.launcherDir, ctx.settings)) {
     ShowNotice(ctx, GetText(Text::SettingsSaved), false, kNoticeSeconds);
   } else {
-    ShowNotice(ctx, FormatText(Text::ErrorCannotWrite, u"client_settings.cfg"), true, kNoticeSeconds);
+    ShowNotice(ctx, FormatText(Text::ErrorCannotWrite, kGameSettingsFileName), true, kNoticeSeconds);
   }
   ctx.settingsOpen = false;
 }
@@ -90,9 +91,7 @@ void SyncWindowedSize(ScreenContext& ctx) {
 
 std::u16string VolumeText(float volume, bool muted) {
   if (muted) return u"\u2014";
-  std::u16string text = FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f)));
-  text += u'%';
-  return text;
+  return FormatText(Text::PercentValue, FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f))));
 }
 
 std::u16string LanguageTileName(int language) {

@@ -17,8 +17,6 @@
 
 namespace vyr::patcher {
 
-inline constexpr char16_t kCacheFileName[] = u"patcher_cache.txt";
-
 struct CacheEntry {
   std::array<std::uint8_t, 32> sha256{};  // digest when last verified or installed
   std::uint64_t size = 0;                 // size at that moment

@@ -16,7 +16,6 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pipe.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -155,10 +154,10 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
           RemoveQuietly(path);
           discard(offset);
           streamValid = false;
-          PatchLog::Write(u"server cannot resume " + shown + u", starting over");
+          log.Write(u"server cannot resume " + shown + u", starting over");
           continue;
         }
-        PatchLog::Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+        log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
                         result.error);
         if (result.status == 403 || result.status == 404) break;
         if (result.status == 416 || result.wrongRange) {
@@ -183,7 +182,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       CannotWrite(failure, path, error);
       return false;
     }
-    PatchLog::Write(u"damaged download of " + shown + u", fetching it again");
+    log.Write(u"damaged download of " + shown + u", fetching it again");
     discard(received);
     FileError ignored;
     file->Close(ignored);

@@ -1,6 +1,6 @@
-// One update at a time per install folder, across processes: the window and the
-// command-line updater take the same lock. Windows: the window's named instance mutex.
-// POSIX: an advisory lock on "data/patcher.lock".
+// One update at a time per install folder, across processes: the window holds the lock
+// for as long as it runs, and the command-line updater for its run. Windows: the named
+// mutex of the folder's instance key. POSIX: an advisory lock on data/patcher.lock.
 #pragma once
 
 #include <string>
@@ -15,10 +15,13 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   enum class Result { Taken, HeldElsewhere, Failed };
-  // Takes the lock of launcherDir for as long as this object lives. error: the failed
-  // step when the result is Failed. On Windows the lock belongs to the calling thread:
-  // destroy it on that thread.
-  Result Take(const std::u16string& launcherDir, std::string& error);
+  // Takes the lock of launcherDir for as long as this object lives (or until Release).
+  // A lock held elsewhere is waited for up to waitMs (a launcher started by a self-update
+  // waits for the old one to close). error: the failed step when the result is Failed.
+  // On Windows the lock belongs to the calling thread: release it on that thread.
+  Result Take(const std::u16string& launcherDir, int waitMs, std::string& error);
+  // Lets the lock go now (a process about to end without running destructors).
+  void Release();
 
  private:
 #ifdef _WIN32

@@ -4,30 +4,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 #include "updater/folder_lock.h"
-#include "updater/local_files.h"
 
 namespace vyr::patcher {
 
-FolderLock::~FolderLock() {
+FolderLock::~FolderLock() { Release(); }
+
+void FolderLock::Release() {
   if (fd_ >= 0) close(fd_);  // releases the lock; the file stays for the next run
+  fd_ = -1;
 }
 
-FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, std::string& error) {
-  const std::u16string folder = DataDirectory(launcherDir);
+FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitMs, std::string& error) {
+  const std::u16string lockPath = LockFilePath(launcherDir);
   FileError ignored;
-  MakeFolders(folder, ignored);
-  const std::string path = ToUtf8(JoinPath(folder, u"patcher.lock"));
-  for (int tries = 0; tries < 3; ++tries) {
+  MakeFolders(ParentPath(lockPath), ignored);
+  const std::string path = ToUtf8(lockPath);
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (int tries = 0; tries < 3;) {
     // Nothing is ever written to the lock file, but a link there is still not followed.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == ELOOP || errno == ENXIO) {
         unlink(path.c_str());
+        ++tries;
         continue;
       }
       error = "open failed (" + std::to_string(errno) + ")";
@@ -38,14 +45,19 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, std::stri
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
       close(fd);
       unlink(path.c_str());
+      ++tries;
       continue;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
       close(fd);
-      if (code == EWOULDBLOCK) return Result::HeldElsewhere;
-      error = "flock failed (" + std::to_string(code) + ")";
-      return Result::Failed;
+      if (code != EWOULDBLOCK) {
+        error = "flock failed (" + std::to_string(code) + ")";
+        return Result::Failed;
+      }
+      if (std::chrono::steady_clock::now() >= giveUpAt) return Result::HeldElsewhere;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
     }
     fd_ = fd;
     return Result::Taken;

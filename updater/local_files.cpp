@@ -1,15 +1,10 @@
-// Where the launcher keeps its own files and where a manifest path and its partial
-// download live.
+// Where a manifest path and its partial download live.
 #include "updater/local_files.h"
 
 #include "patch/hex.h"
 #include "patch/manifest.h"
 
 namespace vyr::patcher {
-
-std::u16string DataDirectory(const std::u16string& launcherDir) {
-  return JoinPath(launcherDir, u"data");
-}
 
 std::u16string InstallPath(const std::u16string& launcherDir, std::string_view path) {
   return JoinPath(launcherDir, ToUtf16(path));

@@ -1,5 +1,6 @@
-// Paths of the local installation: the launcher's data folder, and where a manifest path
-// and its partial download live. The general path and UTF helpers come with it.
+// Where a manifest path and its partial download live in the install folder (the
+// launcher's own files are platform/install_layout.h). The general path and UTF helpers
+// come with it.
 #pragma once
 
 #include <string>
@@ -13,9 +14,6 @@ struct FileEntry;
 }
 
 namespace vyr::patcher {
-
-// The launcher's own folder for its files: launcherDir + separator + "data".
-std::u16string DataDirectory(const std::u16string& launcherDir);
 
 // launcherDir + separator + the manifest path in UTF-16; the path keeps its "/".
 std::u16string InstallPath(const std::u16string& launcherDir, std::string_view path);

@@ -9,8 +9,6 @@
 
 namespace vyr::patcher {
 
-inline constexpr char16_t kStateFileName[] = u"patcher_state.txt";
-
 // The number after "version=" on the first line that starts with it; 0 when none.
 std::uint64_t ReadInstalledVersion(const std::u16string& path);
 

@@ -24,7 +24,6 @@
 #include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -129,7 +128,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
     if (!found.sweepable || wanted.count(FoundKey(launcherDir, found)) != 0) continue;
     FileError error;
     if (RemoveFile(found.path, error)) {
-      PatchLog::Write(u"removed stale partial file " + ToUtf16(FoundName(launcherDir, found)));
+      log.Write(u"removed stale partial file " + ToUtf16(FoundName(launcherDir, found)));
     }
   }
   if (run.downloads.empty()) return true;
@@ -174,7 +173,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   }
 
   const std::size_t count = run.downloads.size();
-  PatchLog::Write(u"downloading " + Decimal(count) + u" files, " + Decimal(total / kMiB) + u" MB");
+  log.Write(u"downloading " + Decimal(count) + u" files, " + Decimal(total / kMiB) + u" MB");
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;

@@ -10,6 +10,7 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pool.h"
 #include "updater/install_walk.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/check_cache.h"
 #include "updater/update_run.h"
@@ -21,7 +22,7 @@ bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
   const patch::FileList& files = manifest.files;
   // The cache is read while the folders are walked: neither needs the other.
-  std::thread cacheReader([&] { run.cache.Read(DataFilePath(launcherDir, kCacheFileName), files); });
+  std::thread cacheReader([&] { run.cache.Read(CheckCachePath(launcherDir), files); });
   const std::size_t launcher = FindLauncherEntry(manifest);
   InstallWalk walk = WalkInstall(launcherDir, files);
   run.partials = std::move(walk.partials);

@@ -11,10 +11,10 @@
 #include "patch/hex.h"
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/check_cache.h"
 #include "updater/local_state.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -25,6 +25,19 @@ namespace {
 
 constexpr int kMoves = 10;
 constexpr int kMovePauseMs = 200;
+
+// The one rule of the game's own layout the engine follows: the game loads every ".vpak"
+// file in its "pack" folder, listed or not, so a pack that a patch no longer lists must be
+// deleted or the game would go on loading it. Any other file the manifest does not list
+// (a player's screenshots, mods, configs) is not the engine's to touch.
+constexpr char16_t kPackFolder[] = u"pack";
+constexpr std::u16string_view kPackExtension = u".vpak";
+
+// An entry of the pack folder itself (subfolders are not the game's) that the game loads.
+bool IsGamePack(const FolderEntry& item) {
+  return item.kind != EntryKind::Folder && item.name.size() > kPackExtension.size() &&
+         EndsWithNoCase(item.name, kPackExtension);
+}
 
 }  // namespace
 
@@ -79,31 +92,30 @@ bool Updater::InstallStage(UpdateRun& run) {
 bool Updater::FinishStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
 
-  std::u16string packFolder = JoinPath(launcherDir, u"pack");
   std::vector<FolderEntry> entries;
   FileError listError;
-  if (ListFolder(packFolder, entries, listError)) {
+  if (ListFolder(JoinPath(launcherDir, kPackFolder), entries, listError)) {
+    const std::string folderKey = ToUtf8(kPackFolder) + "/";
     for (const FolderEntry& item : entries) {
-      if (item.kind == EntryKind::Folder || item.name.size() <= 5 || !EndsWithNoCase(item.name, u".vpak")) continue;
-      if (manifest.files.Find("pack/" + ToUtf8(item.name)) != patch::FileList::npos) continue;
+      if (!IsGamePack(item) || manifest.files.Find(folderKey + ToUtf8(item.name)) != patch::FileList::npos) continue;
       FileError error;
-      if (RemoveFile(item.path, error)) PatchLog::Write(u"removed old " + item.name);
+      if (RemoveFile(item.path, error)) log.Write(u"removed old " + item.name);
     }
   }
 
   // A run that learned nothing leaves the cache file as it is (thousands of lines); one
   // that only read lines of files no longer listed writes it without them.
-  if (run.cache.changed()) run.cache.Write(DataFilePath(launcherDir, kCacheFileName));
+  if (run.cache.changed()) run.cache.Write(CheckCachePath(launcherDir));
   // Without the new number on disk the next run would accept an older patch again: the
   // run has not finished. The installed files stay; the next run finds them in place.
-  const std::u16string statePath = DataFilePath(launcherDir, kStateFileName);
+  const std::u16string statePath = StateFilePath(launcherDir);
   FileError stateError;
   if (ReadInstalledVersion(statePath) != manifest.version &&
       !WriteInstalledVersion(statePath, manifest.version, stateError)) {
     return Fail(Text::ErrorCannotWrite, FileNameOf(statePath),
                 u"cannot write " + statePath + u": " + ToUtf16(stateError.Text()));
   }
-  PatchLog::Write(u"up to date with patch " + Decimal(manifest.version));
+  log.Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {
     s.phase = Phase::Ready;
     s.file.clear();

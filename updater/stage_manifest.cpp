@@ -9,9 +9,9 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
-#include "updater/patch_log.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 #include "vyr/build_config.h"
@@ -55,7 +55,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
   const patch::Manifest& manifest = run.manifest;
 
-  std::uint64_t installed = ReadInstalledVersion(DataFilePath(launcherDir, kStateFileName));
+  std::uint64_t installed = ReadInstalledVersion(StateFilePath(launcherDir));
   if (manifest.version < installed) {
     return Fail(Text::ErrorOlderVersion, u"",
                 u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
@@ -78,7 +78,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.game = std::move(fields.game);
     s.news = std::move(fields.news);
   });
-  PatchLog::Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
+  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
                   u" files");
   return true;
 }

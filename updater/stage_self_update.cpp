@@ -11,7 +11,6 @@
 #include "updater/engine_text.h"
 #include "platform/file_ops.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -76,7 +75,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   }
 
   if (updated) {
-    PatchLog::Write(u"still not the published patcher after updating itself; going on");
+    log.Write(u"still not the published patcher after updating itself; going on");
     return true;
   }
 
@@ -105,7 +104,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   bool movedAside = !present || MovePath(running, oldLauncher, kMoveReplaceExisting, moveError);
   bool placed = movedAside && MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError);
   if (placed) {
-    PatchLog::Write(u"patcher updated, restarting");
+    log.Write(u"patcher updated, restarting");
     Publish([&](Snapshot& s) {
       s.phase = Phase::Restarting;
       s.file = target;

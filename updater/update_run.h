@@ -30,7 +30,4 @@ struct UpdateRun {
 // The index in manifest.files of the manifest's own launcher; FileList::npos when it lists none.
 std::size_t FindLauncherEntry(const patch::Manifest& manifest);
 
-// Where the run keeps what it learned, in the data folder of the launcher directory.
-std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name);
-
 }  // namespace vyr::patcher

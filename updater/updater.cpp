@@ -3,17 +3,12 @@
 #include <chrono>
 #include <utility>
 
-#include "updater/engine_text.h"
 #include "platform/file_ops.h"
-#include "updater/local_files.h"
-#include "updater/patch_log.h"
+#include "platform/install_layout.h"
+#include "updater/engine_text.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
-
-std::u16string DataFilePath(const std::u16string& launcherDir, std::u16string_view name) {
-  return JoinPath(DataDirectory(launcherDir), name);
-}
 
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated)
     : Updater(std::move(launcherDir), std::move(updateAddress), updated, UpdaterOptions{}) {}
@@ -21,6 +16,7 @@ Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool 
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
                  UpdaterOptions options)
     : launcherDir(std::move(launcherDir)),
+      log(this->launcherDir),
       updateAddress(std::move(updateAddress)),
       updated(updated),
       options(std::move(options)) {}
@@ -64,7 +60,7 @@ void Updater::Publish(const Edit& edit) {
 }
 
 bool Updater::Fail(Text text, const std::u16string& arg, const std::u16string& detail) {
-  PatchLog::Write(u"ERROR: " + detail);
+  log.Write(u"ERROR: " + detail);
   Publish([&](Snapshot& s) {
     s.phase = Phase::Failed;
     s.errorText = text;
@@ -82,9 +78,9 @@ void Updater::PauseUnlessCancelled(int ms) {
 }
 
 void Updater::Run(bool repair) {
-  PatchLog::Write(repair ? u"repair started" : u"update started");
+  log.Write(repair ? u"repair started" : u"update started");
   FileError ignored;
-  MakeFolders(DataDirectory(launcherDir), ignored);
+  MakeFolders(DataFolder(launcherDir), ignored);
   RemoveOldLaunchers();
 
   UpdateRun run;

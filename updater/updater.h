@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "i18n/catalogue.h"
+#include "platform/patch_log.h"
 #include "updater/snapshot.h"
 
 namespace vyr::patch {
@@ -96,6 +97,7 @@ class Updater {
   void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
+  PatchLog log;  // data/patcher_log.txt of launcherDir
   std::u16string updateAddress;
   bool updated;
   UpdaterOptions options;

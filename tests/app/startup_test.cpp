@@ -6,6 +6,7 @@
 
 #include "app/instance.h"
 #include "app/startup_options.h"
+#include "updater/instance_key.h"
 
 using namespace vyr::patcher;
 

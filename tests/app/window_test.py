@@ -353,7 +353,9 @@ def settings():
 
 def during_download():
     server, launcher = ready_install("download")
-    server.set_faults([{"path": "files/*", "rate": 100000}])
+    # Slow enough that the run is still downloading when Repair is clicked, even on a
+    # loaded machine where opening the panel and taking its picture take seconds.
+    server.set_faults([{"path": "files/*", "rate": 25000}])
     launcher.start("--url", server.url)
     launcher.wait_log("downloading ")
     window = Window()

@@ -17,7 +17,7 @@
 #include "test_env.h"
 #include "platform/file_ops.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
+#include "platform/patch_log.h"
 
 namespace vyr::test {
 namespace {
@@ -547,7 +547,6 @@ TEST_F(DownloadTest, FreeSpaceOneByteShortFailsAndExactlyEnoughPasses) {
   install = volume / "install";
   fs::remove_all(install);
   fs::create_directories(install);
-  patcher::PatchLog::SetLauncherDir(U16(install));
   PublishPatch(1, {});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);  // the log, state and cache now have their pages
 

@@ -8,7 +8,7 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "test_env.h"
-#include "updater/patch_log.h"
+#include "platform/patch_log.h"
 
 namespace vyr::test {
 
@@ -52,7 +52,6 @@ void EngineTest::SetUp() {
   siteUrl = UrlOf("VYR_TEST_FAULT_URL", name);
   nginxSiteUrl = UrlOf("VYR_TEST_NGINX_URL", name);
   SetFaults("[]");
-  patcher::PatchLog::SetLauncherDir(U16(install));
 }
 
 void EngineTest::TearDown() { SetFaults("[]"); }

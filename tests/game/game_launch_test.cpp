@@ -17,7 +17,7 @@
 #include "test_files.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
-#include "updater/patch_log.h"
+#include "platform/patch_log.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -58,10 +58,8 @@ class GameLaunchTest : public testing::Test {
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     dir_ = vyr::test::ScratchDir("game-launch-" + name);
     launcher_ = dir_.u16string();
-    PatchLog::SetLauncherDir(launcher_);
   }
   void TearDown() override {
-    PatchLog::SetLauncherDir(u"");
     SetLanguage(0);
 #ifndef _WIN32
     while (waitpid(-1, nullptr, WNOHANG) > 0) {

@@ -289,18 +289,6 @@ class SettingsFileTest : public testing::Test {
   std::u16string launcher_;
 };
 
-TEST_F(SettingsFileTest, PathIsInTheDataFolder) {
-  const fs::path expected = dir_ / "data" / "client_settings.cfg";
-  EXPECT_EQ(fs::path(GameSettingsPath(launcher_)).lexically_normal(), expected.lexically_normal());
-#ifdef _WIN32
-  EXPECT_EQ(GameSettingsPath(u"C:\\Games\\VYR"), u"C:\\Games\\VYR\\data\\client_settings.cfg");
-  EXPECT_EQ(GameSettingsPath(u"C:\\Games\\VYR\\"), u"C:\\Games\\VYR\\data\\client_settings.cfg");
-#else
-  EXPECT_EQ(GameSettingsPath(u"/games/vyr"), u"/games/vyr/data/client_settings.cfg");
-  EXPECT_EQ(GameSettingsPath(u"/games/vyr/"), u"/games/vyr/data/client_settings.cfg");
-#endif
-}
-
 TEST_F(SettingsFileTest, NoFileGivesDefaults) {
   const GameSettings s = LoadGameSettings(launcher_);
   EXPECT_EQ(s, GameSettings{});

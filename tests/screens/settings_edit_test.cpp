@@ -257,6 +257,12 @@ TEST(PanelTexts, VolumesTileNamesAndSizes) {
   EXPECT_EQ(VolumeText(0.4f, false), u"40%");
   EXPECT_EQ(VolumeText(0.995f, false), u"100%");
   EXPECT_EQ(VolumeText(0.8f, true), u"\u2014");
+  // The language's own percent form.
+  SetLanguage(1);
+  EXPECT_EQ(VolumeText(0.4f, false), u"40\u00A0%");
+  SetLanguage(7);
+  EXPECT_EQ(VolumeText(0.4f, false), u"40\u202F%");
+  SetLanguage(0);
   EXPECT_EQ(LanguageTileName(2), u"Português");
   EXPECT_EQ(LanguageTileName(3), u"Português");
   EXPECT_EQ(LanguageTileName(6), u"العربية");

@@ -38,11 +38,11 @@ TEST_F(StatusComposition, EveryPhaseHasItsLineBarAndDetail) {
     std::u16string detail;
   } cases[] = {
       {Phase::Connecting, u"Connecting to the update server...", ProgressBarKind::Indeterminate, u"", u""},
-      {Phase::UpdatingLauncher, u"Updating the launcher...", ProgressBarKind::Fraction, u"25%", u"512 KB of 2.0 MB"},
+      {Phase::UpdatingLauncher, u"Updating the launcher...", ProgressBarKind::Fraction, u"25%", u"512\u00A0KB of 2.0\u00A0MB"},
       {Phase::Checking, u"Checking the game files", ProgressBarKind::Fraction, u"25%",
-       u"file 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
+       u"File 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Downloading, u"Downloading the update", ProgressBarKind::Fraction, u"25%",
-       u"512 KB of 2.0 MB" + kSep + u"file 3 of 120"},
+       u"512\u00A0KB of 2.0\u00A0MB" + kSep + u"File 3 of 120"},
       {Phase::Installing, u"Installing...", ProgressBarKind::Indeterminate, u"", u""},
       {Phase::Ready, u"The game is up to date. Ready to play!", ProgressBarKind::Fraction, u"100%", u""},
       {Phase::Restarting, u"Updating the launcher...", ProgressBarKind::Indeterminate, u"", u""},
@@ -70,9 +70,9 @@ TEST_F(StatusComposition, DownloadingWithAMeasuredRateShowsSpeedAndTimeLeft) {
   s.fileCount = 4;
   s.bytesPerSecond = 2097152;
   EXPECT_EQ(ComposeStatus(s).detail,
-            u"1.0 MB of 5.0 MB" + kSep + u"2.0 MB/s" + kSep + u"3 s left" + kSep + u"file 1 of 4");
+            u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"2.0\u00A0MB/s" + kSep + u"3 s left" + kSep + u"File 1 of 4");
   s.bytesPerSecond = 1.0;  // only a rate above 1 byte per second counts as measured
-  EXPECT_EQ(ComposeStatus(s).detail, u"1.0 MB of 5.0 MB" + kSep + u"file 1 of 4");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
 }
 
 TEST_F(StatusComposition, ARepairRunChecksEveryFile) {
@@ -146,7 +146,7 @@ TEST_F(StatusComposition, TextsFollowTheCurrentLanguageAtOnce) {
   s.fileIndex = 1;
   s.fileCount = 2;
   SetLanguage(1);
-  EXPECT_EQ(ComposeStatus(s).detail, u"1.0 MB von 2.0 MB" + kSep + u"Datei 1 von 2");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1,0\u00A0MB von 2,0\u00A0MB" + kSep + u"Datei 1 von 2");
   EXPECT_EQ(ComposeStatus(s).statusLine, GetTextIn(Text::StatusDownloading, 1));
 }
 

@@ -62,7 +62,6 @@ TEST(PathParts, ParentAndFileName) {
   EXPECT_EQ(FileNameOf(u"C:\\Games\\X\\pack/base.vpak"), u"base.vpak");
   EXPECT_EQ(ParentPath(u"C:\\Games\\X\\pack/base.vpak"), u"C:\\Games\\X\\pack");
 #endif
-  EXPECT_EQ(DataDirectory(u"root"), JoinPath(u"root", u"data"));
 }
 
 TEST(ModulePath, NamesThisProgramAndItsFolder) {

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
 #include "updater/engine_text.h"
 #include "updater/folder_lock.h"
 #include "updater/local_files.h"
-#include "updater/patch_log.h"
 #include "updater/updater.h"
 
 namespace vyr::update_tool {
@@ -127,11 +127,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   std::u16string dir = AbsoluteFolder(options.dir);
   std::u16string url = options.url;
   if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
-  patcher::PatchLog::SetLauncherDir(dir);
   // The window and this tool never update one folder at once.
   patcher::FolderLock lock;
   std::string lockError;
-  switch (lock.Take(dir, lockError)) {
+  switch (lock.Take(dir, 0, lockError)) {
     case patcher::FolderLock::Result::Taken:
       break;
     case patcher::FolderLock::Result::HeldElsewhere:
@@ -143,7 +142,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       return 1;
   }
   CatchInterrupt();
-  std::u16string logPath = patcher::PatchLog::Path();
+  const std::u16string logPath = patcher::LogFilePath(dir);
 
   bool terminal = OutputIsTerminal();
   RunView view(terminal);

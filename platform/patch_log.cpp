@@ -1,11 +1,13 @@
-#include "updater/patch_log.h"
+#include "platform/patch_log.h"
 
 #include <cstdio>
 #include <mutex>
 
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
 #include "platform/local_clock.h"
-#include "updater/local_files.h"
+#include "platform/paths.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {
@@ -15,20 +17,6 @@ namespace {
 std::mutex& LogLock() {
   static std::mutex lock;
   return lock;
-}
-
-// Guarded by LogLock(). Empty: the folder of the running executable.
-std::u16string& LauncherDirOverride() {
-  static std::u16string dir;
-  return dir;
-}
-
-// Empty when the launcher directory is unknown: then there is nowhere to write.
-std::u16string LogPathLocked() {
-  const std::u16string& chosen = LauncherDirOverride();
-  const std::u16string dir = chosen.empty() ? LauncherDirectory() : chosen;
-  if (dir.empty()) return std::u16string();
-  return JoinPath(DataDirectory(dir), u"patcher_log.txt");
 }
 
 // The message as a text stream on Windows writes it: every line feed becomes CR LF.
@@ -48,31 +36,21 @@ std::string LineBytes(const std::u16string& message) {
 
 }  // namespace
 
-void PatchLog::Write(const std::u16string& message) {
+PatchLog::PatchLog(const std::u16string& launcherDir) : path_(LogFilePath(launcherDir)) {}
+
+void PatchLog::Write(const std::u16string& message) const {
   std::lock_guard<std::mutex> hold(LogLock());
-  const std::u16string path = LogPathLocked();
-  if (path.empty()) return;
   FileError ignored;
-  MakeFolders(ParentPath(path), ignored);
+  MakeFolders(ParentPath(path_), ignored);
   // Only a file has a size to judge; anything else there (a folder, a pipe) is removed
   // when it can be, as is a file past the limit.
   FileStatus status;
-  const bool known = ReadStatus(path, status, ignored);
+  const bool known = ReadStatus(path_, status, ignored);
   if (!known || (status.kind != EntryKind::Missing &&
                  (status.kind != EntryKind::File || status.size > kSizeLimit))) {
-    RemoveFile(path, ignored);
+    RemoveFile(path_, ignored);
   }
-  AppendToFile(path, LineBytes(message), ignored);
-}
-
-void PatchLog::SetLauncherDir(const std::u16string& launcherDir) {
-  std::lock_guard<std::mutex> hold(LogLock());
-  LauncherDirOverride() = launcherDir;
-}
-
-std::u16string PatchLog::Path() {
-  std::lock_guard<std::mutex> hold(LogLock());
-  return LogPathLocked();
+  AppendToFile(path_, LineBytes(message), ignored);
 }
 
 }  // namespace vyr::patcher

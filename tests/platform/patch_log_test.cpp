@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -17,8 +18,8 @@
 #include "test_env.h"
 #include "test_files.h"
 #include "platform/file_ops.h"
-#include "updater/local_files.h"
-#include "updater/patch_log.h"
+#include "platform/patch_log.h"
+#include "platform/utf.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +33,9 @@ class PatchLogTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     launcher_ = test::ScratchDir(std::string("patch_log_") + info->name());
-    PatchLog::SetLauncherDir(launcher_.u16string());
+    log.emplace(launcher_.u16string());
     log_ = launcher_ / "data" / "patcher_log.txt";
   }
-  void TearDown() override { PatchLog::SetLauncherDir(std::u16string()); }
 
   std::string Log() const { return test::ReadBinaryFile(log_); }
 
@@ -59,11 +59,12 @@ class PatchLogTest : public ::testing::Test {
 
   fs::path launcher_;
   fs::path log_;
+  std::optional<PatchLog> log;
 };
 
 TEST_F(PatchLogTest, LineIsLocalTimeMessageAndCrLf) {
   const std::time_t before = std::time(nullptr);
-  PatchLog::Write(u"update started");
+  log->Write(u"update started");
   const std::time_t after = std::time(nullptr);
   const std::string text = Log();
   ASSERT_EQ(text.size(), 20u + 14u + 2u) << text;
@@ -77,22 +78,22 @@ TEST_F(PatchLogTest, LineIsLocalTimeMessageAndCrLf) {
   }
   EXPECT_TRUE(matched) << text;
 
-  PatchLog::Write(u"manifest 12 ok, 3 files");
+  log->Write(u"manifest 12 ok, 3 files");
   EXPECT_EQ(Messages(), (std::vector<std::string>{"update started", "manifest 12 ok, 3 files"}));
-  EXPECT_EQ(PatchLog::Path(), log_.u16string());
+  EXPECT_EQ(log->Path(), log_.u16string());
 }
 
 TEST_F(PatchLogTest, TextIsWrittenAsUtf8WithReplacementForUnpairedSurrogates) {
-  PatchLog::Write(u"download maps/\u041A\u0430\u0440\u0442\u0430.vpak (attempt 1): HTTP 404");
-  PatchLog::Write(u"bad \xD800 name \xDC01");
-  PatchLog::Write(u"");
+  log->Write(u"download maps/\u041A\u0430\u0440\u0442\u0430.vpak (attempt 1): HTTP 404");
+  log->Write(u"bad \xD800 name \xDC01");
+  log->Write(u"");
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "download maps/\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.vpak "
                             "(attempt 1): HTTP 404",
                             "bad \xEF\xBF\xBD name \xEF\xBF\xBD", ""}));
   EXPECT_NE(Log().substr(0, 3), "\xEF\xBB\xBF") << "no byte order mark";
   // A line feed inside a message comes out as CR LF, as a Windows text stream writes it.
-  PatchLog::Write(u"two\nlines");
+  log->Write(u"two\nlines");
   const std::string text = Log();
   EXPECT_EQ(text.substr(text.size() - 12), "two\r\nlines\r\n");
 }
@@ -101,32 +102,32 @@ TEST_F(PatchLogTest, ALogOfExactlyTheLimitIsKeptOneByteMoreIsDeleted) {
   fs::create_directories(log_.parent_path());
   const std::string full(PatchLog::kSizeLimit, 'x');
   test::WriteBinaryFile(log_, full);
-  PatchLog::Write(u"kept");
+  log->Write(u"kept");
   const std::string grown = Log();
   ASSERT_EQ(grown.size(), PatchLog::kSizeLimit + 20 + 6);
   EXPECT_EQ(grown.substr(0, full.size()), full);
   EXPECT_EQ(grown.substr(grown.size() - 6), "kept\r\n");
 
   // Now past the limit: deleted before the next line, which starts a new file.
-  PatchLog::Write(u"fresh");
+  log->Write(u"fresh");
   EXPECT_EQ(Messages(), std::vector<std::string>{"fresh"});
 
   test::WriteBinaryFile(log_, std::string(PatchLog::kSizeLimit + 1, 'y'));
-  PatchLog::Write(u"after rotation");
+  log->Write(u"after rotation");
   EXPECT_EQ(Messages(), std::vector<std::string>{"after rotation"});
 }
 
 TEST_F(PatchLogTest, CreatesTheDataFolderAndNeverHoldsTheFileOpen) {
   ASSERT_FALSE(fs::exists(launcher_ / "data"));
-  PatchLog::Write(u"one");
+  log->Write(u"one");
   ASSERT_TRUE(fs::is_regular_file(log_));
   // Between lines the file can be moved and deleted, as a user might while it runs.
   FileError error;
   const std::u16string moved = (launcher_ / "moved.txt").u16string();
   ASSERT_TRUE(MovePath(log_.u16string(), moved, 0, error)) << error.Text();
-  PatchLog::Write(u"two");
+  log->Write(u"two");
   ASSERT_TRUE(RemoveFile(log_.u16string(), error)) << error.Text();
-  PatchLog::Write(u"three");
+  log->Write(u"three");
   EXPECT_EQ(Messages(), std::vector<std::string>{"three"});
   EXPECT_EQ(test::ReadBinaryFile(launcher_ / "moved.txt").substr(20), "one\r\n");
 }
@@ -135,13 +136,13 @@ TEST_F(PatchLogTest, WhenTheDataFolderCannotBeMadeTheLineIsLost) {
   // A file where the data folder should be stops the folder's creation (also as root,
   // where permissions would not).
   test::WriteBinaryFile(launcher_ / "data", "not a folder");
-  PatchLog::Write(u"lost");
+  log->Write(u"lost");
   EXPECT_EQ(test::ReadBinaryFile(launcher_ / "data"), "not a folder");
 
   // A folder where the log file should be: nothing is written, nothing is deleted.
   fs::remove(launcher_ / "data");
   fs::create_directories(log_ / "inside");
-  PatchLog::Write(u"lost too");
+  log->Write(u"lost too");
   EXPECT_TRUE(fs::is_directory(log_ / "inside"));
 }
 
@@ -154,7 +155,7 @@ TEST_F(PatchLogTest, SomethingOtherThanAFileAtTheLogPathIsReplaced) {
   // A reader keeps an unfixed writer from blocking, so a regression fails instead of hanging.
   const int reader = open(log_.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  PatchLog::Write(u"after the pipe");
+  log->Write(u"after the pipe");
   close(reader);
   EXPECT_TRUE(fs::is_regular_file(log_));
   EXPECT_EQ(Messages(), std::vector<std::string>{"after the pipe"});
@@ -164,11 +165,14 @@ TEST_F(PatchLogTest, SomethingOtherThanAFileAtTheLogPathIsReplaced) {
 TEST_F(PatchLogTest, WritersOnManyThreadsNeverInterleave) {
   constexpr int kThreads = 8;
   constexpr int kLines = 150;
+  // Half of them through a second log of the same folder: the lock is the process's.
+  const PatchLog other(launcher_.u16string());
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([&, t] {
+      const PatchLog& writer = t % 2 == 0 ? *log : other;
       for (int i = 0; i < kLines; ++i) {
-        PatchLog::Write(u"thread " + ToUtf16(std::to_string(t)) + u" line " +
+        writer.Write(u"thread " + ToUtf16(std::to_string(t)) + u" line " +
                         ToUtf16(std::to_string(i)) + u" \u0416");
       }
     });
@@ -185,12 +189,6 @@ TEST_F(PatchLogTest, WritersOnManyThreadsNeverInterleave) {
     EXPECT_EQ(i, next[t]++) << "each thread's lines keep their order";
     EXPECT_EQ(message.substr(message.size() - 3), " \xD0\x96");
   }
-}
-
-TEST(PatchLogDefault, LivesInTheDataFolderBesideTheProgram) {
-  PatchLog::SetLauncherDir(std::u16string());
-  EXPECT_EQ(PatchLog::Path(),
-            JoinPath(DataDirectory(ParentPath(ModulePath())), u"patcher_log.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "platform/install_layout.h"
+
+#include "platform/paths.h"
+
+namespace vyr::patcher {
+namespace {
+
+std::u16string DataFile(const std::u16string& launcherDir, std::u16string_view name) {
+  return JoinPath(DataFolder(launcherDir), name);
+}
+
+}  // namespace
+
+std::u16string DataFolder(const std::u16string& launcherDir) {
+  return JoinPath(launcherDir, std::u16string(kDataFolderName.begin(), kDataFolderName.end()));
+}
+
+std::u16string LogFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_log.txt"); }
+std::u16string StateFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_state.txt"); }
+std::u16string CheckCachePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_cache.txt"); }
+std::u16string TicketFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_ticket.txt"); }
+std::u16string GameSettingsPath(const std::u16string& launcherDir) {
+  return DataFile(launcherDir, kGameSettingsFileName);
+}
+std::u16string LockFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher.lock"); }
+
+}  // namespace vyr::patcher

@@ -1,0 +1,33 @@
+// Where the launcher keeps its own files in the install folder: everything of its own
+// lives in "data" beside the game's files, so that a patch never lists it and the game
+// never finds it. The engine, the game start and the tools all take the names from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vyr::patcher {
+
+// The launcher's folder inside the install folder, as a manifest path's first element
+// would name it (patch paths may not enter it).
+inline constexpr std::string_view kDataFolderName = "data";
+
+// The game's settings file's name, for texts that name the file.
+inline constexpr char16_t kGameSettingsFileName[] = u"client_settings.cfg";
+
+// launcherDir + "data".
+std::u16string DataFolder(const std::u16string& launcherDir);
+// data/patcher_log.txt: the record of every run.
+std::u16string LogFilePath(const std::u16string& launcherDir);
+// data/patcher_state.txt: the installed patch number (the rollback floor).
+std::u16string StateFilePath(const std::u16string& launcherDir);
+// data/patcher_cache.txt: the check cache of verified files.
+std::u16string CheckCachePath(const std::u16string& launcherDir);
+// data/patcher_ticket.txt: the one-time ticket of the last game start.
+std::u16string TicketFilePath(const std::u16string& launcherDir);
+// data/client_settings.cfg: the game's own settings file.
+std::u16string GameSettingsPath(const std::u16string& launcherDir);
+// data/patcher.lock: held while a launcher or vyr-update works on the folder.
+std::u16string LockFilePath(const std::u16string& launcherDir);
+
+}  // namespace vyr::patcher
