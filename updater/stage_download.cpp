@@ -225,7 +225,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
       }
       FetchFailure mine;
       bool ok = FetchFile(
-          http, entry, part,
+          http, run.mirrors, entry, part,
           [&](std::uint64_t n) {
             std::lock_guard<std::mutex> lock(progressMutex);
             counter += static_cast<std::int64_t>(n);
@@ -265,6 +265,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::thread& thread : threads) thread.join();
+  const std::u16string hosts = run.mirrors.FileCounts();
+  if (!hosts.empty()) log.Write(u"files from " + hosts);
 
   if (failure.set && !cancel.load()) return Fail(failure.text, failure.arg, failure.detail);
   return !cancel.load() && !stop.load();

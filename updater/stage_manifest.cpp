@@ -1,5 +1,6 @@
 // The first stage of a run: fetch the signed manifest, trust it only if the publisher's
 // signature verifies and it parses, refuse an older patch, and show its news and links.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,33 +27,42 @@ constexpr std::uint64_t kMaxManifestBytes = 4194304;
 }  // namespace
 
 bool Updater::ManifestStage(UpdateRun& run) {
-  if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
+  for (const std::u16string& address : updateAddresses) run.mirrors.Add(address);
+  if (run.mirrors.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
 
   run.http.emplace();
   // The query changes with every run so that no cache between us and the server answers.
-  std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
-  // Hashed and parsed as it arrives: the body is never held whole.
-  patch::ManifestStream stream(run.manifest);
+  const std::u16string name = u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
+  // Hashed and parsed as it arrives: the body is never held whole. Each mirror asked
+  // starts a new one.
+  std::optional<patch::ManifestStream> stream;
   std::uint64_t received = 0;
-  HttpResult result = run.http->Get(
-      url, 0,
-      [&](const char* data, std::uint64_t n) {
-        received += n;
-        if (received > kMaxManifestBytes) return false;
-        stream.Add(data, static_cast<std::size_t>(n));
-        return true;
+  const MirrorAnswer answer = FetchFromMirrors(
+      run.mirrors, name,
+      [&](const std::u16string& url) {
+        stream.emplace(run.manifest);
+        received = 0;
+        return run.http->Get(
+            url, 0,
+            [&](const char* data, std::uint64_t n) {
+              received += n;
+              if (received > kMaxManifestBytes) return false;
+              stream->Add(data, static_cast<std::size_t>(n));
+              return true;
+            },
+            cancel);
       },
-      cancel);
-  if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
+      cancel, [&](const std::u16string& url, const HttpResult& result) { SkippedMirror(url, result); });
+  if (!answer.result.ok) return Fail(Text::ErrorUnreachable, u"", answer.url + u": " + answer.result.error);
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
-  if (!stream.End(digest, signature) ||
+  if (!stream->End(digest, signature) ||
       !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
     return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
   }
   std::string error;
-  if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
+  if (!stream->Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
   const patch::Manifest& manifest = run.manifest;
 
   std::uint64_t installed = ReadInstalledVersion(StateFilePath(launcherDir));
@@ -78,8 +88,9 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.game = std::move(fields.game);
     s.news = std::move(fields.news);
   });
-  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
-                  u" files");
+  for (const std::string& mirror : manifest.mirrors) run.mirrors.Add(ToUtf16(mirror));
+  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) + u" files, from " +
+            HostOf(answer.url));
   return true;
 }
 

@@ -1,5 +1,5 @@
-// vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]: one update run of the engine in
-// that folder, shown on the console. Exit status 0 at Ready, 1 at Failed, 130 when
+// vyr-update --dir INSTALL_DIR --url ADDRESS [--url ADDRESS]... [--repair] [--jobs N]: one update
+// run of the engine in that folder, shown on the console. Exit status 0 at Ready, 1 at Failed, 130 when
 // interrupted, 2 for a wrong command line.
 #include <chrono>
 #include <string>
@@ -22,13 +22,14 @@ using patcher::Snapshot;
 namespace {
 
 constexpr char16_t kUsage[] =
-    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]\n"
+    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--url ADDRESS]... [--repair] [--jobs N]\n"
+    u"  --url     an update address; more of them are mirrors, tried in the order given\n"
     u"  --jobs N  download up to N files at once (1 to 64, default 4; 1: one after the other)\n";
 constexpr int kMaxJobs = 64;
 
 struct Options {
   std::u16string dir;
-  std::u16string url;
+  std::vector<std::u16string> urls;
   bool repair = false;
   int jobs = 0;
   // For the crash test only: the process kills itself just before the Nth file of an
@@ -58,13 +59,15 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options& options) {
     } else if (arg == u"--kill-before-move" && i + 1 < args.size()) {
       options.killBeforeMove = SmallNumber(args[++i], 1000000);
       if (options.killBeforeMove == 0) return false;
-    } else if ((arg == u"--dir" || arg == u"--url") && i + 1 < args.size()) {
-      (arg == u"--dir" ? options.dir : options.url) = args[++i];
+    } else if (arg == u"--dir" && i + 1 < args.size()) {
+      options.dir = args[++i];
+    } else if (arg == u"--url" && i + 1 < args.size() && !args[i + 1].empty()) {
+      options.urls.push_back(args[++i]);
     } else {
       return false;
     }
   }
-  return !options.dir.empty() && !options.url.empty();
+  return !options.dir.empty() && !options.urls.empty();
 }
 
 // Shows the snapshots of one run as they change: one updating line on a terminal, plain
@@ -125,8 +128,6 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     return 2;
   }
   std::u16string dir = AbsoluteFolder(options.dir);
-  std::u16string url = options.url;
-  if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
   // The window and this tool never update one folder at once.
   patcher::FolderLock lock;
   std::string lockError;
@@ -156,7 +157,8 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         if (++moves == at) KillSelf();
       };
     }
-    patcher::Updater updater(dir, url, updated, engineOptions);
+    // Names are appended to the addresses as they stand; the engine adds a missing "/".
+    patcher::Updater updater(dir, options.urls, updated, engineOptions);
     updater.Start(options.repair);
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
