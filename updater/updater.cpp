@@ -25,7 +25,9 @@ Updater::Updater(std::u16string launcherDir, std::vector<std::u16string> updateA
       log(this->launcherDir),
       updateAddresses(std::move(updateAddresses)),
       updated(updated),
-      options(std::move(options)) {}
+      options(std::move(options)) {
+  rateLimit.Set(this->options.rateLimit);
+}
 
 Updater::~Updater() {
   cancel.exchange(true);

@@ -9,6 +9,7 @@
 #include "patch/manifest.h"
 #include "tools/vyr-publish/arguments.h"
 #include "tools/vyr-publish/commands.h"
+#include "vyr/build_config.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr char kUsage[] =
     "                      [--link website URL] [--link discord URL] [--news 'date|title|text']...\n"
     "                      GAME_DIR OUT_DIR\n"
     "  vyr-publish verify (--pub PUBKEY | --root ROOT_PUBKEY) MANIFEST\n"
+    "  vyr-publish --help | --version\n"
     "WHEN is a duration from now (30d, 12h, 45m) or a UTC time (2027-01-31T00:00:00Z).\n";
 
 int Usage(const std::string& problem) {
@@ -197,6 +199,15 @@ int RunCommand(std::vector<std::string> args) {
   args.erase(args.begin());
   std::string error, problem;
 
+  if (command == "-h" || command == "--help" || command == "help" ||
+      (!args.empty() && (args.front() == "--help" || args.front() == "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("vyr-publish %s\n", vyr::build::kVersion);
+    return 0;
+  }
   if (command == "keygen") return Keygen(args);
   if (command == "certify") {
     vyr::publish::CertifyOptions options;
@@ -216,10 +227,6 @@ int RunCommand(std::vector<std::string> args) {
                                    std::filesystem::u8path(args[2]), error)
                ? 0
                : Fail(error);
-  }
-  if (command == "-h" || command == "--help" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
   }
   return Usage("unknown command " + command);
 }
