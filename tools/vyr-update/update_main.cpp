@@ -24,7 +24,7 @@ using patcher::Snapshot;
 namespace {
 
 constexpr char16_t kUsage[] =
-    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--url ADDRESS]... [options]\n"
+    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"
     u"Brings the game in INSTALL_DIR up to date from the update server at ADDRESS.\n"
     u"  --url ADDRESS       more of them are mirrors, tried in the order given\n"
     u"  --repair            hash every file again instead of trusting the check cache\n"
