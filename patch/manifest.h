@@ -47,6 +47,10 @@ struct Manifest {
   // The signed "expires" time: refused once the clock is past it.
   bool hasExpiry = false;
   UtcSeconds expires = 0;
+  // The signed time it was published at (the studio's clock): a launcher never takes its
+  // own clock to be earlier than the latest one it accepted.
+  bool hasPublished = false;
+  UtcSeconds published = 0;
   // The SHA-256 of the signing statement that certifies the key the manifest is signed
   // with. Read from its line even when an earlier line was refused, since the signature
   // is judged before the parser's verdict.

@@ -108,6 +108,9 @@ const char* ManifestParser::Apply(std::string_view keyword, std::string_view val
   } else if (keyword == "expires") {
     if (!ParseUtcTime(value, manifest_.expires)) return "bad expiry time";
     manifest_.hasExpiry = true;
+  } else if (keyword == "published") {
+    if (!ParseUtcTime(value, manifest_.published)) return "bad publishing time";
+    manifest_.hasPublished = true;
   } else if (keyword == "statement") {
     return ApplyStatement(value);
   } else if (keyword == "mirror") {

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ExpiresWithOffset", Valid("expires 2027-01-31T00:00:00+01:00\n"), "bad expiry time (line 4)"},
         ParseCase{"ExpiresDateOnly", Valid("expires 2027-01-31\n"), "bad expiry time (line 4)"},
         ParseCase{"ExpiresEmpty", Valid("expires\n"), "bad expiry time (line 4)"},
+        ParseCase{"PublishedDateOnly", Valid("published 2027-01-31\n"), "bad publishing time (line 4)"},
         ParseCase{"Statement", Valid("statement " + kHashB + "\n"), nullptr},
         ParseCase{"StatementShort", Valid("statement " + kHashA.substr(2) + "\n"), "bad statement digest (line 4)"},
         ParseCase{"Mirrors", Valid("mirror https://cdn.example/patch/\nmirror http://127.0.0.1:8080/p/\n"), nullptr},
@@ -238,18 +239,21 @@ TEST(ParseManifest, InvalidLinksChangeNothing) {
 TEST(ParseManifest, ReadsTheTrustLines) {
   Manifest m;
   std::string error;
-  ASSERT_TRUE(ParseManifest(Valid("expires 2027-01-31T00:00:01Z\nstatement " + kHashB +
+  ASSERT_TRUE(ParseManifest(Valid("expires 2027-01-31T00:00:01Z\npublished 1970-01-01T00:00:09Z\nstatement " + kHashB +
                                   "\nmirror https://b.example/\nmirror https://a.example/\n"),
                             m, error))
       << error;
   EXPECT_TRUE(m.hasExpiry);
   EXPECT_EQ(m.expires, 1801353601);
+  EXPECT_TRUE(m.hasPublished);
+  EXPECT_EQ(m.published, 9);
   ASSERT_TRUE(m.hasStatement);
   EXPECT_EQ(ToHex(m.statement.data(), m.statement.size()), ToLowerAscii(kHashB));
   EXPECT_EQ(m.mirrors, (std::vector<std::string>{"https://b.example/", "https://a.example/"}));
 
   ASSERT_TRUE(ParseManifest(Valid(), m, error));
   EXPECT_FALSE(m.hasExpiry);
+  EXPECT_FALSE(m.hasPublished);
   EXPECT_FALSE(m.hasStatement);
   EXPECT_TRUE(m.mirrors.empty());
 }

@@ -430,10 +430,14 @@ TEST_F(PublishTool, RootCertifiesTheSigningKeyThatSignsTheManifest) {
   ASSERT_EQ(publish.exit_code, 0) << publish.err;
   const std::string manifest = Out() + "/manifest.vyr";
   const std::string text = Read(manifest);
-  EXPECT_EQ(text.find("vyr-patch 1\nversion 2\nstatement " + patch::ToHex(digest.data(), 32) +
-                      "\nexpires 2098-01-01T00:00:00Z\nmirror https://b.example/patch/\nmirror https://a.example/patch/\n"),
-            0u)
-      << text;
+  const std::string head = "vyr-patch 1\nversion 2\nstatement " + patch::ToHex(digest.data(), 32) +
+                           "\nexpires 2098-01-01T00:00:00Z\npublished ";
+  ASSERT_EQ(text.find(head), 0u) << text;
+  // The publishing time is the clock's, in the one time form.
+  patch::UtcSeconds published = 0;
+  EXPECT_TRUE(patch::ParseUtcTime(text.substr(head.size(), 20), published)) << text;
+  EXPECT_LE(std::abs(published - patch::UtcNow()), 60);
+  EXPECT_EQ(text.find("\nmirror https://b.example/patch/\nmirror https://a.example/patch/\n"), head.size() + 20) << text;
 
   ToolRun verify = Tool({"verify", "--root", rootPub, manifest});
   ASSERT_EQ(verify.exit_code, 0) << verify.err;

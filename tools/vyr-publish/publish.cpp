@@ -27,6 +27,7 @@ constexpr std::size_t kSignatureLineLength = 10 + 128 + 1;
 // The lines that say who may vouch for the manifest and for how long.
 struct TrustLines {
   std::string statement;  // the statement's name, empty when signed directly
+  patch::UtcSeconds published = 0;
   bool has_expiry = false;
   patch::UtcSeconds expires = 0;
 };
@@ -101,6 +102,7 @@ bool CheckOptions(const PublishOptions& o, std::string& error) {
 // the expiry; both judged against the clock now.
 bool ReadTrustLines(const PublishOptions& o, const KeyPair& pair, patch::UtcSeconds now, TrustLines& lines,
                     StatementFile& statement, std::string& error) {
+  lines.published = now;
   if (!o.expires.empty()) {
     if (!ParseExpiry(o.expires, now, lines.expires, error)) {
       error = "--expires: " + error;
@@ -319,6 +321,7 @@ std::string ManifestText(const PublishOptions& o, const TrustLines& trust, const
   std::string text = "vyr-patch 1\nversion " + std::to_string(o.version) + "\n";
   if (!trust.statement.empty()) text += "statement " + trust.statement + "\n";
   if (trust.has_expiry) text += "expires " + patch::FormatUtcTime(trust.expires) + "\n";
+  text += "published " + patch::FormatUtcTime(trust.published) + "\n";
   for (const std::string& url : o.mirrors) text += "mirror " + url + "\n";
   const std::string created = o.created_given ? o.created : TodayUtc();
   if (!created.empty()) text += "created " + created + "\n";
