@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "patch/chunk_index.h"
+
 namespace vyr::publish {
 
 // Names keygen gives the two halves of a key pair that signs manifests directly.
@@ -40,6 +42,8 @@ struct PublishOptions {
   // "--expires": a duration ("30d", "12h", "45m") from now or a UTC time; empty: none.
   std::string expires;
   std::vector<std::string> mirrors;
+  // Files of at least this many bytes get a chunk index; UINT64_MAX gives none.
+  std::uint64_t chunks_from = patch::kDefaultChunkThreshold;
   std::filesystem::path game_dir;
   std::filesystem::path out_dir;
 };
@@ -55,7 +59,8 @@ struct CertifyOptions {
 // Makes the two files of a key pair of that role in dir; never replaces a key.
 bool RunKeygen(const std::filesystem::path& dir, KeyRole role, std::string& error);
 
-// Stores every file of game_dir once under out_dir/files/<sha256> and writes the signed
+// Stores every file of game_dir once under out_dir/files/<sha256>, with the chunk index of
+// every file of at least chunks_from bytes stored the same way, and writes the signed
 // out_dir/manifest.vyr in one step.
 bool RunPublish(const PublishOptions& options, std::string& error);
 
