@@ -38,7 +38,7 @@ class LauncherWindow {
   // The one window the window procedure talks to; null before and after it.
   static void SetCurrent(LauncherWindow* window);
 
-  bool Create(HINSTANCE instance, bool updated, const std::u16string& updateAddress);
+  bool Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses);
   // Until the window is gone; then waits for the file work still queued (a save).
   void RunMessageLoop();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
