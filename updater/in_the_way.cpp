@@ -68,4 +68,21 @@ std::u16string BelowRoot(const std::u16string& root, const std::u16string& path)
   return rest;
 }
 
+bool MakeWayForFile(const std::u16string& root, const std::u16string& path, const PatchLog& log,
+                    Obstacle& obstacle) {
+  bool removed = false;
+  obstacle = ClearFolderInTheWay(root, path, removed);
+  if (removed) log.Write(u"removed an empty folder in the way: " + BelowRoot(root, path));
+  return obstacle.kind == ObstacleKind::None;
+}
+
+std::u16string ObstacleDetail(const Obstacle& obstacle) {
+  switch (obstacle.kind) {
+    case ObstacleKind::Folder: return u"folder in the way of a file (not empty, or not ours to remove): " + obstacle.path;
+    case ObstacleKind::File: return u"file in the way of a folder: " + obstacle.path;
+    case ObstacleKind::None: break;
+  }
+  return {};
+}
+
 }  // namespace vyr::patcher

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/patch_log.h"
+
 namespace vyr::patcher {
 
 enum class ObstacleKind {
@@ -32,5 +34,13 @@ Obstacle FindFileInTheWay(const std::u16string& root, const std::u16string& fold
 
 // path below root with "/" separators, for the log and the screen ("maps/m.bin").
 std::u16string BelowRoot(const std::u16string& root, const std::u16string& path);
+
+// ClearFolderInTheWay for a file the run writes, with a log line for a folder removed:
+// true when the way is clear, else false with the obstacle.
+bool MakeWayForFile(const std::u16string& root, const std::u16string& path, const PatchLog& log,
+                    Obstacle& obstacle);
+
+// The log's words for an obstacle that stays: "folder in the way (not empty): PATH".
+std::u16string ObstacleDetail(const Obstacle& obstacle);
 
 }  // namespace vyr::patcher

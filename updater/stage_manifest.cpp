@@ -9,6 +9,7 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
@@ -58,6 +59,11 @@ bool Updater::ManifestStage(UpdateRun& run) {
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
+  // An empty folder at either name holds no number: it goes, and the name reads as absent.
+  for (const std::u16string* path : {&statePaths.state, &statePaths.copy}) {
+    Obstacle obstacle;
+    if (!MakeWayForFile(launcherDir, *path, log, obstacle)) return FailInTheWay(obstacle);
+  }
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
     return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
@@ -73,6 +79,8 @@ bool Updater::ManifestStage(UpdateRun& run) {
   std::u16string stateFailed;
   FileError stateError;
   if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    const Obstacle obstacle = FindFileInTheWay(launcherDir, ParentPath(stateFailed));
+    if (obstacle.kind != ObstacleKind::None) return FailInTheWay(obstacle);
     return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
                 u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
   }

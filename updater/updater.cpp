@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
@@ -70,6 +71,20 @@ bool Updater::Fail(Text text, const std::u16string& arg, const std::u16string& d
     s.bytesPerSecond = 0;
   });
   return false;
+}
+
+FetchFailure Updater::InTheWay(const Obstacle& obstacle) const {
+  FetchFailure failure;
+  failure.set = true;
+  failure.text = Text::ErrorCannotWrite;
+  failure.arg = BelowRoot(launcherDir, obstacle.path);
+  failure.detail = ObstacleDetail(obstacle);
+  return failure;
+}
+
+bool Updater::FailInTheWay(const Obstacle& obstacle) {
+  const FetchFailure failure = InTheWay(obstacle);
+  return Fail(failure.text, failure.arg, failure.detail);
 }
 
 void Updater::PauseUnlessCancelled(int ms) {

@@ -22,6 +22,7 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct Obstacle;
 class HttpClient;
 class OutputFile;
 
@@ -76,6 +77,9 @@ class Updater {
 
   void Run(bool repair);
   bool Fail(Text text, const std::u16string& arg, const std::u16string& detail);
+  // Fail for something in the way that the run may not remove, named below launcherDir.
+  bool FailInTheWay(const Obstacle& obstacle);
+  FetchFailure InTheWay(const Obstacle& obstacle) const;
   void Publish(const Edit& edit);
 
   // Stages of a run; each returns false when the run ends there (failure, cancel,
