@@ -127,6 +127,7 @@ TEST_F(InstallTest, OldPackThatCannotBeRemovedIsNotLoggedAsRemoved) {
   EXPECT_TRUE(LogHas("removed old stuck.vpak"));
 }
 
+#ifdef _WIN32
 // Ten moves about 200 ms apart, then the write text with the manifest path; the detail
 // carries the system's code.
 TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
@@ -135,7 +136,6 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   PublishPatch(2, {Serve("pack/a.vpak", "second")});
   fs::path target = Installed("pack/a.vpak");
   ChildProcess holder;
-#ifdef _WIN32
   // Another process holds the file open without delete sharing.
   ASSERT_TRUE(holder.Start(HelperProgram(), {"hold", target.string(), "20"}));
   fs::path held = target;
@@ -148,13 +148,6 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   }
   // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
   const std::vector<std::string> expectedCodes = {"32", "5"};
-#else
-  // POSIX renames over an open file, so the target is made a folder that holds a file:
-  // the file check sends it to the download list and the move onto it fails.
-  fs::remove(target);
-  WriteFile(target / "inside", "x");
-  const std::vector<std::string> expectedCodes = {"21"};  // EISDIR
-#endif
   auto started = std::chrono::steady_clock::now();
   patcher::Snapshot s = RunOnce();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -168,6 +161,31 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   EXPECT_TRUE(matched) << LogLines().back();
   EXPECT_GE(seconds, 1.9) << "ten pauses of 200 ms";
   // The verified download waits for the next run; state and cache stay as they were.
+  EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
+}
+#endif
+
+// A folder with a file in it made at a target's name after the downloads (POSIX renames
+// over open files, so this is what stops a move there): no use trying again, the run
+// fails at once naming it, the folder and the verified download stay, and state and
+// cache are as they were.
+TEST_F(InstallTest, FolderMadeAtATargetAfterTheDownloadsIsNamed) {
+  PublishPatch(1, {Serve("pack/a.vpak", "first")});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  PublishPatch(2, {Serve("pack/a.vpak", "second")});
+  const fs::path target = Installed("pack/a.vpak");
+  patcher::UpdaterOptions options;
+  options.beforeMove = [&](const std::u16string&) {
+    fs::remove(target);
+    WriteFile(target / "inside", "x");
+  };
+  auto updater = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.errorArg, u"pack/a.vpak");
+  EXPECT_NE(LogLines().back().find("folder in the way of a file"), std::string::npos) << LogLines().back();
+  EXPECT_EQ(ReadFile(target / "inside"), "x");
   EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
 }
