@@ -124,7 +124,9 @@ bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError&
 // Nothing there is success.
 bool ClearOddEntry(const std::u16string& path, FileError& error);
 
-// A file open for writing, for downloads: other processes may read and write it.
+// A file open for writing, for downloads. Others may read it while it is open; on Windows
+// no one else may open it for writing meanwhile, so that a second writer fails instead of
+// mixing its bytes into the file.
 class OutputFile {
  public:
   OutputFile() = default;

@@ -403,7 +403,7 @@ OutputFile::~OutputFile() {
 bool OutputFile::Create(const std::u16string& path, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  HANDLE file = CreateFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, error);
+  HANDLE file = CreateFresh(path, FILE_SHARE_READ, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = file;
   return true;
@@ -412,7 +412,7 @@ bool OutputFile::Create(const std::u16string& path, FileError& error) {
 bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, size, error);
+  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ, size, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = file;
   return true;

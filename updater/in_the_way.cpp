@@ -31,7 +31,7 @@ Obstacle ClearFolderInTheWay(const std::u16string& root, const std::u16string& p
   FileStatus status;
   FileError error;
   if (!ReadStatus(path, status, error) || status.kind != EntryKind::Folder || status.isLink) return {};
-  const Obstacle folder{ObstacleKind::Folder, path};
+  Obstacle folder{ObstacleKind::Folder, path, {}, true};
   const std::vector<std::size_t> ends = ElementEnds(root, path);
   if (ends.empty()) return folder;
   for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
@@ -40,21 +40,23 @@ Obstacle ClearFolderInTheWay(const std::u16string& root, const std::u16string& p
       return folder;
     }
   }
+  folder.behindLink = false;
   // rmdir refuses a folder that is not empty, and a link, whatever happened meanwhile.
-  if (!RemoveEmptyFolder(path, error)) return folder;
+  if (!RemoveEmptyFolder(path, folder.error)) return folder;
   removed = true;
   return {};
 }
 
-Obstacle FindFileInTheWay(const std::u16string& root, const std::u16string& folder) {
+Obstacle FindFileInTheWay(const std::u16string& root, const std::u16string& folder, const FileError& error) {
   for (std::size_t end : ElementEnds(root, folder)) {
     const std::u16string prefix = folder.substr(0, end);
     FileStatus status;
-    FileError error;
+    FileError ignored;
     // A link whose target is gone stands in the way as much as a file does.
-    if (!ReadStatus(prefix, status, error)) return {ObstacleKind::File, prefix};
+    if (!ReadStatus(prefix, status, ignored) || status.kind == EntryKind::File || status.kind == EntryKind::Other) {
+      return {ObstacleKind::File, prefix, error, false};
+    }
     if (status.kind == EntryKind::Missing) return {};
-    if (status.kind != EntryKind::Folder) return {ObstacleKind::File, prefix};
   }
   return {};
 }
@@ -74,15 +76,6 @@ bool MakeWayForFile(const std::u16string& root, const std::u16string& path, cons
   obstacle = ClearFolderInTheWay(root, path, removed);
   if (removed) log.Write(u"removed an empty folder in the way: " + BelowRoot(root, path));
   return obstacle.kind == ObstacleKind::None;
-}
-
-std::u16string ObstacleDetail(const Obstacle& obstacle) {
-  switch (obstacle.kind) {
-    case ObstacleKind::Folder: return u"folder in the way of a file (not empty, or not ours to remove): " + obstacle.path;
-    case ObstacleKind::File: return u"file in the way of a folder: " + obstacle.path;
-    case ObstacleKind::None: break;
-  }
-  return {};
 }
 
 }  // namespace vyr::patcher

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/http_client.h"
@@ -67,6 +68,11 @@ std::string FoundKey(const std::u16string& launcherDir, const FoundPartial& foun
 std::string PartialKey(const patch::FileEntry& entry) {
   std::string name = entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
   return kNamesIgnoreCase ? patch::ToLowerAscii(name) : name;
+}
+
+// "1 MB" from a mebibyte up (whole ones, as the log has always counted), else "N bytes".
+std::u16string SizeWords(std::uint64_t bytes) {
+  return bytes >= kMiB ? Decimal(bytes / kMiB) + u" MB" : Decimal(bytes) + (bytes == 1 ? u" byte" : u" bytes");
 }
 
 // Samples of the byte counter, at most every 100 ms, over the last 4 s of the stage.
@@ -169,12 +175,17 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::uint64_t freeBytes = 0;
     FileError spaceError;
     if (FreeDiskSpace(need.folder, freeBytes, spaceError) && freeBytes < needed) {
-      return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
+      Failure failure = PlainFailure(FailureKind::NoDiskSpace, need.folder, u"checking the free space",
+                                     Decimal(needed) + u" bytes needed, " + Decimal(freeBytes) + u" free");
+      failure.bytes = needed;
+      return Fail(std::move(failure));
     }
   }
 
   const std::size_t count = run.downloads.size();
-  log.Write(u"downloading " + Decimal(count) + u" files, " + Decimal(total / kMiB) + u" MB");
+  // What is still to come, beside what is listed: a resumed file may need only a few bytes.
+  log.Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
+                  (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch"));
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;
@@ -191,7 +202,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   RateWindow window;
   window.lastSampleNs = RateWindow::Now();
   std::int32_t started = 0;
-  FetchFailure failure;
+  Failure failure;
   std::unordered_set<std::u16string> madeFolders;
   auto doneBytes = [&] { return counter > 0 ? static_cast<std::uint64_t>(counter) : 0; };
 
@@ -221,20 +232,20 @@ bool Updater::DownloadStage(UpdateRun& run) {
         });
         std::u16string folder = ParentPath(part);
         if (madeFolders.insert(folder).second) {
-          FileError ignored;
-          if (!MakeFolders(folder, ignored)) {
-            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder);
-            if (obstacle.kind != ObstacleKind::None && !failure.set) failure = InTheWay(obstacle);
+          FileError error;
+          if (!MakeFolders(folder, error)) {
+            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
+            if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
           }
         }
-        if (failure.set) {
+        if (failure.failed()) {
           stop.store(true);
           break;
         }
       }
       // An empty folder left at the file's name or at its partial file's would fail this
       // run and every later one.
-      FetchFailure mine;
+      Failure mine;
       Obstacle obstacle;
       bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
                 MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
@@ -259,7 +270,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
           stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
-        if (mine.set && !failure.set) failure = std::move(mine);
+        if (mine.failed() && !failure.failed()) failure = std::move(mine);
         stop.store(true);
         break;
       }
@@ -281,7 +292,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  if (failure.set && !cancel.load()) return Fail(failure.text, failure.arg, failure.detail);
+  if (failure.failed() && !cancel.load()) return Fail(std::move(failure));
   return !cancel.load() && !stop.load();
 }
 

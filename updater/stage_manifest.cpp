@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxManifestBytes = 4194304;
 }  // namespace
 
 bool Updater::ManifestStage(UpdateRun& run) {
-  if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
+  if (updateAddress.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
 
   run.http.emplace();
   run.http->Throttle(&rateLimit);
@@ -36,25 +36,42 @@ bool Updater::ManifestStage(UpdateRun& run) {
   // Hashed and parsed as it arrives: the body is never held whole.
   patch::ManifestStream stream(run.manifest);
   std::uint64_t received = 0;
+  std::string head;  // the first bytes, to tell a compressed body from a damaged one
   HttpResult result = run.http->Get(
       url, 0,
       [&](const char* data, std::uint64_t n) {
+        if (head.size() < 2) head.append(data, static_cast<std::size_t>(n < 2 ? n : 2));
         received += n;
         if (received > kMaxManifestBytes) return false;
         stream.Add(data, static_cast<std::size_t>(n));
         return true;
       },
       cancel);
-  if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
+  if (!result.ok) {
+    // A cancel is logged by the run as such; it is not the server's fault.
+    if (cancel.load()) return false;
+    if (received > kMaxManifestBytes) {
+      return Fail(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
+                               u"more than " + Decimal(kMaxManifestBytes) + u" bytes"));
+    }
+    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", result.error));
+  }
+  if (head.compare(0, 2, "\x1f\x8b") == 0) {
+    // A server that compresses its answers whatever the request says: the signature
+    // covers the plain text, so a gzip stream can never verify.
+    return Fail(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
+  }
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
   if (!stream.End(digest, signature) ||
       !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
-    return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
+    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
   std::string error;
-  if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
+  if (!stream.Parsed(error)) {
+    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
+  }
   const patch::Manifest& manifest = run.manifest;
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
@@ -62,27 +79,28 @@ bool Updater::ManifestStage(UpdateRun& run) {
   // An empty folder at either name holds no number: it goes, and the name reads as absent.
   for (const std::u16string* path : {&statePaths.state, &statePaths.copy}) {
     Obstacle obstacle;
-    if (!MakeWayForFile(launcherDir, *path, log, obstacle)) return FailInTheWay(obstacle);
+    if (!MakeWayForFile(launcherDir, *path, log, obstacle)) return Fail(InTheWay(obstacle));
   }
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
-                u"installed patch unknown: " + floor.Why(statePaths));
+    const std::u16string& unreadable = floor.state.kind == StateKind::Unreadable ? statePaths.state : statePaths.copy;
+    return Fail(PlainFailure(FailureKind::StateUnreadable, BelowRoot(launcherDir, unreadable),
+                             u"reading the installed patch", floor.Why(statePaths)));
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
-    return Fail(Text::ErrorOlderVersion, u"",
-                u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
+    return Fail(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
+                             u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed)));
   }
   // A run that installs and then cannot record the patch would leave the floor behind
   // the files: find that out before anything is installed.
   std::u16string stateFailed;
   FileError stateError;
   if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
-    const Obstacle obstacle = FindFileInTheWay(launcherDir, ParentPath(stateFailed));
-    if (obstacle.kind != ObstacleKind::None) return FailInTheWay(obstacle);
-    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
-                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
+    const Obstacle obstacle = FindFileInTheWay(launcherDir, ParentPath(stateFailed), stateError);
+    if (obstacle.kind != ObstacleKind::None) return Fail(InTheWay(obstacle));
+    return Fail(FileFailure(FileNameOf(stateFailed), u"checking that the installed patch can be recorded", stateFailed,
+                            stateError));
   }
 
   // Converted before the lock: an edit is only assignments.

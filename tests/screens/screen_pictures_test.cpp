@@ -344,8 +344,8 @@ TEST_F(Screens, TheProgressFillReachesTheFractionAndTurnsRedOnFailure) {
   const std::uint32_t empty = window.Pixel(330, 515);
   EXPECT_GT(Red(filled), Red(empty) + 80) << std::hex << filled << " " << empty;
   window.snapshot.phase = Phase::Failed;
-  window.snapshot.errorText = Text::ErrorDownload;
-  window.snapshot.errorArg = u"pack/textures.vpak";
+  window.snapshot.failure.kind = FailureKind::DownloadFailed;
+  window.snapshot.failure.subject = u"pack/textures.vpak";
   window.Frame();
   const std::uint32_t red = window.Pixel(290, 515);
   EXPECT_GT(Red(red), Green(red) * 2) << std::hex << red;
@@ -415,8 +415,12 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
   // long file name where they name one.
   const TextStyle failureStyle{.font = 0, .size = 13.5f, .bold = true, .align = 0, .centerVertically = false,
                                .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
-  const Text failures[] = {Text::ErrorUnreachable, Text::ErrorNotSigned, Text::ErrorOlderVersion, Text::ErrorDiskSpace,
-                           Text::ErrorCannotWrite, Text::ErrorDownload, Text::ErrorNoServer};
+  const Text failures[] = {Text::ErrorUnreachable,   Text::ErrorNotSigned,        Text::ErrorOlderVersion,
+                           Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
+                           Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
+                           Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
+                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
+                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
@@ -486,12 +490,17 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     shots.push_back({"starting", s, true});
     s = Downloading();
     s.phase = Phase::Failed;
-    s.errorText = Text::ErrorCannotWrite;
-    s.errorArg = u"pack/textures.vpak";
+    s.failure.kind = FailureKind::CannotWrite;
+    s.failure.subject = u"pack/textures.vpak";
     shots.push_back({"failed", s, false});
     s.news.clear();
-    s.errorText = Text::ErrorUnreachable;
+    s.failure = {};
+    s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
+    s.failure = {};
+    s.failure.kind = FailureKind::FolderInTheWay;
+    s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
+    shots.push_back({"failed-in-the-way", s, false});
   }
   // Every phase in English, German, Russian and Arabic (every language with
   // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
