@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/background_work.h"
+#include "app/frame_buffer.h"
 #include "app/startup_options.h"
 #include "render/com_ptr.h"
 #include "render/embers.h"
@@ -45,8 +46,10 @@ class LauncherWindow {
   void ApplyLanguage(int language);
 
  private:
-  // Frame controller.
-  void RunFrame();
+  // Frame controller: Advance on every pass of the loop, DrawFrame when a frame is due
+  // and the window can be seen. Advance is false once the window is being destroyed.
+  bool Advance(bool hidden, Snapshot& snapshot);
+  void DrawFrame(const Snapshot& snapshot);
   void UpdateTaskbar(const Snapshot& snapshot);
   void RestartAfterSelfUpdate(const Snapshot& snapshot);
   // The screens over the snapshot with this input and UI state.
@@ -68,6 +71,7 @@ class LauncherWindow {
 
   HWND window = nullptr;
   Renderer renderer;
+  FrameBuffer frameBuffer;  // what the window shows, composed by the renderer
   float dpi = 96.0f;
   std::u16string launcherDir;
   std::unique_ptr<Updater> updater;
@@ -87,6 +91,10 @@ class LauncherWindow {
   double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
   double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
   std::int32_t lastPhase = 0;
+  // Pace (steady seconds).
+  double nextFrameAt = 0;
+  double lastDrawAt = -1;
+  double fastUntil = 0;  // until then frames come at the display's rate
   UINT taskbarButtonMessage = 0;
   ComPtr<ITaskbarList3> taskbarList;
 };
