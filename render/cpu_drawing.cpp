@@ -164,19 +164,26 @@ void FillGradientOn(const PixelCanvas& canvas, const RectF& rect, bool vertical,
   const float s = canvas.scale;
   const float from = vertical ? rect.top : rect.left;
   const float length = vertical ? rect.bottom - rect.top : rect.right - rect.left;
+  // Direct2D interpolates the stops premultiplied: a stop's colour counts by its alpha.
+  auto premultiplied = [](const ColorF& c) { return ColorF{c.r * c.a, c.g * c.a, c.b * c.a, c.a}; };
   auto colourAt = [&](int pixel) {
     const float t = length > 0 ? ((static_cast<float>(pixel) + 0.5f) / s - from) / length : 0.0f;
-    if (t <= stops[0].position) return stops[0].colour;
-    for (int i = 1; i < count; ++i) {
-      if (t <= stops[i].position) {
+    ColorF p = premultiplied(stops[count - 1].colour);
+    if (t <= stops[0].position) {
+      p = premultiplied(stops[0].colour);
+    } else {
+      for (int i = 1; i < count; ++i) {
+        if (t > stops[i].position) continue;
         const float span = stops[i].position - stops[i - 1].position;
         const float f = span > 0 ? (t - stops[i - 1].position) / span : 1.0f;
-        const ColorF& a = stops[i - 1].colour;
-        const ColorF& b = stops[i].colour;
-        return ColorF{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+        const ColorF a = premultiplied(stops[i - 1].colour);
+        const ColorF b = premultiplied(stops[i].colour);
+        p = ColorF{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+        break;
       }
     }
-    return stops[count - 1].colour;
+    // Back to a straight colour for Premultiply.
+    return p.a > 0 ? ColorF{p.r / p.a, p.g / p.a, p.b / p.a, p.a} : ColorF{0, 0, 0, 0};
   };
   const float left = rect.left * s, right = rect.right * s, top = rect.top * s, bottom = rect.bottom * s;
   std::vector<std::uint32_t> columns;

@@ -39,7 +39,7 @@ void FillGlowOn(const PixelCanvas& canvas, float cx, float cy, float radius, con
 
 // A gradient across rect (left to right, or top to bottom when vertical) through
 // count (2 or 3) stops; before the first stop and after the last it keeps their
-// colour. Colours are interpolated as given, then premultiplied.
+// colour. Colours are interpolated premultiplied, as Direct2D does.
 struct GradientStopF {
   float position = 0;
   ColorF colour;

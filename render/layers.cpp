@@ -72,6 +72,13 @@ bool Renderer::BeginComposedFrame(int pixelWidth, int pixelHeight) {
   return true;
 }
 
+void Renderer::ForgetLayers() {
+  if (composing_) return;
+  layers_.clear();
+  composer_ = Composer{};
+  composeEverything_ = true;
+}
+
 void Renderer::BeginLayer(std::string_view name, const RectF& bounds) {
   if (!composing_) return;  // drawing straight onto a picture: the calls just draw
   if (openLayer_) EndLayer();

@@ -170,6 +170,8 @@ class Renderer {
   std::vector<PixelRect> EndComposedFrame(std::uint32_t* frame, int stride);
   // The next EndComposedFrame composes the whole frame (the frame buffer was lost).
   void ComposeEverythingNext() { composeEverything_ = true; }
+  // Drops every layer's picture: the next composed frame draws and composes everything.
+  void ForgetLayers();
   const LayerCounts& Counts() const { return counts_; }
   // Pixels the last composed frame blended (its work on the CPU).
   long long ComposedPixels() const { return composer_.BlendedPixels(); }

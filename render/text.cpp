@@ -154,6 +154,9 @@ std::u16string Renderer::ResolvedFaceName(Face face) const {
 void Renderer::SetLocale(std::u16string_view locale) {
   formatCache_.clear();
   layoutCache_.clear();
+  // The same texts set in another locale may look different (reading direction):
+  // every layer is drawn again.
+  for (auto& [name, layer] : layers_) layer.drawn = false;
   locale_ = std::u16string(locale);
   rightToLeft_ = IsArabicLocale(locale_);
 }
