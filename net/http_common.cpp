@@ -8,8 +8,49 @@ bool IsLocalHost(std::u16string_view host) {
   return host == u"localhost" || host == u"127.0.0.1" || host == u"[::1]" || host == u"::1";
 }
 
-std::string RangeHeader(uint64_t offset) {
-  return "Range: bytes=" + std::to_string(offset) + "-";
+std::string RangeHeader(uint64_t offset, uint64_t end) {
+  std::string header = "Range: bytes=" + std::to_string(offset) + "-";
+  if (end != UINT64_MAX) header += std::to_string(end - 1);
+  return header;
+}
+
+namespace {
+
+// The decimal number at the start of text, which it leaves after the digits; false when
+// there is none or it overflows.
+bool TakeNumber(std::string_view& text, uint64_t& value) {
+  size_t digits = 0;
+  value = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    if (value > (UINT64_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(text[digits] - '0');
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+}  // namespace
+
+bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset, uint64_t end) {
+  if (!present || end <= offset) return false;
+  std::string_view text = contentRange;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  if (text.size() < 6) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != "bytes"[i]) return false;
+  }
+  text.remove_prefix(5);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  uint64_t first = 0, last = 0;
+  if (!TakeNumber(text, first) || text.empty() || text.front() != '-') return false;
+  text.remove_prefix(1);
+  if (!TakeNumber(text, last) || text.empty() || text.front() != '/') return false;
+  return first == offset && last == end - 1;
 }
 
 bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
