@@ -341,6 +341,17 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   return ReadAll(file.fd, maxBytes, bytes, error);
 }
 
+bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
+  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return Failed(error, "open", EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  if (ftruncate(file.fd, static_cast<off_t>(size)) != 0) return Failed(error, "ftruncate", errno);
+  return true;
+}
+
 bool ClearOddEntry(const std::u16string& path, FileError& error) {
   bool plain = false;
   return ClearOdd(Native(path), plain, error);

@@ -359,6 +359,20 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   return ReadAll(file.value, maxBytes, bytes, error);
 }
 
+bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
+  Handle file(CreateFileW(Long(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid()) return FailedNow(error, "CreateFileW");
+  std::uint64_t now = 0;
+  if (!IsPlainFile(file.value, now)) return Failed(error, "CreateFileW", ERROR_INVALID_PARAMETER);
+  if (now <= size) return true;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(file.value, at, nullptr, FILE_BEGIN)) return FailedNow(error, "SetFilePointerEx");
+  if (!SetEndOfFile(file.value)) return FailedNow(error, "SetEndOfFile");
+  return true;
+}
+
 bool ClearOddEntry(const std::u16string& path, FileError& error) {
   const DWORD attributes = GetFileAttributesW(Long(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {

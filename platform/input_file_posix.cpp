@@ -73,6 +73,19 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
   }
 }
 
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  got = 0;
+  if (fd_ < 0) return Failed(error, "pread", EBADF);
+  for (;;) {
+    ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return Failed(error, "pread", errno);
+  }
+}
+
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return Failed(error, "fstat", fd_ < 0 ? EBADF : errno);

@@ -44,6 +44,25 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
   return true;
 }
 
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  got = 0;
+  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
+  // A read at an offset moves the handle's own position: Read goes on from wherever the
+  // last ReadAt ended. The engine never mixes the two on one file.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, &at)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return true;
+    return Failed(error, "ReadFile", code);
+  }
+  got = n;
+  return true;
+}
+
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
   // Two plain queries of the file rather than GetFileInformationByHandle, which also asks
   // the volume for its serial number: a file hashed costs two stamps, and under Wine that

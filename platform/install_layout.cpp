@@ -24,5 +24,6 @@ std::u16string GameSettingsPath(const std::u16string& launcherDir) {
   return DataFile(launcherDir, kGameSettingsFileName);
 }
 std::u16string LockFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher.lock"); }
+std::u16string ChunkStoreFolder(const std::u16string& launcherDir) { return DataFile(launcherDir, u"chunks"); }
 
 }  // namespace vyr::patcher

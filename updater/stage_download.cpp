@@ -26,6 +26,9 @@
 #include "platform/volume.h"
 #include "updater/local_files.h"
 #include "updater/stage_files.h"
+#include "updater/chunk_plan.h"
+#include "updater/chunk_store.h"
+#include "updater/range_fetch.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -114,16 +117,26 @@ struct RateWindow {
 }  // namespace
 
 bool Updater::DownloadStage(UpdateRun& run) {
+  // The bytes that travel: a file rebuilt by chunks counts what it fetches, not its size.
   std::uint64_t total = 0;
   std::uint64_t present = 0;
+  std::uint64_t reused = 0;
   std::unordered_set<std::string> wanted;
   std::unordered_map<std::string, std::uint64_t> partialSizes;
   for (const FoundPartial& found : run.partials) partialSizes.emplace(FoundKey(launcherDir, found), found.size);
-  for (const patch::FileEntry& entry : run.downloads) {
-    total += entry.size;
+  run.plans.resize(run.downloads.size());
+  for (std::size_t d = 0; d < run.downloads.size(); ++d) {
+    const patch::FileEntry& entry = run.downloads[d];
+    const ChunkPlan* plan = run.plans[d].get();
     std::string key = PartialKey(entry);
     auto found = partialSizes.find(key);
     wanted.insert(std::move(key));
+    if (plan != nullptr && !plan->whole) {
+      total += plan->fetchBytes;
+      reused += entry.size - plan->fetchBytes;
+      continue;
+    }
+    total += entry.size;
     if (found != partialSizes.end()) present += found->second < entry.size ? found->second : entry.size;
   }
 
@@ -184,7 +197,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
   const std::size_t count = run.downloads.size();
   // What is still to come, beside what is listed: a resumed file may need only a few bytes.
   log.Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
-                  (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch"));
+            (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch") +
+            (reused == 0 ? u"" : u", " + SizeWords(reused) + u" reused from local files"));
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;
@@ -210,14 +224,25 @@ bool Updater::DownloadStage(UpdateRun& run) {
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> running{0};
+  // Files rebuilt by chunks post their range requests here; workers without a file of
+  // their own fetch them. busy: workers still on a file, which may yet post some.
+  RangeBoard board;
+  std::atomic<std::size_t> busy{0};
+  std::atomic<bool> rangesRefused{false};
+  const ChunkStore store(launcherDir);
 
   auto work = [&](bool useRunClient) {
     std::optional<HttpClient> own;
     HttpClient& http = useRunClient ? *run.http : own.emplace();
     http.Throttle(&rateLimit);
     for (;;) {
+      busy.fetch_add(1);
       const std::size_t i = next.fetch_add(1);
-      if (i >= count || stop.load()) break;
+      if (i >= count || stop.load()) {
+        busy.fetch_sub(1);
+        board.Poke();
+        break;
+      }
       const patch::FileEntry& entry = run.downloads[i];
       const std::u16string part = PartPath(launcherDir, entry);
       {
@@ -236,24 +261,44 @@ bool Updater::DownloadStage(UpdateRun& run) {
         }
       }
       Failure mine;
-      bool ok = FetchFile(
-          http, entry, part,
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter += static_cast<std::int64_t>(n);
-            double rate = 0;
-            if (!window.Sample(doneBytes(), rate)) return;
-            const std::uint64_t done = doneBytes();
-            Publish([&](Snapshot& s) {
-              s.doneBytes = done;
-              s.bytesPerSecond = rate;
-            });
-          },
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter -= static_cast<std::int64_t>(n);
-          },
-          stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+      const PieceProgress arrived = [&](std::uint64_t n) {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        counter += static_cast<std::int64_t>(n);
+        double rate = 0;
+        if (!window.Sample(doneBytes(), rate)) return;
+        const std::uint64_t done = doneBytes();
+        Publish([&](Snapshot& s) {
+          s.doneBytes = done;
+          s.bytesPerSecond = rate;
+        });
+      };
+      const auto keep = [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); };
+      ChunkPlan* plan = run.plans[i].get();
+      ChunkOutcome outcome = ChunkOutcome::Whole;
+      if (plan != nullptr && !plan->whole && !rangesRefused.load()) {
+        outcome = FetchByChunks(http, entry, *plan, part, arrived, board, stop, mine, rangesRefused, keep);
+      }
+      if (outcome == ChunkOutcome::Whole && plan != nullptr && !plan->whole) {
+        // The whole file after all: it counts whole from here on.
+        std::lock_guard<std::mutex> lock(progressMutex);
+        total += entry.size;
+        const std::uint64_t now = total;
+        Publish([now](Snapshot& s) { s.totalBytes = now; });
+      }
+      bool ok = outcome == ChunkOutcome::Done;
+      if (outcome == ChunkOutcome::Whole) {
+        ok = FetchFile(
+            http, entry, part, arrived,
+            [&](std::uint64_t n) {
+              std::lock_guard<std::mutex> lock(progressMutex);
+              counter -= static_cast<std::int64_t>(n);
+            },
+            stop, mine, keep);
+      }
+      // The file's index is kept for the next update of it (whichever way it came).
+      if (ok && plan != nullptr && plan->index.count() > 0) store.Save(plan->index);
+      busy.fetch_sub(1);
+      board.Poke();
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
         if (mine.failed() && !failure.failed()) failure = std::move(mine);
@@ -263,17 +308,23 @@ bool Updater::DownloadStage(UpdateRun& run) {
       const std::uint64_t done = doneBytes();
       Publish([done](Snapshot& s) { s.doneBytes = done; });
     }
+    // No file left to start: the ranges of files still being rebuilt.
+    board.Help(http, stop, [&] { return busy.load() > 0; });
     running.fetch_sub(1);
   };
 
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
-  const std::size_t workers = jobs < count ? jobs : count;
+  // Every connection may help with the ranges of a file rebuilt by chunks.
+  const bool ranged = std::any_of(run.plans.begin(), run.plans.end(),
+                                  [](const auto& plan) { return plan && !plan->whole && plan->requests > 0; });
+  const std::size_t workers = jobs < count || ranged ? jobs : count;
   running.store(workers);
   std::vector<std::thread> threads;
   // The first worker goes on with the run's client and its open connection.
   for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
   while (running.load() > 0) {
     if (cancel.load()) stop.store(true);
+    if (stop.load()) board.QuitAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::thread& thread : threads) thread.join();

@@ -109,7 +109,8 @@ void Updater::Run(bool repair) {
 
   UpdateRun run;
   run.repair = repair;
-  const bool finished = ManifestStage(run) && SelfUpdateStage(run) && FileCheckStage(run) && DownloadStage(run) &&
+  const bool finished = ManifestStage(run) && SelfUpdateStage(run) && FileCheckStage(run) && ChunkPlanStage(run) &&
+                        DownloadStage(run) &&
                         (run.downloads.empty() || InstallStage(run)) && FinishStage(run);
   // A run stopped by the user ends without an edit of its own: the log says where.
   if (!finished && !endEdit && cancel.load()) Fail(PlainFailure(FailureKind::Cancelled, {}, StepOfPhase(CopySnapshot().phase)));

@@ -22,8 +22,14 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct ChunkPlan;
 class HttpClient;
 class OutputFile;
+class RangeBoard;
+
+// How the rebuilding of a file by chunks ended: done, failed (the run ends), or given up
+// for the whole file.
+enum class ChunkOutcome { Done, Failed, Whole };
 
 // What a test or the command-line front end may put in place of the window's defaults.
 struct UpdaterOptions {
@@ -82,6 +88,8 @@ class Updater {
   bool ManifestStage(UpdateRun& run);
   bool SelfUpdateStage(UpdateRun& run);
   bool FileCheckStage(UpdateRun& run);
+  // What of each file to fetch is on this machine already (stage_chunks.cpp).
+  bool ChunkPlanStage(UpdateRun& run);
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
@@ -97,6 +105,13 @@ class Updater {
   bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // Rebuilds a file from its plan in path, fetching ranges over http and the board
+  // (fetch_chunks.cpp). Whole leaves the file to FetchFile, from byte 0; rangesRefused is
+  // set when the server answered a range with the whole file.
+  ChunkOutcome FetchByChunks(HttpClient& http, const patch::FileEntry& entry, ChunkPlan& plan,
+                             const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
+                             const std::atomic<bool>& stop, Failure& failure, std::atomic<bool>& rangesRefused,
+                             const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 

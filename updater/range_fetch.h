@@ -1,0 +1,92 @@
+// Range requests for files rebuilt by chunks, shared by the download workers: the file's
+// assembler posts the pieces of its fetch runs in order (each at most kPieceBytes, at most
+// a window of them at a time), any worker with no file of its own to fetch takes a
+// waiting piece from the board and fetches it over its own connection, and the assembler
+// takes the bytes back, in order, as it writes the file. A piece is one request of its
+// own (a bounded range on the whole file's address), with the client's stall and
+// rate-floor rules; the assembler decides about retries and doubts.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+
+namespace vyr::patcher {
+
+class RangeFetches {
+ public:
+  static constexpr std::uint64_t kPieceBytes = 1u << 20;
+
+  struct Piece {
+    std::uint64_t from = 0, to = 0;  // [from, to) of the file
+    std::string bytes;               // what has arrived, from `from` on
+    HttpResult result;               // of its last request
+    enum class State { Waiting, Taken, Ended } state = State::Waiting;
+    bool released = false;
+  };
+
+  // counted: every byte that arrives, as it arrives.
+  RangeFetches(std::u16string url, std::function<void(std::uint64_t)> counted);
+
+  // Assembler: adds the piece [from, to); its number is the count of pieces posted before.
+  void Post(std::uint64_t from, std::uint64_t to);
+  std::size_t posted() const { return posted_; }
+  // Assembler: the piece's outcome, once it has ended; fetched here with http when no one
+  // has taken it yet. The piece stays the caller's until Release or Retry.
+  Piece& Await(std::size_t number, HttpClient& http);
+  // Assembler: asks for the rest of a piece that ended short (a broken transfer).
+  void Retry(std::size_t number);
+  // Assembler: forgets a piece written to the file (its memory goes).
+  void Release(std::size_t number);
+
+  // Any worker: takes a waiting piece, false when there is none.
+  bool Take(std::size_t& number);
+  // Fetches a taken piece over http until it ends (whole, failed or stopped by Quit).
+  void Fetch(std::size_t number, HttpClient& http);
+  // Ends every request of this file at once (the file is given up, or the run stops).
+  void Quit() { quit_.store(true); }
+
+ private:
+  Piece& At(std::size_t number) { return pieces_[number - first_]; }
+
+  std::u16string url_;
+  std::function<void(std::uint64_t)> counted_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::deque<Piece> pieces_;  // from number first_ on
+  std::size_t first_ = 0;
+  std::size_t posted_ = 0;
+  std::size_t nextWaiting_ = 0;  // no waiting piece below this number
+  std::atomic<bool> quit_{false};
+};
+
+// The files being rebuilt by chunks at the moment, for workers to help with.
+class RangeBoard {
+ public:
+  void Add(const std::shared_ptr<RangeFetches>& fetches);
+  void Remove(const RangeFetches* fetches);
+  // A piece has been posted or an assembler has ended: waiting helpers look again.
+  void Poke();
+  // The run stops: every request of every file on the board ends.
+  void QuitAll();
+  // Helper: fetches waiting pieces of any file on the board until no file is left on it
+  // and none can come any more (busy is true while some worker still handles a file,
+  // which may yet put one there), or stop.
+  void Help(HttpClient& http, const std::atomic<bool>& stop, const std::function<bool()>& busy);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::shared_ptr<RangeFetches>> active_;
+  std::uint64_t pokes_ = 0;
+};
+
+}  // namespace vyr::patcher
