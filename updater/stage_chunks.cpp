@@ -284,7 +284,7 @@ bool Updater::ChunkPlanStage(UpdateRun& run) {
     }
     log.Write(shown + u": " + Decimal(plan.localBytes) + u" bytes from local files" +
               (plan.resumeAt > 0 ? u", " + Decimal(plan.resumeAt) + u" in the partial file" : u"") + u", " +
-              Decimal(plan.fetchBytes) + u" to fetch in " + Decimal(plan.requests) +
+              Decimal(plan.fetchBytes) + u" bytes to fetch in " + Decimal(plan.requests) +
               (plan.requests == 1 ? u" range" : u" ranges"));
   }
   return true;
