@@ -13,6 +13,8 @@ Usage (ctest runs each case under with-servers and with-xvfb):
   window_test.py settings             gear, German flag, Cancel, Escape, Save
   window_test.py during_download      Repair does nothing during a run; closing leaves a
                                       .part that the next start resumes
+  window_test.py chunks               an edited 3 MiB pack updated by chunks: the bar counts
+                                      the few KB that travel, the pack comes out exact
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
                                       other letter case, another drive or "\\\\?\\"
@@ -30,7 +32,8 @@ import time
 import numpy as np
 
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
-                          Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
+                          Server, Window, check, deterministic_bytes, env, ink, ink_extent, red_ink, is_dark,
+                          is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write, xdotool)
 
@@ -405,6 +408,39 @@ def during_download():
     check(again.wait(10) == 0, "the second launcher did not close")
 
 
+def chunks():
+    name = "chunks"
+    old = make_game(scratch(name + "-old"), packs=(("pack/base.vpak", 3 * BIG_PACK),))
+    pack = read(os.path.join(old, "pack", "base.vpak"), "rb")
+    edited = pack[:1000000] + deterministic_bytes(4096, 7) + pack[1004096:2000000] + \
+        deterministic_bytes(2048, 8) + pack[2000000:]
+    new = make_game(scratch(name + "-game"), packs=())
+    write(os.path.join(new, "pack", "base.vpak"), edited)
+    server = Server(name)
+    server.publish(new, version=2)
+    # The install holds the old pack, as any launcher left it.
+    launcher = Launcher(scratch(name + "-install"))
+    shutil.copytree(old, launcher.install, dirs_exist_ok=True)
+    server.set_faults([{"path": "files/*", "rate": 15000}])
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    # Counted as the bytes that travel, a tenth of the bar fills within a second or two; as
+    # the 3 MiB of the pack it would take over twenty seconds at this rate.
+    bar_at = lambda picture, share: pixel(picture, 41 + 698 * share, 513)
+    window.picture_until(os.path.join(launcher.install, "chunks.png"),
+                         lambda picture: is_filled(bar_at(picture, 0.1)), "a tenth of the bar", timeout=10)
+    launcher.wait_log("up to date with patch 2")
+    check(read(os.path.join(launcher.install, "pack", "base.vpak"), "rb") == edited, "the pack is not the new one")
+    check(" rebuilt by chunks: " in launcher.log(), "the pack was not rebuilt by chunks:\n" + launcher.log())
+    blob = "/files/" + hashlib.sha256(edited).hexdigest()
+    ranges = [r[2] for r in server.requests() if r[1].endswith(blob)]
+    log("requests for the pack: %s" % ranges)
+    check(ranges and all(r.startswith("bytes=") for r in ranges), "the pack was fetched whole")
+    Window().click(*CLOSE)
+    check(launcher.wait(10) == 0, "the launcher did not close")
+
+
 def window_case():
     _, launcher = ready_install("window")
     launcher.start("--url", Server("window").url)
@@ -534,6 +570,6 @@ def self_update_minimized():
 
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
-          "settings": settings, "during_download": during_download, "window": window_case,
+          "settings": settings, "during_download": during_download, "chunks": chunks, "window": window_case,
           "instances": instances, "self_update": self_update,
           "self_update_minimized": self_update_minimized})
