@@ -4,9 +4,9 @@ namespace vyr::patcher {
 
 ChunkMatch::ChunkMatch(const patch::ChunkIndex& wanted)
     : wanted_(wanted), offsets_(wanted.count(), 0), sources_(wanted.count(), kNowhere) {
-  std::size_t slots = 16;
-  while (slots < wanted.count() * 2) slots *= 2;
-  slots_.assign(slots, 0);
+  // A third more slots than chunks: probes stay short, and the table stays near 5 bytes
+  // a chunk (a power of two could take up to twice that).
+  slots_.assign(wanted.count() + wanted.count() / 3 + 16, 0);
   for (std::size_t i = 0; i < wanted.count(); ++i) {
     const std::size_t slot = Probe(wanted.Hash(i));
     if (slots_[slot] != 0) continue;  // a later copy of an earlier chunk
@@ -16,10 +16,12 @@ ChunkMatch::ChunkMatch(const patch::ChunkIndex& wanted)
 }
 
 std::size_t ChunkMatch::Probe(patch::ChunkHash hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  // The hash is the start of a SHA-256: its low bits are as good as any.
-  std::size_t slot = static_cast<std::size_t>(hash) & mask;
-  while (slots_[slot] != 0 && wanted_.Hash(slots_[slot] - 1) != hash) slot = (slot + 1) & mask;
+  const std::size_t size = slots_.size();
+  // The hash is the start of a SHA-256: its top bits scaled to the table are as good as any.
+  std::size_t slot = static_cast<std::size_t>((hash >> 32) * size >> 32);
+  while (slots_[slot] != 0 && wanted_.Hash(slots_[slot] - 1) != hash) {
+    if (++slot == size) slot = 0;
+  }
   return slot;
 }
 

@@ -1,7 +1,7 @@
 // Which chunks of a file to update are already on this machine, and where: every chunk of
 // a local file (scanned, or from its stored index) is offered, and a wanted chunk of the
-// same hash and length remembers the first place it was seen. Some 18 bytes a wanted
-// chunk, so an 8 GiB file's half a million chunks cost some 8 MB.
+// same hash and length remembers the first place it was seen. Some 16 bytes a wanted
+// chunk, so an 8 GiB file's 430,000 chunks cost some 7 MB.
 #pragma once
 
 #include <cstddef>

@@ -36,9 +36,6 @@ struct ChunkPlan {
   std::uint64_t localBytes = 0;  // Source and Written runs
   std::uint64_t requests = 0;    // Server runs (a long run may take several requests)
   std::uint64_t indexBytes = 0;  // fetched for the plan
-  // Too little of the file is here: it is fetched whole, and the plan only keeps its index
-  // to be stored once the file has arrived.
-  bool whole = false;
 };
 
 // Fills plan.runs (and the byte counts) for the chunks from plan.resumeAt on: a chunk

@@ -34,8 +34,6 @@ namespace vyr::patcher {
 namespace {
 
 constexpr int kAttempts = 4;
-// Bytes of pieces posted and not yet written: what the other workers may fetch ahead.
-constexpr std::uint64_t kWindowBytes = 8u << 20;
 constexpr std::uint64_t kWritebackEvery = 32ull * 1024 * 1024;
 
 void PauseUnless(const std::atomic<bool>& stop, int ms) {
@@ -89,6 +87,7 @@ class ChunkCheck {
 ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& entry, ChunkPlan& plan,
                                     const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
                                     const std::atomic<bool>& stop, Failure& failure, std::atomic<bool>& rangesRefused,
+                                    std::uint64_t& fetched,
                                     const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string blob = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
@@ -157,7 +156,17 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
     return true;
   };
 
-  auto fetches = std::make_shared<RangeFetches>(updateAddress + blob, progress);
+  // Counted for the caller too; a helper may still count a piece after this returns.
+  auto arrived = std::make_shared<std::atomic<std::uint64_t>>(0);
+  struct Tally {
+    const std::shared_ptr<std::atomic<std::uint64_t>>& arrived;
+    std::uint64_t& fetched;
+    ~Tally() { fetched = arrived->load(); }
+  } tally{arrived, fetched};
+  auto fetches = std::make_shared<RangeFetches>(updateAddress + blob, [arrived, progress](std::uint64_t n) {
+    arrived->fetch_add(n);
+    progress(n);
+  });
   board.Add(fetches);
   struct OnBoard {
     RangeBoard& board;
@@ -168,10 +177,10 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
     }
   } onBoard{board, fetches};
 
-  // Posting runs ahead of writing, within the window: run and offset of the next piece.
+  // Posting runs ahead of writing, as far as the pieces' buffers go: run and offset of the
+  // next piece.
   std::size_t postRun = 0;
   std::uint64_t postAt = 0;
-  std::uint64_t postedBytes = 0, writtenBytes = 0;
   auto postAhead = [&] {
     bool any = false;
     while (postRun < plan.runs.size()) {
@@ -181,11 +190,10 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
         postAt = 0;
         continue;
       }
-      if (postedBytes - writtenBytes >= kWindowBytes && postedBytes > writtenBytes) break;
+      if (!fetches->CanPost()) break;
       const std::uint64_t piece = std::min<std::uint64_t>(run.length - postAt, RangeFetches::kPieceBytes);
       fetches->Post(run.at + postAt, run.at + postAt + piece);
       postAt += piece;
-      postedBytes += piece;
       any = true;
     }
     if (any) board.Poke();
@@ -250,10 +258,9 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
         board.Poke();
       }
       ++fetchedRequests;
-      if (!check.Feed(got->bytes.data(), got->bytes.size())) return whole(u"a fetched chunk does not match its index");
-      if (!put(got->bytes.data(), got->bytes.size())) return cannotWrite(u"writing the partial file", path, error);
-      done += got->bytes.size();
-      writtenBytes += got->bytes.size();
+      if (!check.Feed(got->bytes, got->have)) return whole(u"a fetched chunk does not match its index");
+      if (!put(got->bytes, got->have)) return cannotWrite(u"writing the partial file", path, error);
+      done += got->have;
       fetches->Release(piece);
       ++piece;
       postAhead();

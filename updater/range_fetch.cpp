@@ -1,17 +1,31 @@
 #include "updater/range_fetch.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace vyr::patcher {
 
 RangeFetches::RangeFetches(std::u16string url, std::function<void(std::uint64_t)> counted)
     : url_(std::move(url)), counted_(std::move(counted)) {}
 
+bool RangeFetches::CanPost() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !freeBuffers_.empty() || buffers_.size() < kPieceBuffers;
+}
+
 void RangeFetches::Post(std::uint64_t from, std::uint64_t to) {
   std::lock_guard<std::mutex> lock(mutex_);
   Piece piece;
   piece.from = from;
   piece.to = to;
+  if (freeBuffers_.empty()) {
+    // Made on first need: a file with one small range never holds four MiB.
+    buffers_.emplace_back(new char[kPieceBytes]);
+    freeBuffers_.push_back(buffers_.size() - 1);
+  }
+  piece.buffer = freeBuffers_.back();
+  freeBuffers_.pop_back();
+  piece.bytes = buffers_[piece.buffer].get();
   pieces_.push_back(std::move(piece));
   ++posted_;
 }
@@ -38,14 +52,15 @@ void RangeFetches::Fetch(std::size_t number, HttpClient& http) {
   }
   // Only the taker touches a taken piece's bytes; the deque keeps the element in place
   // while others are posted behind it.
-  const std::uint64_t from = piece->from + piece->bytes.size();
-  piece->bytes.reserve(static_cast<std::size_t>(piece->to - piece->from));
+  const std::uint64_t from = piece->from + piece->have;
   HttpResult result;
   if (from < piece->to) {
+    // The client refuses more than the range asked for, so the buffer never overflows.
     result = http.Get(
         url_, from,
         [&](const char* data, std::uint64_t n) {
-          piece->bytes.append(data, static_cast<std::size_t>(n));
+          std::memcpy(piece->bytes + piece->have, data, static_cast<std::size_t>(n));
+          piece->have += static_cast<std::size_t>(n);
           counted_(n);
           return true;
         },
@@ -84,7 +99,8 @@ void RangeFetches::Release(std::size_t number) {
   std::lock_guard<std::mutex> lock(mutex_);
   Piece& piece = At(number);
   piece.released = true;
-  std::string().swap(piece.bytes);
+  piece.bytes = nullptr;
+  freeBuffers_.push_back(piece.buffer);
   while (!pieces_.empty() && pieces_.front().released) {
     pieces_.pop_front();
     ++first_;

@@ -1,8 +1,9 @@
 // Range requests for files rebuilt by chunks, shared by the download workers: the file's
-// assembler posts the pieces of its fetch runs in order (each at most kPieceBytes, at most
-// a window of them at a time), any worker with no file of its own to fetch takes a
-// waiting piece from the board and fetches it over its own connection, and the assembler
-// takes the bytes back, in order, as it writes the file. A piece is one request of its
+// assembler posts the pieces of its fetch runs in order (each at most kPieceBytes, into
+// one of kPieceBuffers buffers that live as long as the file's fetches, so memory neither
+// grows nor churns with the file's size), any worker with no file of its own to fetch
+// takes a waiting piece from the board and fetches it over its own connection, and the
+// assembler takes the bytes back, in order, as it writes the file. A piece is one request of its
 // own (a bounded range on the whole file's address), with the client's stall and
 // rate-floor rules; the assembler decides about retries and doubts.
 #pragma once
@@ -24,19 +25,25 @@ namespace vyr::patcher {
 class RangeFetches {
  public:
   static constexpr std::uint64_t kPieceBytes = 1u << 20;
+  static constexpr std::size_t kPieceBuffers = 4;
 
   struct Piece {
     std::uint64_t from = 0, to = 0;  // [from, to) of the file
-    std::string bytes;               // what has arrived, from `from` on
+    char* bytes = nullptr;           // what has arrived, from `from` on
+    std::size_t have = 0;
     HttpResult result;               // of its last request
     enum class State { Waiting, Taken, Ended } state = State::Waiting;
     bool released = false;
+    std::size_t buffer = 0;
   };
 
   // counted: every byte that arrives, as it arrives.
   RangeFetches(std::u16string url, std::function<void(std::uint64_t)> counted);
 
-  // Assembler: adds the piece [from, to); its number is the count of pieces posted before.
+  // Assembler: whether a buffer is free for another piece.
+  bool CanPost();
+  // Assembler: adds the piece [from, to) (at most kPieceBytes, CanPost true); its number
+  // is the count of pieces posted before.
   void Post(std::uint64_t from, std::uint64_t to);
   std::size_t posted() const { return posted_; }
   // Assembler: the piece's outcome, once it has ended; fetched here with http when no one
@@ -62,6 +69,8 @@ class RangeFetches {
   std::mutex mutex_;
   std::condition_variable ended_;
   std::deque<Piece> pieces_;  // from number first_ on
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::vector<std::size_t> freeBuffers_;
   std::size_t first_ = 0;
   std::size_t posted_ = 0;
   std::size_t nextWaiting_ = 0;  // no waiting piece below this number

@@ -277,9 +277,7 @@ bool Updater::ChunkPlanStage(UpdateRun& run) {
     if (plan.localBytes * 10 < rest) {
       log.Write(shown + u": " + Decimal(plan.localBytes) + u" of " + Decimal(rest) +
                 u" bytes are on this machine, too few to rebuild it by chunks; fetching it whole");
-      // The index still describes the file; it is stored once the file is installed.
-      plan.runs.clear();
-      plan.whole = true;
+      run.plans[d].reset();
       continue;
     }
     log.Write(shown + u": " + Decimal(plan.localBytes) + u" bytes from local files" +

@@ -131,7 +131,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::string key = PartialKey(entry);
     auto found = partialSizes.find(key);
     wanted.insert(std::move(key));
-    if (plan != nullptr && !plan->whole) {
+    if (plan != nullptr) {
       total += plan->fetchBytes;
       reused += entry.size - plan->fetchBytes;
       continue;
@@ -275,13 +275,15 @@ bool Updater::DownloadStage(UpdateRun& run) {
       const auto keep = [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); };
       ChunkPlan* plan = run.plans[i].get();
       ChunkOutcome outcome = ChunkOutcome::Whole;
-      if (plan != nullptr && !plan->whole && !rangesRefused.load()) {
-        outcome = FetchByChunks(http, entry, *plan, part, arrived, board, stop, mine, rangesRefused, keep);
+      std::uint64_t fetched = 0;
+      if (plan != nullptr && !rangesRefused.load()) {
+        outcome = FetchByChunks(http, entry, *plan, part, arrived, board, stop, mine, rangesRefused, fetched, keep);
       }
-      if (outcome == ChunkOutcome::Whole && plan != nullptr && !plan->whole) {
-        // The whole file after all: it counts whole from here on.
+      if (outcome == ChunkOutcome::Whole && plan != nullptr) {
+        // The whole file after all: what came by chunks stays counted, the rest of the plan
+        // goes, and the whole file comes on top.
         std::lock_guard<std::mutex> lock(progressMutex);
-        total += entry.size;
+        total = total - plan->fetchBytes + fetched + entry.size;
         const std::uint64_t now = total;
         Publish([now](Snapshot& s) { s.totalBytes = now; });
       }
@@ -295,8 +297,9 @@ bool Updater::DownloadStage(UpdateRun& run) {
             },
             stop, mine, keep);
       }
-      // The file's index is kept for the next update of it (whichever way it came).
-      if (ok && plan != nullptr && plan->index.count() > 0) store.Save(plan->index);
+      // An index the rebuilt file bore out is kept for the next update of it; one that
+      // led to the whole file may be lying, and is not.
+      if (outcome == ChunkOutcome::Done && plan->index.count() > 0) store.Save(plan->index);
       busy.fetch_sub(1);
       board.Poke();
       std::lock_guard<std::mutex> lock(progressMutex);
@@ -316,7 +319,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
   // Every connection may help with the ranges of a file rebuilt by chunks.
   const bool ranged = std::any_of(run.plans.begin(), run.plans.end(),
-                                  [](const auto& plan) { return plan && !plan->whole && plan->requests > 0; });
+                                  [](const auto& plan) { return plan && plan->requests > 0; });
   const std::size_t workers = jobs < count || ranged ? jobs : count;
   running.store(workers);
   std::vector<std::thread> threads;

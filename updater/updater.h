@@ -107,11 +107,12 @@ class Updater {
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Rebuilds a file from its plan in path, fetching ranges over http and the board
   // (fetch_chunks.cpp). Whole leaves the file to FetchFile, from byte 0; rangesRefused is
-  // set when the server answered a range with the whole file.
+  // set when the server answered a range with the whole file; fetched gets the bytes that
+  // arrived for it.
   ChunkOutcome FetchByChunks(HttpClient& http, const patch::FileEntry& entry, ChunkPlan& plan,
                              const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
                              const std::atomic<bool>& stop, Failure& failure, std::atomic<bool>& rangesRefused,
-                             const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+                             std::uint64_t& fetched, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 
