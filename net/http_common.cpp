@@ -29,49 +29,36 @@ bool TakeNumber(std::string_view& text, uint64_t& value) {
   return digits > 0;
 }
 
+// The "bytes N-" at the start of a Content-Range value: N, and text left after the "-".
+bool TakeRangeStart(std::string_view& text, uint64_t& first) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (text.size() < 6) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != "bytes"[i]) return false;
+  }
+  text.remove_prefix(5);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!TakeNumber(text, first) || text.empty() || text.front() != '-') return false;
+  text.remove_prefix(1);
+  return true;
+}
+
 }  // namespace
+
+bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
+  if (!present) return offset == 0;
+  uint64_t first = 0;
+  return TakeRangeStart(contentRange, first) && first == offset;
+}
 
 bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset, uint64_t end) {
   if (!present || end <= offset) return false;
   std::string_view text = contentRange;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  if (text.size() < 6) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "bytes"[i]) return false;
-  }
-  text.remove_prefix(5);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   uint64_t first = 0, last = 0;
-  if (!TakeNumber(text, first) || text.empty() || text.front() != '-') return false;
-  text.remove_prefix(1);
-  if (!TakeNumber(text, last) || text.empty() || text.front() != '/') return false;
-  return first == offset && last == end - 1;
-}
-
-bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
-  if (!present) return offset == 0;
-  std::string_view text = contentRange;
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (text.size() < 6) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "bytes"[i]) return false;
-  }
-  text.remove_prefix(5);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  uint64_t start = 0;
-  size_t digits = 0;
-  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-    if (start > (UINT64_MAX - 9) / 10) return false;
-    start = start * 10 + static_cast<uint64_t>(text[digits] - '0');
-  }
-  return digits > 0 && digits < text.size() && text[digits] == '-' && start == offset;
+  return TakeRangeStart(text, first) && TakeNumber(text, last) && !text.empty() && text.front() == '/' &&
+         first == offset && last == end - 1;
 }
 
 std::u16string Ascii16(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/file_ops.h"
+#include "platform/read_at.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
@@ -402,18 +403,22 @@ bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
   return WriteAll(fd_, static_cast<const char*>(data), size, error);
 }
 
-bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
-                        FileError& error) {
+bool ReadAtOffset(int fd, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
   got = 0;
-  if (fd_ < 0) return Failed(error, "pread", EBADF);
+  if (fd < 0) return Failed(error, "pread", EBADF);
   for (;;) {
-    ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
+    ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return true;
     }
     if (errno != EINTR) return Failed(error, "pread", errno);
   }
+}
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                        FileError& error) {
+  return ReadAtOffset(fd_, offset, buffer, size, got, error);
 }
 
 void OutputFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/input_file.h"
+#include "platform/read_at.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
@@ -74,16 +75,7 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 }
 
 bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
-  got = 0;
-  if (fd_ < 0) return Failed(error, "pread", EBADF);
-  for (;;) {
-    ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (errno != EINTR) return Failed(error, "pread", errno);
-  }
+  return ReadAtOffset(fd_, offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/input_file.h"
+#include "platform/read_at.h"
 #include "platform/paths.h"
 
 namespace vyr::patcher {
@@ -45,22 +46,7 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 }
 
 bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
-  got = 0;
-  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
-  // A read at an offset moves the handle's own position: Read goes on from wherever the
-  // last ReadAt ended. The engine never mixes the two on one file.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD n = 0;
-  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, &at)) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_HANDLE_EOF) return true;
-    return Failed(error, "ReadFile", code);
-  }
-  got = n;
-  return true;
+  return ReadAtOffset(handle_, offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {

@@ -36,13 +36,6 @@ namespace {
 constexpr int kAttempts = 4;
 constexpr std::uint64_t kWritebackEvery = 32ull * 1024 * 1024;
 
-void PauseUnless(const std::atomic<bool>& stop, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 // Checks the fetched bytes of Server runs against the index, chunk by chunk, as they are
 // written.
 class ChunkCheck {

@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "updater/engine_text.h"
+#include "updater/stage_files.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
@@ -94,12 +95,7 @@ bool Updater::Fail(Failure failure) {
   return false;
 }
 
-void Updater::PauseUnlessCancelled(int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cancel.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+void Updater::PauseUnlessCancelled(int ms) { PauseUnless(cancel, ms); }
 
 void Updater::Run(bool repair) {
   log.Write(repair ? u"repair started" : u"update started");
