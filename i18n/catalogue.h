@@ -76,9 +76,18 @@ enum class Text : std::int32_t {
   SizeMB = 64,            // {1}: a number
   SizeGB = 65,            // {1}: a number
   PercentValue = 66,      // {1}: a whole number
+  GameStartMissing = 67,
+  GameStartDenied = 68,
+  GameStartBlocked = 69,
+  GameStartDamaged = 70,
+  GameStartWrongSystem = 71,
+  GameStartInUse = 72,
+  GameStartNoMemory = 73,
+  GameStartOther = 74,  // {1}: the system's error code
+  GameStartRepairHint = 75,
 };
 
-inline constexpr int kTextCount = 67;
+inline constexpr int kTextCount = 76;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;
