@@ -695,7 +695,67 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"{1}%",
      /* fr    */ u"{1}\u202F%",
      /* ru    */ u"{1}\u00A0%"},
-    // 67 GameStartMissing
+    // 67 ErrorDiskFull
+    {/* en    */ u"The disk is full: {1} could not be written. Free up some space and try again.",
+     /* de    */ u"Der Datenträger ist voll: {1} konnte nicht geschrieben werden. Gib Speicherplatz frei und versuche es erneut.",
+     /* pt-pt */ u"O disco está cheio: não foi possível gravar {1}. Liberte espaço e tente novamente.",
+     /* pt-br */ u"O disco está cheio: não foi possível gravar {1}. Libere espaço e tente novamente.",
+     /* es    */ u"El disco está lleno: no se ha podido escribir en {1}. Libera espacio y vuelve a intentarlo.",
+     /* ro    */ u"Discul este plin: {1} nu a putut fi scris. Eliberează spațiu și încearcă din nou.",
+     /* ar    */ u"القرص ممتلئ: تعذّرت كتابة {1}. حرّر بعض المساحة وحاول مرة أخرى.",
+     /* fr    */ u"Le disque est plein\u00A0: impossible d'écrire {1}. Libérez de l'espace et réessayez.",
+     /* ru    */ u"Диск заполнен: не удалось записать {1}. Освободите место и повторите попытку."},
+    // 68 ErrorReadOnly
+    {/* en    */ u"Cannot write {1}: the drive is read-only.",
+     /* de    */ u"{1} kann nicht geschrieben werden: Das Laufwerk ist schreibgeschützt.",
+     /* pt-pt */ u"Não é possível gravar {1}: a unidade é só de leitura.",
+     /* pt-br */ u"Não foi possível gravar {1}: a unidade é somente leitura.",
+     /* es    */ u"No se puede escribir en {1}: la unidad es de solo lectura.",
+     /* ro    */ u"Nu se poate scrie {1}: unitatea este doar pentru citire.",
+     /* ar    */ u"تعذّرت كتابة {1}: محرك الأقراص للقراءة فقط.",
+     /* fr    */ u"Impossible d'écrire {1}\u00A0: le lecteur est en lecture seule.",
+     /* ru    */ u"Не удаётся записать {1}: диск доступен только для чтения."},
+    // 69 ErrorInTheWay
+    {/* en    */ u"Cannot write {1}: a file or folder is in the way.",
+     /* de    */ u"{1} kann nicht geschrieben werden: Eine Datei oder ein Ordner ist im Weg.",
+     /* pt-pt */ u"Não é possível gravar {1}: um ficheiro ou uma pasta ocupa o seu lugar.",
+     /* pt-br */ u"Não foi possível gravar {1}: um arquivo ou uma pasta ocupa o lugar dele.",
+     /* es    */ u"No se puede escribir en {1}: hay un archivo o una carpeta en su lugar.",
+     /* ro    */ u"Nu se poate scrie {1}: un fișier sau un folder îi ocupă locul.",
+     /* ar    */ u"تعذّرت كتابة {1}: يوجد ملف أو مجلد في مكانه.",
+     /* fr    */ u"Impossible d'écrire {1}\u00A0: un fichier ou un dossier occupe déjà son emplacement.",
+     /* ru    */ u"Не удаётся записать {1}: на его месте уже есть файл или папка."},
+    // 70 ErrorTooManyFiles
+    {/* en    */ u"Too many files are open to write {1}. Close other programs and try again.",
+     /* de    */ u"Es sind zu viele Dateien geöffnet, um {1} zu schreiben. Schließe andere Programme und versuche es erneut.",
+     /* pt-pt */ u"Há demasiados ficheiros abertos para gravar {1}. Feche outros programas e tente novamente.",
+     /* pt-br */ u"Há arquivos abertos demais para gravar {1}. Feche outros programas e tente novamente.",
+     /* es    */ u"Hay demasiados archivos abiertos para escribir en {1}. Cierra otros programas y vuelve a intentarlo.",
+     /* ro    */ u"Sunt prea multe fișiere deschise pentru a scrie {1}. Închide alte programe și încearcă din nou.",
+     /* ar    */ u"توجد ملفات مفتوحة كثيرة جدًا لكتابة {1}. أغلق البرامج الأخرى وحاول مرة أخرى.",
+     /* fr    */ u"Trop de fichiers sont ouverts pour écrire {1}. Fermez d'autres programmes et réessayez.",
+     /* ru    */ u"Открыто слишком много файлов, чтобы записать {1}. Закройте другие программы и повторите попытку."},
+    // 71 ErrorManifestTooLarge
+    {/* en    */ u"The update server sent an oversized reply, so nothing was installed.",
+     /* de    */ u"Der Update-Server hat eine übergroße Antwort gesendet, daher wurde nichts installiert.",
+     /* pt-pt */ u"O servidor de atualizações enviou uma resposta demasiado grande, por isso nada foi instalado.",
+     /* pt-br */ u"O servidor de atualização enviou uma resposta grande demais, por isso nada foi instalado.",
+     /* es    */ u"El servidor de actualizaciones ha enviado una respuesta demasiado grande, así que no se ha instalado nada.",
+     /* ro    */ u"Serverul de actualizări a trimis un răspuns prea mare, așa că nu s-a instalat nimic.",
+     /* ar    */ u"أرسل خادم التحديثات ردًّا كبيرًا جدًا، لذلك لم يُثبَّت أي شيء.",
+     /* fr    */ u"Le serveur de mise à jour a envoyé une réponse trop volumineuse\u00A0: rien n'a été installé.",
+     /* ru    */ u"Сервер обновлений прислал слишком большой ответ, поэтому ничего не установлено."},
+    // 72 ErrorManifestEncoded
+    {/* en    */ u"The update server sent a compressed reply that the launcher does not accept, so nothing was installed.",
+     /* de    */ u"Der Update-Server hat eine komprimierte Antwort gesendet, die der Launcher nicht annimmt, daher wurde nichts installiert.",
+     /* pt-pt */ u"O servidor de atualizações enviou uma resposta comprimida, que o launcher não aceita, por isso nada foi instalado.",
+     /* pt-br */ u"O servidor de atualização enviou uma resposta compactada, que o launcher não aceita, por isso nada foi instalado.",
+     /* es    */ u"El servidor de actualizaciones ha enviado una respuesta comprimida que el lanzador no acepta, así que no se ha instalado nada.",
+     /* ro    */ u"Serverul de actualizări a trimis un răspuns comprimat, pe care lansatorul nu îl acceptă, așa că nu s-a instalat nimic.",
+     /* ar    */ u"أرسل خادم التحديثات ردًّا مضغوطًا لا يقبله المشغّل، لذلك لم يُثبَّت أي شيء.",
+     /* fr    */ u"Le serveur de mise à jour a envoyé une réponse compressée que le lanceur n'accepte pas\u00A0: rien n'a été installé.",
+     /* ru    */ u"Сервер обновлений прислал сжатый ответ, который лаунчер не принимает, поэтому ничего не установлено."},
+    // 73 GameStartMissing
     {/* en    */ u"The game program is missing.",
      /* de    */ u"Das Spielprogramm fehlt.",
      /* pt-pt */ u"O programa do jogo está em falta.",
@@ -705,7 +765,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج اللعبة مفقود.",
      /* fr    */ u"Le programme du jeu est introuvable.",
      /* ru    */ u"Программа игры не найдена."},
-    // 68 GameStartDenied
+    // 74 GameStartDenied
     {/* en    */ u"Access to the game program was denied.",
      /* de    */ u"Der Zugriff auf das Spielprogramm wurde verweigert.",
      /* pt-pt */ u"O acesso ao programa do jogo foi negado.",
@@ -715,7 +775,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"تم رفض الوصول إلى برنامج اللعبة.",
      /* fr    */ u"L'accès au programme du jeu a été refusé.",
      /* ru    */ u"Доступ к программе игры запрещён."},
-    // 69 GameStartBlocked
+    // 75 GameStartBlocked
     {/* en    */ u"Windows or a security program blocked the game program.",
      /* de    */ u"Windows oder ein Sicherheitsprogramm hat das Spielprogramm blockiert.",
      /* pt-pt */ u"O Windows ou um programa de segurança bloqueou o programa do jogo.",
@@ -725,7 +785,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"حظر Windows أو أحد برامج الحماية برنامج اللعبة.",
      /* fr    */ u"Windows ou un logiciel de sécurité a bloqué le programme du jeu.",
      /* ru    */ u"Windows или защитная программа заблокировали программу игры."},
-    // 70 GameStartDamaged
+    // 76 GameStartDamaged
     {/* en    */ u"The game program is damaged.",
      /* de    */ u"Das Spielprogramm ist beschädigt.",
      /* pt-pt */ u"O programa do jogo está danificado.",
@@ -735,7 +795,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج اللعبة تالف.",
      /* fr    */ u"Le programme du jeu est endommagé.",
      /* ru    */ u"Программа игры повреждена."},
-    // 71 GameStartWrongSystem
+    // 77 GameStartWrongSystem
     {/* en    */ u"The game program does not run on this version of Windows.",
      /* de    */ u"Das Spielprogramm läuft nicht auf dieser Windows-Version.",
      /* pt-pt */ u"O programa do jogo não funciona nesta versão do Windows.",
@@ -745,7 +805,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"لا يعمل برنامج اللعبة على هذا الإصدار من Windows.",
      /* fr    */ u"Le programme du jeu ne fonctionne pas sur cette version de Windows.",
      /* ru    */ u"Программа игры не работает в этой версии Windows."},
-    // 72 GameStartInUse
+    // 78 GameStartInUse
     {/* en    */ u"Another program is using the game program.",
      /* de    */ u"Ein anderes Programm verwendet gerade das Spielprogramm.",
      /* pt-pt */ u"Outro programa está a utilizar o programa do jogo.",
@@ -755,7 +815,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج آخر يستخدم برنامج اللعبة.",
      /* fr    */ u"Un autre programme utilise le programme du jeu.",
      /* ru    */ u"Программа игры занята другой программой."},
-    // 73 GameStartNoMemory
+    // 79 GameStartNoMemory
     {/* en    */ u"There is not enough free memory.",
      /* de    */ u"Es ist nicht genug freier Arbeitsspeicher vorhanden.",
      /* pt-pt */ u"Não há memória livre suficiente.",
@@ -765,7 +825,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"لا توجد ذاكرة متاحة كافية.",
      /* fr    */ u"Il n'y a pas assez de mémoire disponible.",
      /* ru    */ u"Недостаточно свободной памяти."},
-    // 74 GameStartOther
+    // 80 GameStartOther
     {/* en    */ u"The system reported error {1}.",
      /* de    */ u"Das System hat den Fehler {1} gemeldet.",
      /* pt-pt */ u"O sistema comunicou o erro {1}.",
@@ -775,7 +835,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"أبلغ النظام عن الخطأ {1}.",
      /* fr    */ u"Le système a signalé l'erreur {1}.",
      /* ru    */ u"Система сообщила об ошибке {1}."},
-    // 75 GameStartRepairHint
+    // 81 GameStartRepairHint
     {/* en    */ u"Use “Repair game files” in the settings to restore the game's files.",
      /* de    */ u"Mit „Spieldateien reparieren“ in den Einstellungen stellst du die Spieldateien wieder her.",
      /* pt-pt */ u"Utilize «Reparar ficheiros do jogo» nas definições para restaurar os ficheiros do jogo.",

@@ -8,18 +8,20 @@ Usage (ctest runs each case under with-servers and with-xvfb):
                                       closes 1.1 s later
   window_test.py enter                Enter does nothing while downloading, starts the
                                       demo client once ready
-  window_test.py retry                RETRY after a failure runs again; the close button
+  window_test.py retry                RETRY clicked the moment a download fails runs again;
+                                      Enter never retries; the close button
   window_test.py settings             gear, German flag, Cancel, Escape, Save
   window_test.py during_download      Repair does nothing during a run; closing leaves a
                                       .part that the next start resumes
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
-                                      other letter case
+                                      other letter case, another drive or "\\\\?\\"
   window_test.py self_update          an old launcher replaces itself and restarts
   window_test.py self_update_minimized   the same while the window is minimized
 """
 
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
@@ -30,7 +32,7 @@ import numpy as np
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
-                          scratch, tile_of, wait_until, windows_path, write)
+                          scratch, tile_of, wait_until, windows_path, write, xdotool)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
 PLAY = (878, 518)
@@ -266,19 +268,32 @@ def enter():
 
 def retry():
     server = Server("retry")
+    packs = [("pack/p%d.vpak" % i, 8 * 1048576) for i in range(3)] + [("pack/z.vpak", 100000)]
+    game = make_game(scratch("retry-game"), packs=packs)
+    bad = hashlib.sha256(read(os.path.join(game, "pack", "z.vpak"), "rb")).hexdigest()
+    # z.vpak, the last file, is refused a moment after the big packs have come, while their
+    # flushes may still run; twice, so that the run RETRY starts fails again.
+    server.set_faults([{"path": "files/" + bad, "times": 2, "delay": 0.3, "status": 404}])
+    server.publish(game)
     launcher = Launcher(scratch("retry-install"))
     launcher.start("--url", server.url)
-    launcher.wait_log("ERROR: ")
     window = Window()
-    failed = window.picture(os.path.join(launcher.install, "failed.png"))
-    check(is_red(pixel(failed, *ACTION_BODY)), "no RETRY button after the failure")
+    # The moment the failure shows, RETRY is taken: the pointer waits on the button and
+    # clicks as soon as a picture shows it.
+    window.move_to(*PLAY)
+    window.picture_until(os.path.join(launcher.install, "failed.png"),
+                         lambda p: is_red(pixel(p, *ACTION_BODY)), "the RETRY button", timeout=90, pause=0)
+    xdotool("click", "1")
+    launcher.wait_log("update started", count=2, timeout=5)
+    launcher.wait_log("ERROR: ", count=2)
+    window.picture_until(os.path.join(launcher.install, "failed-again.png"),
+                         lambda p: is_red(pixel(p, *ACTION_BODY)), "the RETRY button after the retry")
     window.click(300, 380)  # focus without a control
     window.key("Return")  # Enter never retries
     time.sleep(1)
-    check(launcher.log().count("update started") == 1, "Enter retried the failed run")
-    server.publish(make_game(scratch("retry-game")))
+    check(launcher.log().count("update started") == 2, "Enter retried the failed run")
     window.click(*PLAY)
-    launcher.wait_log("update started", count=2, timeout=5)
+    launcher.wait_log("update started", count=3, timeout=5)
     launcher.wait_log("up to date with patch 1")
     check("repair started" not in launcher.log(), "RETRY started a repair run")
     window.picture_until(os.path.join(launcher.install, "ready.png"),
@@ -415,9 +430,20 @@ def instances():
     window = Window()
     second = Launcher(first.install).start()
     check(second.wait(20) == 0, "the second start did not exit with 0")
-    other_case = os.path.join(base, "INSTALL", "VyrPatcher.exe")
-    third = Launcher(first.install).start(exe_path=windows_path(other_case))
-    check(third.wait(20) == 0, "the start through INSTALL did not exit with 0")
+    # The same folder spelled otherwise: in other letter case, through a second drive
+    # letter (a link in the prefix's dosdevices, as Wine maps drives) and with the
+    # long-path prefix. Each start finds the first launcher and exits.
+    drive = os.path.join(env("VYR_WINEPREFIX"), "dosdevices", "y:")
+    if os.path.lexists(drive):
+        os.remove(drive)
+    os.symlink(base, drive)
+    try:
+        for spelling in (windows_path(os.path.join(base, "INSTALL", "VyrPatcher.exe")),
+                         "Y:\\install\\VyrPatcher.exe", "\\\\?\\" + windows_path(first.exe)):
+            other = Launcher(first.install).start(exe_path=spelling)
+            check(other.wait(20) == 0, "the start through %s did not exit with 0" % spelling)
+    finally:
+        os.remove(drive)
     # After a self-update the new launcher waits up to 10 s for the old one to let go of
     # the folder; one that stays gets the front and the new start gives up.
     waited_from = time.monotonic()

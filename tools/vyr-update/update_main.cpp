@@ -11,7 +11,7 @@
 #include "tools/vyr-update/progress_view.h"
 #include "tools/vyr-update/rate_text.h"
 #include "updater/engine_text.h"
-#include "updater/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "updater/local_files.h"
 #include "updater/updater.h"
 #include "vyr/build_config.h"
