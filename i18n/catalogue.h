@@ -91,9 +91,11 @@ enum class Text : std::int32_t {
   GameStartNoMemory = 79,
   GameStartOther = 80,  // {1}: the system's error code
   GameStartRepairHint = 81,
+  OfflineUnreachable = 82,  // {1}: the installed patch number
+  PlayInstalled = 83,  // {1}: the installed patch number
 };
 
-inline constexpr int kTextCount = 82;
+inline constexpr int kTextCount = 84;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

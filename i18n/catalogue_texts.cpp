@@ -845,6 +845,26 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"استخدم «إصلاح ملفات اللعبة» في الإعدادات لاستعادة ملفات اللعبة.",
      /* fr    */ u"Utilisez «\u00A0Réparer les fichiers du jeu\u00A0» dans les paramètres pour restaurer les fichiers du jeu.",
      /* ru    */ u"Чтобы восстановить файлы игры, воспользуйтесь кнопкой «Восстановить файлы игры» в настройках."},
+    // 82 OfflineUnreachable
+    {/* en    */ u"Cannot reach the update server. You can play patch {1} as installed.",
+     /* de    */ u"Der Update-Server ist nicht erreichbar. Du kannst Patch {1} so spielen, wie er installiert ist.",
+     /* pt-pt */ u"Não é possível contactar o servidor de atualizações. Pode jogar o patch {1} tal como está instalado.",
+     /* pt-br */ u"Não foi possível acessar o servidor de atualização. Você pode jogar o patch {1} como está instalado.",
+     /* es    */ u"No se puede conectar con el servidor de actualizaciones. Puedes jugar con el parche {1} tal como está instalado.",
+     /* ro    */ u"Serverul de actualizări nu poate fi contactat. Poți juca patch-ul {1} așa cum este instalat.",
+     /* ar    */ u"تعذّر الوصول إلى خادم التحديثات. يمكنك اللعب بالتحديث {1} كما هو مثبّت.",
+     /* fr    */ u"Impossible de joindre le serveur de mise à jour. Vous pouvez jouer avec le patch {1} tel qu'il est installé.",
+     /* ru    */ u"Не удаётся связаться с сервером обновлений. Можно играть с установленным патчем {1}."},
+    // 83 PlayInstalled
+    {/* en    */ u"You can play patch {1} as installed.",
+     /* de    */ u"Du kannst Patch {1} so spielen, wie er installiert ist.",
+     /* pt-pt */ u"Pode jogar o patch {1} tal como está instalado.",
+     /* pt-br */ u"Você pode jogar o patch {1} como está instalado.",
+     /* es    */ u"Puedes jugar con el parche {1} tal como está instalado.",
+     /* ro    */ u"Poți juca patch-ul {1} așa cum este instalat.",
+     /* ar    */ u"يمكنك اللعب بالتحديث {1} كما هو مثبّت.",
+     /* fr    */ u"Vous pouvez jouer avec le patch {1} tel qu'il est installé.",
+     /* ru    */ u"Можно играть с установленным патчем {1}."},
 };
 
 }  // namespace vyr::patcher

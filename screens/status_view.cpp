@@ -5,6 +5,7 @@
 
 #include "i18n/failure_text.h"
 #include "i18n/format.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 
@@ -81,7 +82,14 @@ StatusView ComposeStatus(const Snapshot& s) {
       break;
     case Phase::Failed: {
       const FailureWords words = WordsForFailure(s.failure);
-      view.statusLine = FormatText(words.text, IsolateData(words.arg));
+      const std::u16string patch = IsolateData(ToUtf16(std::to_string(s.patchVersion)));
+      if (s.offlinePlay && s.failure.kind == FailureKind::Unreachable) {
+        view.statusLine = FormatText(Text::OfflineUnreachable, patch);
+      } else if (s.offlinePlay) {
+        view.statusLine = FormatText(words.text, IsolateData(words.arg)) + u" " + FormatText(Text::PlayInstalled, patch);
+      } else {
+        view.statusLine = FormatText(words.text, IsolateData(words.arg));
+      }
       view.failed = true;
       view.bar = ProgressBarKind::FailedFraction;
       view.showDetail = false;

@@ -31,6 +31,10 @@ struct Snapshot {
   bool repair = false;
   // Why the run failed, in Failed; kept until the next failure replaces it.
   Failure failure;
+  // In Failed, when no manifest could be had or one was refused: the install is whole as
+  // the last finished run left it, so the game may be played as it is (the fields below
+  // then describe that patch).
+  bool offlinePlay = false;
   // The manifest path being handled; in Restarting the full path of the new launcher.
   std::u16string file;
   std::uint64_t doneBytes = 0;

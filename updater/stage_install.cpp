@@ -14,6 +14,7 @@
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/check_cache.h"
+#include "updater/install_record.h"
 #include "updater/local_state.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
@@ -46,6 +47,8 @@ bool Updater::InstallStage(UpdateRun& run) {
     s.phase = Phase::Installing;
     s.bytesPerSecond = 0;
   });
+  // From the first move on the files are no longer those the last finished run left.
+  RemoveInstallRecord(launcherDir);
   // Every download reaches the disk before it is moved into place and trusted by the
   // cache; the flushes ran beside the transfers, so this mostly waits for the last one.
   run.flushes->Finish();
@@ -85,6 +88,36 @@ bool Updater::InstallStage(UpdateRun& run) {
   return true;
 }
 
+void Updater::RecordInstall(const UpdateRun& run) {
+  const patch::Manifest& manifest = run.manifest;
+  InstallRecord record;
+  record.version = manifest.version;
+  record.created = manifest.created;
+  record.game = manifest.game;
+  record.website = manifest.website;
+  record.discord = manifest.discord;
+  record.news = manifest.news;
+  const std::size_t launcher = FindLauncherEntry(manifest);
+  record.files.reserve(manifest.files.size());
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    if (i == launcher) continue;  // the running launcher is not what is played
+    CacheEntry entry;
+    if (!run.cache.Find(i, entry) || entry.size != manifest.files[i].size || entry.sha256 != manifest.files[i].sha256) {
+      // A file this run could not vouch for (it changed while it was hashed): the next
+      // finished run will know it.
+      RemoveInstallRecord(launcherDir);
+      log.Write(u"no record of the install kept: " + ToUtf16(manifest.files.Path(i)) + u" was not verified");
+      return;
+    }
+    record.files.push_back({std::string(manifest.files.Path(i)), entry.size, entry.writeTime});
+  }
+  FileError error;
+  if (!WriteInstallRecord(launcherDir, record, error)) {
+    RemoveInstallRecord(launcherDir);
+    log.Write(u"cannot keep the record of the install: " + ToUtf16(error.Text()));
+  }
+}
+
 bool Updater::FinishStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
 
@@ -110,6 +143,7 @@ bool Updater::FinishStage(UpdateRun& run) {
     return Fail(FileFailure(FileNameOf(stateFailed), u"recording the installed patch", stateFailed, stateError));
   }
   log.Write(u"up to date with patch " + Decimal(manifest.version));
+  RecordInstall(run);
   PublishAtEnd([](Snapshot& s) {
     s.phase = Phase::Ready;
     s.file.clear();

@@ -54,6 +54,7 @@ void Updater::Start(bool repair) {
   Publish([repair](Snapshot& s) {
     s.phase = Phase::Connecting;
     s.repair = repair;
+    s.offlinePlay = false;
     s.file.clear();
     s.doneBytes = 0;
     s.totalBytes = 0;

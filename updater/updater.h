@@ -71,6 +71,10 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // Fail, for a manifest that could not be had or was refused: when the last finished run
+  // left a record of what it installed, the screen keeps showing that patch, and offers
+  // to play it as it is if every file is still in place.
+  bool FailWithInstalled(Failure failure);
   void Publish(const Edit& edit);
   // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
   // files are released and is applied together with clearing `running`: whoever sees the
@@ -85,6 +89,9 @@ class Updater {
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
+  // Keeps what the finished run installed (install_record.h), for a run that later cannot
+  // get a manifest.
+  void RecordInstall(const UpdateRun& run);
 
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,

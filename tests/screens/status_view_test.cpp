@@ -110,6 +110,23 @@ TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   EXPECT_FALSE(view.showDetail);
 }
 
+// With no manifest to go by, a whole install says why and which patch it can play.
+TEST_F(StatusComposition, FailedWithAWholeInstallOffersItsPatch) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.patchVersion = 42;
+  s.failure.kind = FailureKind::Unreachable;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. Check your internet connection and try again.");
+  s.offlinePlay = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. You can play patch " + Isolated(u"42") + u" as installed.");
+  s.failure.kind = FailureKind::NotSigned;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"The update is not signed by VYR, so nothing was installed. You can play patch " +
+                                             Isolated(u"42") + u" as installed.");
+  EXPECT_TRUE(ComposeStatus(s).failed);
+}
+
 TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {
   Snapshot s;
   s.phase = Phase::Downloading;

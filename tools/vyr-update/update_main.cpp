@@ -287,7 +287,12 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         updated = true;
         continue;
       case Phase::Failed:
-        WriteError(u"error: " + FailureText(s) + u"\nlog: " + logPath + u"\n");
+        WriteError(u"error: " + FailureText(s) + u"\n");
+        if (s.offlinePlay) {
+          WriteError(u"the installed patch " + patcher::Decimal(s.patchVersion) +
+                     u" is whole: the game can be played as it is\n");
+        }
+        WriteError(u"log: " + logPath + u"\n");
         return 1;
       default:
         WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
