@@ -93,9 +93,11 @@ enum class Text : std::int32_t {
   GameStartRepairHint = 81,
   OfflineUnreachable = 82,  // {1}: the installed patch number
   PlayInstalled = 83,  // {1}: the installed patch number
+  StatusPaused = 84,
+  StatusRetrying = 85,  // {1} of {2}: the attempt that follows
 };
 
-inline constexpr int kTextCount = 84;
+inline constexpr int kTextCount = 86;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

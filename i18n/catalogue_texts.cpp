@@ -865,6 +865,26 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"يمكنك اللعب بالتحديث {1} كما هو مثبّت.",
      /* fr    */ u"Vous pouvez jouer avec le patch {1} tel qu'il est installé.",
      /* ru    */ u"Можно играть с установленным патчем {1}."},
+    // 84 StatusPaused
+    {/* en    */ u"Paused",
+     /* de    */ u"Pausiert",
+     /* pt-pt */ u"Em pausa",
+     /* pt-br */ u"Pausado",
+     /* es    */ u"En pausa",
+     /* ro    */ u"În pauză",
+     /* ar    */ u"متوقف مؤقتًا",
+     /* fr    */ u"En pause",
+     /* ru    */ u"Приостановлено"},
+    // 85 StatusRetrying
+    {/* en    */ u"Connection lost, retrying ({1} of {2})...",
+     /* de    */ u"Verbindung unterbrochen, neuer Versuch ({1} von {2})...",
+     /* pt-pt */ u"Ligação perdida, a tentar novamente ({1} de {2})...",
+     /* pt-br */ u"Conexão perdida, tentando novamente ({1} de {2})...",
+     /* es    */ u"Se ha perdido la conexión, reintentando ({1} de {2})...",
+     /* ro    */ u"Conexiune pierdută, se reîncearcă ({1} din {2})...",
+     /* ar    */ u"انقطع الاتصال، جارٍ إعادة المحاولة ({1} من {2})...",
+     /* fr    */ u"Connexion perdue, nouvelle tentative ({1} sur {2})...",
+     /* ru    */ u"Соединение потеряно, повторная попытка ({1} из {2})..."},
 };
 
 }  // namespace vyr::patcher

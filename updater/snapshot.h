@@ -42,6 +42,12 @@ struct Snapshot {
   std::int32_t fileIndex = 0;
   std::int32_t fileCount = 0;
   double bytesPerSecond = 0;
+  // In Downloading: the downloads are held (Updater::Pause); no byte moves.
+  bool paused = false;
+  // In Downloading and UpdatingLauncher: a transfer broke off and attempt retryAttempt
+  // of retryCount follows; 0 once bytes arrive again. bytesPerSecond is then 0.
+  std::int32_t retryAttempt = 0;
+  std::int32_t retryCount = 0;
   // Copies of the accepted manifest's fields.
   std::uint64_t patchVersion = 0;
   std::u16string created;

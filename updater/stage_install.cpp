@@ -43,15 +43,23 @@ bool IsGamePack(const FolderEntry& item) {
 }  // namespace
 
 bool Updater::InstallStage(UpdateRun& run) {
-  Publish([](Snapshot& s) {
+  // Its own progress: bytes of the files flushed and moved into place, file by file.
+  std::uint64_t total = 0;
+  for (const patch::FileEntry& entry : run.downloads) total += entry.size;
+  const std::int32_t count = static_cast<std::int32_t>(run.downloads.size());
+  Publish([&](Snapshot& s) {
     s.phase = Phase::Installing;
     s.bytesPerSecond = 0;
+    s.retryAttempt = 0;
+    s.doneBytes = 0;
+    s.totalBytes = total;
+    s.fileIndex = 0;
+    s.fileCount = count;
   });
   // From the first move on the files are no longer those the last finished run left.
   RemoveInstallRecord(launcherDir);
-  // Every download reaches the disk before it is moved into place and trusted by the
-  // cache; the flushes ran beside the transfers, so this mostly waits for the last one.
-  run.flushes->Finish();
+  std::uint64_t done = 0;
+  auto nextShow = std::chrono::steady_clock::now();
   // Where a rename is made durable by flushing its folder, each folder is flushed once,
   // after all its renames, instead of once per file.
   const unsigned moveFlags = kMoveReplaceExisting | (kMovesNeedFolderSync ? 0u : kMoveWriteThrough);
@@ -63,6 +71,18 @@ bool Updater::InstallStage(UpdateRun& run) {
     std::u16string target = InstallPath(launcherDir, entry.path);
     FileError error;
     const std::u16string shown = ToUtf16(entry.path);
+    // At most twenty times a second: an install of thousands of small files is quick.
+    if (std::chrono::steady_clock::now() >= nextShow) {
+      nextShow = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      Publish([&](Snapshot& s) {
+        s.file = shown;
+        s.fileIndex = static_cast<std::int32_t>(i + 1);
+        s.doneBytes = done;
+      });
+    }
+    // Every download reaches the disk before it is moved into place and trusted by the
+    // cache; the flushes ran beside the transfers, so this mostly waits for the last ones.
+    run.flushes->Wait(i);
     if (!run.flushes->Flushed(i, error)) return Fail(FileFailure(shown, u"flushing the new file to disk", part, error));
     if (options.beforeMove) options.beforeMove(target);
     bool moved = false;
@@ -76,7 +96,13 @@ bool Updater::InstallStage(UpdateRun& run) {
     if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
     // Verified as a partial file: no need to hash it again.
     run.cache.Set(run.manifest.files.Find(entry.path), CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)});
+    done += entry.size;
   }
+  Publish([&](Snapshot& s) {
+    s.file.clear();
+    s.fileIndex = count;
+    s.doneBytes = done;
+  });
   if (kMovesNeedFolderSync) {
     for (const std::u16string& folder : folders) {
       FileError error;

@@ -55,6 +55,11 @@ class Updater {
 
   void Start(bool repair);
   void RequestCancel();
+  // Holds the downloads: transfers end at once (their connections may close) and no byte
+  // moves until Resume, which goes on with every partial file from where it stopped. Asked
+  // before the downloads begin, they begin held. A new run starts unpaused.
+  void Pause() { pauseRequested.store(true); }
+  void Resume() { pauseRequested.store(false); }
   Snapshot CopySnapshot();
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
@@ -96,13 +101,20 @@ class Updater {
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                     std::uint64_t& counter, const PieceProgress& progress);
+  // How a fetch is steered from outside: halt ends the transfer at once; when end is
+  // given, a halt without end is a pause, which the fetch waits out (its partial file and
+  // the hash of what it holds kept, no attempt used) until halt or end is set.
+  struct FetchControl {
+    const std::atomic<bool>& halt;
+    const std::atomic<bool>* end = nullptr;
+  };
   // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
   // partial file) are reported to discard; a failure that must end the run is described
-  // in failure rather than reported, so that parallel downloads report only one; stop
+  // in failure rather than reported, so that parallel downloads report only one; a halt
   // ends it quietly. On success the verified file, still open, goes to keep when given
   // (to be flushed off this thread), else it is closed.
   bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
-                 const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                 const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
@@ -114,6 +126,7 @@ class Updater {
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};
+  std::atomic<bool> pauseRequested{false};
   RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;
