@@ -18,6 +18,7 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pipe.h"
 #include "updater/local_files.h"
+#include "updater/mirrors.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -63,7 +64,7 @@ void CannotWrite(Failure& failure, const std::u16string& shown, const char16_t* 
 
 }  // namespace
 
-bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
+bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                         const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                         Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::atomic<bool>& stop = control.halt;
@@ -75,7 +76,11 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
     return control.end->load();
   };
   const std::u16string shown = ToUtf16(entry.path);
-  const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  const std::u16string name = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  // The mirror that delivered the bytes of this attempt; none for a partial file that was
+  // already whole.
+  bool fetched = false;
+  MirrorAnswer answer;
   // The hash of the bytes the partial file holds; carried from one attempt to the next,
   // so a broken transfer is not read again when it resumes.
   patch::Sha256Stream stream;
@@ -151,25 +156,34 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         file->StartWriteback(writebackFrom, offset + hashedNow - writebackFrom);
         writebackFrom = offset + hashedNow;
       });
-      HttpResult result = http.Get(
-          url, offset,
-          [&](const char* data, std::uint64_t n) {
-            if (offset + written + n > entry.size) return false;
-            if (!file->Write(data, static_cast<std::size_t>(n), error)) {
-              writeFailed = true;
-              return false;
-            }
-            hasher.Feed(data, static_cast<std::size_t>(n));
-            written += n;
-            streamBytes += n;
-            if (retryShown) {
-              retryShown = false;
-              Publish([](Snapshot& s) { s.retryAttempt = 0; });
-            }
-            progress(n);
-            return true;
+      // A mirror that fails part-way hands over to the next one, which is asked for the
+      // bytes from where the last one stopped.
+      answer = FetchFromMirrors(
+          mirrors, name,
+          [&](const std::u16string& url) {
+            return http.Get(
+                url, offset + written,
+                [&](const char* data, std::uint64_t n) {
+                  if (offset + written + n > entry.size) return false;
+                  if (!file->Write(data, static_cast<std::size_t>(n), error)) {
+                    writeFailed = true;
+                    return false;
+                  }
+                  hasher.Feed(data, static_cast<std::size_t>(n));
+                  written += n;
+                  streamBytes += n;
+                  if (retryShown) {
+                    retryShown = false;
+                    Publish([](Snapshot& s) { s.retryAttempt = 0; });
+                  }
+                  progress(n);
+                  return true;
+                },
+                stop);
           },
-          stop);
+          stop, [&](const std::u16string& url, const HttpResult& skipped) { SkippedMirror(url, skipped); });
+      const HttpResult& result = answer.result;
+      fetched = true;
       hasher.Drain();
       if (writeFailed) {
         // A full disk is not a network fault: retrying cannot help.
@@ -185,9 +199,9 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
           --attempt;
           continue;
         }
-        if (offset > 0 && result.status == 200) {
+        if (result.rangeIgnored) {
           RemoveQuietly(path);
-          discard(offset);
+          discard(offset + written);
           streamValid = false;
           log.Write(u"server cannot resume " + shown + u", starting over");
           continue;
@@ -213,6 +227,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
     const std::uint64_t received = streamBytes;
     streamValid = false;
     if (received == entry.size && stream.Finish(digest) && digest == entry.sha256) {
+      if (fetched && mirrors.CountFile(answer.mirror)) log.Write(shown + u" from " + HostOf(answer.url));
       if (keep) {
         keep(std::move(file));
         return true;
@@ -222,6 +237,8 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       return false;
     }
     log.Write(u"damaged download of " + shown + u", fetching it again");
+    // From another mirror, should this one keep sending wrong bytes.
+    if (fetched && mirrors.size() > 1) mirrors.Delivered((answer.mirror + 1) % mirrors.size());
     lastDamaged = true;
     lastLost = false;
     lastError = received == entry.size ? u"wrong digest" : u"wrong size (" + Decimal(received) + u" bytes)";
@@ -234,12 +251,11 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
   if (retryShown) Publish([](Snapshot& s) { s.retryAttempt = 0; });
   if (lastLost) {
     // Every file would fare the same: the player is told the server is out of reach.
-    failure = PlainFailure(FailureKind::Unreachable, updateAddress, u"fetching " + shown,
-                           u"last attempt: " + lastError);
+    failure = PlainFailure(FailureKind::Unreachable, answer.url, u"fetching " + shown, u"last attempt: " + lastError);
     return false;
   }
   failure = PlainFailure(lastDamaged ? FailureKind::Damaged : FailureKind::DownloadFailed, shown,
-                         u"fetching " + url.substr(updateAddress.size()), u"last attempt: " + lastError);
+                         u"fetching " + name, u"last attempt: " + lastError);
   return false;
 }
 
@@ -247,7 +263,7 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
                            std::uint64_t& counter, const PieceProgress& progress) {
   Failure failure;
   bool done = FetchFile(
-      *run.http, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; },
+      *run.http, run.mirrors, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; },
       FetchControl{cancel}, failure, {});
   if (!done && failure.failed()) return Fail(std::move(failure));
   return done;
