@@ -251,7 +251,8 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
   if (retryShown) Publish([](Snapshot& s) { s.retryAttempt = 0; });
   if (lastLost) {
     // Every file would fare the same: the player is told the server is out of reach.
-    failure = PlainFailure(FailureKind::Unreachable, answer.url, u"fetching " + shown, u"last attempt: " + lastError);
+    const std::u16string server = answer.mirror < mirrors.size() ? mirrors[answer.mirror] : answer.url;
+    failure = PlainFailure(FailureKind::Unreachable, server, u"fetching " + shown, u"last attempt: " + lastError);
     return false;
   }
   failure = PlainFailure(lastDamaged ? FailureKind::Damaged : FailureKind::DownloadFailed, shown,
