@@ -755,7 +755,37 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"أرسل خادم التحديثات ردًّا مضغوطًا لا يقبله المشغّل، لذلك لم يُثبَّت أي شيء.",
      /* fr    */ u"Le serveur de mise à jour a envoyé une réponse compressée que le lanceur n'accepte pas\u00A0: rien n'a été installé.",
      /* ru    */ u"Сервер обновлений прислал сжатый ответ, который лаунчер не принимает, поэтому ничего не установлено."},
-    // 73 GameStartMissing
+    // 73 ErrorStateUnreadable
+    {/* en    */ u"The installed version recorded in {1} cannot be read. Delete that file and try again.",
+     /* de    */ u"Die in {1} gespeicherte installierte Version ist nicht lesbar. Lösche die Datei und versuche es erneut.",
+     /* pt-pt */ u"Não é possível ler a versão instalada registada em {1}. Elimine esse ficheiro e tente novamente.",
+     /* pt-br */ u"Não foi possível ler a versão instalada registrada em {1}. Exclua esse arquivo e tente novamente.",
+     /* es    */ u"No se puede leer la versión instalada que guarda {1}. Borra ese archivo y vuelve a intentarlo.",
+     /* ro    */ u"Versiunea instalată, notată în {1}, nu poate fi citită. Șterge fișierul și încearcă din nou.",
+     /* ar    */ u"تعذّرت قراءة الإصدار المثبّت المسجَّل في {1}. احذف هذا الملف وحاول مرة أخرى.",
+     /* fr    */ u"Impossible de lire la version installée enregistrée dans {1}. Supprimez ce fichier et réessayez.",
+     /* ru    */ u"Не удаётся прочитать установленную версию, записанную в {1}. Удалите этот файл и повторите попытку."},
+    // 74 ErrorFolderInTheWay
+    {/* en    */ u"A folder stands where the update must write {1}. Move it elsewhere and try again.",
+     /* de    */ u"Wo das Update {1} schreiben muss, liegt ein Ordner. Verschiebe ihn und versuche es erneut.",
+     /* pt-pt */ u"Há uma pasta onde a atualização tem de gravar {1}. Mova-a para outro local e tente novamente.",
+     /* pt-br */ u"Há uma pasta onde a atualização precisa gravar {1}. Mova-a para outro lugar e tente novamente.",
+     /* es    */ u"Hay una carpeta donde la actualización tiene que escribir {1}. Muévela a otro sitio y vuelve a intentarlo.",
+     /* ro    */ u"Există un folder acolo unde actualizarea trebuie să scrie {1}. Mută-l în altă parte și încearcă din nou.",
+     /* ar    */ u"يوجد مجلد في المكان الذي يجب أن يكتب فيه التحديث {1}. انقله إلى مكان آخر وحاول مرة أخرى.",
+     /* fr    */ u"Un dossier occupe l'emplacement où la mise à jour doit écrire {1}. Déplacez-le ailleurs et réessayez.",
+     /* ru    */ u"Там, куда обновление должно записать {1}, находится папка. Переместите её в другое место и повторите попытку."},
+    // 75 ErrorFileInTheWay
+    {/* en    */ u"The file {1} stands where the update needs a folder. Move it elsewhere and try again.",
+     /* de    */ u"Die Datei {1} liegt dort, wo das Update einen Ordner braucht. Verschiebe sie und versuche es erneut.",
+     /* pt-pt */ u"O ficheiro {1} está onde a atualização precisa de uma pasta. Mova-o para outro local e tente novamente.",
+     /* pt-br */ u"O arquivo {1} está onde a atualização precisa de uma pasta. Mova-o para outro lugar e tente novamente.",
+     /* es    */ u"El archivo {1} está donde la actualización necesita una carpeta. Muévelo a otro sitio y vuelve a intentarlo.",
+     /* ro    */ u"Fișierul {1} se află acolo unde actualizarea are nevoie de un folder. Mută-l în altă parte și încearcă din nou.",
+     /* ar    */ u"الملف {1} موجود في المكان الذي يحتاج فيه التحديث إلى مجلد. انقله إلى مكان آخر وحاول مرة أخرى.",
+     /* fr    */ u"Le fichier {1} se trouve là où la mise à jour a besoin d'un dossier. Déplacez-le ailleurs et réessayez.",
+     /* ru    */ u"Файл {1} находится там, где обновлению нужна папка. Переместите его в другое место и повторите попытку."},
+    // 76 GameStartMissing
     {/* en    */ u"The game program is missing.",
      /* de    */ u"Das Spielprogramm fehlt.",
      /* pt-pt */ u"O programa do jogo está em falta.",
@@ -765,7 +795,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج اللعبة مفقود.",
      /* fr    */ u"Le programme du jeu est introuvable.",
      /* ru    */ u"Программа игры не найдена."},
-    // 74 GameStartDenied
+    // 77 GameStartDenied
     {/* en    */ u"Access to the game program was denied.",
      /* de    */ u"Der Zugriff auf das Spielprogramm wurde verweigert.",
      /* pt-pt */ u"O acesso ao programa do jogo foi negado.",
@@ -775,7 +805,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"تم رفض الوصول إلى برنامج اللعبة.",
      /* fr    */ u"L'accès au programme du jeu a été refusé.",
      /* ru    */ u"Доступ к программе игры запрещён."},
-    // 75 GameStartBlocked
+    // 78 GameStartBlocked
     {/* en    */ u"Windows or a security program blocked the game program.",
      /* de    */ u"Windows oder ein Sicherheitsprogramm hat das Spielprogramm blockiert.",
      /* pt-pt */ u"O Windows ou um programa de segurança bloqueou o programa do jogo.",
@@ -785,7 +815,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"حظر Windows أو أحد برامج الحماية برنامج اللعبة.",
      /* fr    */ u"Windows ou un logiciel de sécurité a bloqué le programme du jeu.",
      /* ru    */ u"Windows или защитная программа заблокировали программу игры."},
-    // 76 GameStartDamaged
+    // 79 GameStartDamaged
     {/* en    */ u"The game program is damaged.",
      /* de    */ u"Das Spielprogramm ist beschädigt.",
      /* pt-pt */ u"O programa do jogo está danificado.",
@@ -795,7 +825,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج اللعبة تالف.",
      /* fr    */ u"Le programme du jeu est endommagé.",
      /* ru    */ u"Программа игры повреждена."},
-    // 77 GameStartWrongSystem
+    // 80 GameStartWrongSystem
     {/* en    */ u"The game program does not run on this version of Windows.",
      /* de    */ u"Das Spielprogramm läuft nicht auf dieser Windows-Version.",
      /* pt-pt */ u"O programa do jogo não funciona nesta versão do Windows.",
@@ -805,7 +835,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"لا يعمل برنامج اللعبة على هذا الإصدار من Windows.",
      /* fr    */ u"Le programme du jeu ne fonctionne pas sur cette version de Windows.",
      /* ru    */ u"Программа игры не работает в этой версии Windows."},
-    // 78 GameStartInUse
+    // 81 GameStartInUse
     {/* en    */ u"Another program is using the game program.",
      /* de    */ u"Ein anderes Programm verwendet gerade das Spielprogramm.",
      /* pt-pt */ u"Outro programa está a utilizar o programa do jogo.",
@@ -815,7 +845,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"برنامج آخر يستخدم برنامج اللعبة.",
      /* fr    */ u"Un autre programme utilise le programme du jeu.",
      /* ru    */ u"Программа игры занята другой программой."},
-    // 79 GameStartNoMemory
+    // 82 GameStartNoMemory
     {/* en    */ u"There is not enough free memory.",
      /* de    */ u"Es ist nicht genug freier Arbeitsspeicher vorhanden.",
      /* pt-pt */ u"Não há memória livre suficiente.",
@@ -825,7 +855,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"لا توجد ذاكرة متاحة كافية.",
      /* fr    */ u"Il n'y a pas assez de mémoire disponible.",
      /* ru    */ u"Недостаточно свободной памяти."},
-    // 80 GameStartOther
+    // 83 GameStartOther
     {/* en    */ u"The system reported error {1}.",
      /* de    */ u"Das System hat den Fehler {1} gemeldet.",
      /* pt-pt */ u"O sistema comunicou o erro {1}.",
@@ -835,7 +865,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"أبلغ النظام عن الخطأ {1}.",
      /* fr    */ u"Le système a signalé l'erreur {1}.",
      /* ru    */ u"Система сообщила об ошибке {1}."},
-    // 81 GameStartRepairHint
+    // 84 GameStartRepairHint
     {/* en    */ u"Use “Repair game files” in the settings to restore the game's files.",
      /* de    */ u"Mit „Spieldateien reparieren“ in den Einstellungen stellst du die Spieldateien wieder her.",
      /* pt-pt */ u"Utilize «Reparar ficheiros do jogo» nas definições para restaurar os ficheiros do jogo.",
@@ -845,7 +875,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"استخدم «إصلاح ملفات اللعبة» في الإعدادات لاستعادة ملفات اللعبة.",
      /* fr    */ u"Utilisez «\u00A0Réparer les fichiers du jeu\u00A0» dans les paramètres pour restaurer les fichiers du jeu.",
      /* ru    */ u"Чтобы восстановить файлы игры, воспользуйтесь кнопкой «Восстановить файлы игры» в настройках."},
-    // 82 OfflineUnreachable
+    // 85 OfflineUnreachable
     {/* en    */ u"Cannot reach the update server. You can play patch {1} as installed.",
      /* de    */ u"Der Update-Server ist nicht erreichbar. Du kannst Patch {1} so spielen, wie er installiert ist.",
      /* pt-pt */ u"Não é possível contactar o servidor de atualizações. Pode jogar o patch {1} tal como está instalado.",
@@ -855,7 +885,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"تعذّر الوصول إلى خادم التحديثات. يمكنك اللعب بالتحديث {1} كما هو مثبّت.",
      /* fr    */ u"Impossible de joindre le serveur de mise à jour. Vous pouvez jouer avec le patch {1} tel qu'il est installé.",
      /* ru    */ u"Не удаётся связаться с сервером обновлений. Можно играть с установленным патчем {1}."},
-    // 83 PlayInstalled
+    // 86 PlayInstalled
     {/* en    */ u"You can play patch {1} as installed.",
      /* de    */ u"Du kannst Patch {1} so spielen, wie er installiert ist.",
      /* pt-pt */ u"Pode jogar o patch {1} tal como está instalado.",
@@ -865,7 +895,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"يمكنك اللعب بالتحديث {1} كما هو مثبّت.",
      /* fr    */ u"Vous pouvez jouer avec le patch {1} tel qu'il est installé.",
      /* ru    */ u"Можно играть с установленным патчем {1}."},
-    // 84 StatusPaused
+    // 87 StatusPaused
     {/* en    */ u"Paused",
      /* de    */ u"Pausiert",
      /* pt-pt */ u"Em pausa",
@@ -875,7 +905,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"متوقف مؤقتًا",
      /* fr    */ u"En pause",
      /* ru    */ u"Приостановлено"},
-    // 85 StatusRetrying
+    // 88 StatusRetrying
     {/* en    */ u"Connection lost, retrying ({1} of {2})...",
      /* de    */ u"Verbindung unterbrochen, neuer Versuch ({1} von {2})...",
      /* pt-pt */ u"Ligação perdida, a tentar novamente ({1} de {2})...",

@@ -94,10 +94,14 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
   bool lastLost = false;
   std::u16string lastError;
 
+  // Set after an answer that covered only part of the rest: the next request goes out at
+  // once and is not another attempt.
+  bool askForTheRest = false;
+  bool toldShort = false;
   bool retryShown = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (ended()) break;
-    if (attempt > 1) {
+    if (attempt > 1 && !askForTheRest) {
       // The line says the transfer is being retried, not the rate it had.
       Publish([attempt](Snapshot& s) {
         s.retryAttempt = attempt;
@@ -108,6 +112,7 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
       PauseUnless(stop, (attempt - 1) * 1000);
       if (ended()) break;
     }
+    askForTheRest = false;
 
     // An existing plain file is resumed; anything else at the name (a link, a hard link,
     // a FIFO) is replaced by a fresh file.
@@ -219,6 +224,29 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
           discard(offset + written);
           streamValid = false;
         }
+        continue;
+      }
+      if (streamBytes < entry.size) {
+        // A whole answer that ends short of the file: a server or proxy that caps its
+        // answers. What arrived is the file's next bytes; the rest is asked for from
+        // there. Only a digest that does not match at full size means damage.
+        FileError ignored;
+        file->Close(ignored);
+        if (written > 0) {
+          if (!toldShort) {
+            log.Write(u"server sent part of " + shown + u" (" + Decimal(written) + u" bytes from " + Decimal(offset) +
+                      u"), asking for the rest");
+            toldShort = true;
+          }
+          askForTheRest = true;
+          --attempt;
+          continue;
+        }
+        lastDamaged = false;
+        lastLost = false;
+        lastError = u"the server sent no bytes";
+        log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+                  lastError);
         continue;
       }
     }

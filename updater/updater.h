@@ -23,6 +23,7 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct Obstacle;
 class HttpClient;
 struct HttpResult;
 class MirrorList;
@@ -88,6 +89,9 @@ class Updater {
   // left a record of what it installed, the screen keeps showing that patch, and offers
   // to play it as it is if every file is still in place.
   bool FailWithInstalled(Failure failure);
+  // The failure for something in the way that the run may not remove, named below
+  // launcherDir.
+  Failure InTheWay(const Obstacle& obstacle) const;
   void Publish(const Edit& edit);
   // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
   // files are released and is applied together with clearing `running`: whoever sees the
