@@ -21,6 +21,8 @@ struct HttpResult {
   // A 206 whose Content-Range does not start at the offset asked for, or (for a bounded
   // range) is not exactly the range asked for or comes with a body of another length.
   bool wrongRange = false;
+  bool rangeIgnored = false;  // a 200 with the whole file to a request from an offset or for a range
+  bool brokeOff = false;   // the body had begun and then broke off or stalled under the rate floor
 };
 
 // Receives each piece of the body in order, never with size 0. Returns false to stop.

@@ -13,6 +13,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fetch_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chunk_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chunk_match.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chunk_plan.cpp

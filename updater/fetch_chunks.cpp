@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "net/http_common.h"
 #include "patch/chunk_stream.h"
 #include "patch/crypto.h"
 #include "patch/hash_buffer.h"
@@ -24,6 +25,7 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pipe.h"
 #include "updater/local_files.h"
+#include "updater/mirrors.h"
 #include "updater/range_fetch.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
@@ -77,11 +79,19 @@ class ChunkCheck {
 
 }  // namespace
 
-ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& entry, ChunkPlan& plan,
-                                    const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
-                                    const std::atomic<bool>& stop, Failure& failure, std::atomic<bool>& rangesRefused,
-                                    std::uint64_t& fetched,
+ChunkOutcome Updater::FetchByChunks(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry,
+                                    ChunkPlan& plan, const std::u16string& path, const PieceProgress& progress,
+                                    RangeBoard& board, const FetchControl& control, Failure& failure,
+                                    std::atomic<bool>& rangesRefused, std::uint64_t& fetched,
                                     const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
+  const std::atomic<bool>& stop = control.halt;
+  // True when the rebuild must end; a pause is waited out here.
+  const auto ended = [&] {
+    if (!stop.load()) return false;
+    if (control.end == nullptr) return true;
+    while (stop.load() && !control.end->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return control.end->load();
+  };
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string blob = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
   // Leaves the file to the whole-file download, from byte 0: what was written may stand
@@ -156,18 +166,18 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
     std::uint64_t& fetched;
     ~Tally() { fetched = arrived->load(); }
   } tally{arrived, fetched};
-  auto fetches = std::make_shared<RangeFetches>(updateAddress + blob, [arrived, progress](std::uint64_t n) {
-    arrived->fetch_add(n);
-    progress(n);
-  });
+  auto fetches = std::make_shared<RangeFetches>(
+      mirrors, blob, stop,
+      [arrived, progress](std::uint64_t n) {
+        arrived->fetch_add(n);
+        progress(n);
+      },
+      [this](const std::u16string& url, const HttpResult& result) { SkippedMirror(url, result); });
   board.Add(fetches);
   struct OnBoard {
     RangeBoard& board;
     std::shared_ptr<RangeFetches>& fetches;
-    ~OnBoard() {
-      fetches->Quit();
-      board.Remove(fetches.get());
-    }
+    ~OnBoard() { board.Remove(fetches.get()); }
   } onBoard{board, fetches};
 
   // Posting runs ahead of writing, as far as the pieces' buffers go: run and offset of the
@@ -197,7 +207,7 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
   std::uint64_t fetchedRequests = 0;
   postAhead();
   for (const ChunkRun& run : plan.runs) {
-    if (stop.load()) return ChunkOutcome::Failed;
+    if (ended()) return ChunkOutcome::Failed;
     if (run.from == ChunkRun::From::Source) {
       auto& source = sources[run.source];
       if (!source) {
@@ -230,9 +240,18 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
       for (int attempt = 1;; ++attempt) {
         got = &fetches->Await(piece, http);
         if (got->result.ok) break;
-        if (stop.load()) return ChunkOutcome::Failed;
+        if (got->result.error == Ascii16(http::kCancelled)) {
+          // Halted: at the end of the run, or for a pause, after which the piece is asked
+          // for again without using an attempt.
+          if (ended()) return ChunkOutcome::Failed;
+          --attempt;
+          fetches->Retry(piece);
+          board.Poke();
+          continue;
+        }
+        if (ended()) return ChunkOutcome::Failed;
         const HttpResult& result = got->result;
-        if (result.status == 200) {
+        if (result.rangeIgnored) {
           rangesRefused.store(true);
           return whole(u"the server answers range requests with the whole file");
         }
@@ -246,7 +265,7 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, const patch::FileEntry& en
         }
         // What arrived stays; the next request asks for the rest of the piece.
         PauseUnless(stop, attempt * 1000);
-        if (stop.load()) return ChunkOutcome::Failed;
+        if (ended()) return ChunkOutcome::Failed;
         fetches->Retry(piece);
         board.Poke();
       }

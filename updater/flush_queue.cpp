@@ -18,7 +18,8 @@ FlushQueue::~FlushQueue() {
 
 void FlushQueue::Add(std::size_t slot, std::unique_ptr<OutputFile> file) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() + busy_ < kMostHeld; });
     queue_.emplace_back(slot, std::move(file));
   }
   wake_.notify_one();
@@ -27,6 +28,11 @@ void FlushQueue::Add(std::size_t slot, std::unique_ptr<OutputFile> file) {
 void FlushQueue::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+}
+
+void FlushQueue::Wait(std::size_t slot) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [&] { return results_[slot].finished; });
 }
 
 bool FlushQueue::Flushed(std::size_t slot, FileError& error) const {
@@ -52,10 +58,12 @@ void FlushQueue::Work() {
     bool done = (discard || file->Flush(error)) && file->Close(error) && !discard;
     file.reset();
     lock.lock();
+    results_[slot].finished = true;
     results_[slot].done = done;
     results_[slot].error = error;
     --busy_;
-    if (queue_.empty() && busy_ == 0) idle_.notify_all();
+    room_.notify_one();
+    idle_.notify_all();  // Finish waits for all, Wait for one
   }
 }
 

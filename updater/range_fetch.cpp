@@ -5,8 +5,13 @@
 
 namespace vyr::patcher {
 
-RangeFetches::RangeFetches(std::u16string url, std::function<void(std::uint64_t)> counted)
-    : url_(std::move(url)), counted_(std::move(counted)) {}
+RangeFetches::RangeFetches(MirrorList& mirrors, std::u16string path, const std::atomic<bool>& halt,
+                           std::function<void(std::uint64_t)> counted, MirrorSkipped skipped)
+    : mirrors_(mirrors),
+      path_(std::move(path)),
+      halt_(halt),
+      counted_(std::move(counted)),
+      skipped_(std::move(skipped)) {}
 
 bool RangeFetches::CanPost() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -52,19 +57,25 @@ void RangeFetches::Fetch(std::size_t number, HttpClient& http) {
   }
   // Only the taker touches a taken piece's bytes; the deque keeps the element in place
   // while others are posted behind it.
-  const std::uint64_t from = piece->from + piece->have;
   HttpResult result;
-  if (from < piece->to) {
-    // The client refuses more than the range asked for, so the buffer never overflows.
-    result = http.Get(
-        url_, from,
-        [&](const char* data, std::uint64_t n) {
-          std::memcpy(piece->bytes + piece->have, data, static_cast<std::size_t>(n));
-          piece->have += static_cast<std::size_t>(n);
-          counted_(n);
-          return true;
-        },
-        quit_, piece->to);
+  if (piece->from + piece->have < piece->to) {
+    // The client refuses more than the range asked for, so the buffer never overflows. A
+    // mirror that breaks off hands over to the next, asked for the rest of the piece.
+    result = FetchFromMirrors(
+                 mirrors_, path_,
+                 [&](const std::u16string& url) {
+                   return http.Get(
+                       url, piece->from + piece->have,
+                       [&](const char* data, std::uint64_t n) {
+                         std::memcpy(piece->bytes + piece->have, data, static_cast<std::size_t>(n));
+                         piece->have += static_cast<std::size_t>(n);
+                         counted_(n);
+                         return true;
+                       },
+                       halt_, piece->to);
+                 },
+                 halt_, skipped_)
+                 .result;
   } else {
     result.ok = true;
   }
@@ -138,23 +149,15 @@ void RangeBoard::Poke() {
   changed_.notify_all();
 }
 
-void RangeBoard::QuitAll() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& fetches : active_) fetches->Quit();
-    ++pokes_;
-  }
-  changed_.notify_all();
-}
-
-void RangeBoard::Help(HttpClient& http, const std::atomic<bool>& stop, const std::function<bool()>& busy) {
+void RangeBoard::Help(HttpClient& http, const std::atomic<bool>& halt, const std::atomic<bool>& stop,
+                      const std::function<bool()>& busy) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop.load()) {
     const std::uint64_t seen = pokes_;
     std::shared_ptr<RangeFetches> chosen;
     std::size_t number = 0;
     for (const auto& fetches : active_) {
-      if (fetches->Take(number)) {
+      if (!halt.load() && fetches->Take(number)) {
         chosen = fetches;
         break;
       }

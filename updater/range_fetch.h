@@ -4,8 +4,9 @@
 // grows nor churns with the file's size), any worker with no file of its own to fetch
 // takes a waiting piece from the board and fetches it over its own connection, and the
 // assembler takes the bytes back, in order, as it writes the file. A piece is one request of its
-// own (a bounded range on the whole file's address), with the client's stall and
-// rate-floor rules; the assembler decides about retries and doubts.
+// own (a bounded range on the whole file's address, at each mirror in turn as any request
+// is), with the client's stall and rate-floor rules; the assembler decides about retries
+// and doubts.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "updater/mirrors.h"
 
 namespace vyr::patcher {
 
@@ -37,8 +39,11 @@ class RangeFetches {
     std::size_t buffer = 0;
   };
 
-  // counted: every byte that arrives, as it arrives.
-  RangeFetches(std::u16string url, std::function<void(std::uint64_t)> counted);
+  // path: the file's name below each mirror ("files/" + digest). halt ends every request
+  // at once (a pause or the end of the run; a paused piece is asked again). counted: every
+  // byte that arrives, as it arrives. skipped hears of a request moving to the next mirror.
+  RangeFetches(MirrorList& mirrors, std::u16string path, const std::atomic<bool>& halt,
+               std::function<void(std::uint64_t)> counted, MirrorSkipped skipped);
 
   // Assembler: whether a buffer is free for another piece.
   bool CanPost();
@@ -56,16 +61,17 @@ class RangeFetches {
 
   // Any worker: takes a waiting piece, false when there is none.
   bool Take(std::size_t& number);
-  // Fetches a taken piece over http until it ends (whole, failed or stopped by Quit).
+  // Fetches a taken piece over http until it ends (whole, failed or halted).
   void Fetch(std::size_t number, HttpClient& http);
-  // Ends every request of this file at once (the file is given up, or the run stops).
-  void Quit() { quit_.store(true); }
 
  private:
   Piece& At(std::size_t number) { return pieces_[number - first_]; }
 
-  std::u16string url_;
+  MirrorList& mirrors_;
+  std::u16string path_;
+  const std::atomic<bool>& halt_;
   std::function<void(std::uint64_t)> counted_;
+  MirrorSkipped skipped_;
   std::mutex mutex_;
   std::condition_variable ended_;
   std::deque<Piece> pieces_;  // from number first_ on
@@ -74,7 +80,6 @@ class RangeFetches {
   std::size_t first_ = 0;
   std::size_t posted_ = 0;
   std::size_t nextWaiting_ = 0;  // no waiting piece below this number
-  std::atomic<bool> quit_{false};
 };
 
 // The files being rebuilt by chunks at the moment, for workers to help with.
@@ -84,12 +89,11 @@ class RangeBoard {
   void Remove(const RangeFetches* fetches);
   // A piece has been posted or an assembler has ended: waiting helpers look again.
   void Poke();
-  // The run stops: every request of every file on the board ends.
-  void QuitAll();
   // Helper: fetches waiting pieces of any file on the board until no file is left on it
   // and none can come any more (busy is true while some worker still handles a file,
-  // which may yet put one there), or stop.
-  void Help(HttpClient& http, const std::atomic<bool>& stop, const std::function<bool()>& busy);
+  // which may yet put one there), or stop. While halt is set (a pause) it takes none.
+  void Help(HttpClient& http, const std::atomic<bool>& halt, const std::atomic<bool>& stop,
+            const std::function<bool()>& busy);
 
  private:
   std::mutex mutex_;

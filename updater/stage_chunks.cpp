@@ -23,6 +23,7 @@
 #include "updater/chunk_store.h"
 #include "updater/engine_text.h"
 #include "updater/local_files.h"
+#include "updater/mirrors.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -118,16 +119,24 @@ bool Updater::ChunkPlanStage(UpdateRun& run) {
       continue;
     }
 
-    const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(ref->sha256.data(), 32));
+    const std::u16string name = u"files/" + Ascii16(patch::ToHex(ref->sha256.data(), 32));
     std::string bytes;
-    HttpResult got = run.http->Get(
-        url, 0,
-        [&](const char* data, std::uint64_t n) {
-          if (bytes.size() + n > ref->size) return false;
-          bytes.append(data, static_cast<std::size_t>(n));
-          return true;
-        },
-        cancel);
+    const HttpResult got = FetchFromMirrors(
+                               run.mirrors, name,
+                               [&](const std::u16string& url) {
+                                 bytes.clear();
+                                 return run.http->Get(
+                                     url, 0,
+                                     [&](const char* data, std::uint64_t n) {
+                                       if (bytes.size() + n > ref->size) return false;
+                                       bytes.append(data, static_cast<std::size_t>(n));
+                                       return true;
+                                     },
+                                     cancel);
+                               },
+                               cancel,
+                               [this](const std::u16string& url, const HttpResult& result) { SkippedMirror(url, result); })
+                               .result;
     if (cancel.load()) return false;
     patch::Sha256Digest digest{};
     patch::ChunkIndex index;

@@ -20,6 +20,7 @@
 #include "patch/hex.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
@@ -222,6 +223,9 @@ bool Updater::DownloadStage(UpdateRun& run) {
   run.flushes = std::make_unique<FlushQueue>(count, kFlushThreads);
   // Set when the user cancels or one file fails: every other transfer then ends.
   std::atomic<bool> stop{false};
+  // Set with stop, and while the player holds the downloads: what the transfers watch.
+  std::atomic<bool> halt{false};
+  const FetchControl control{halt, &stop};
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> running{0};
   // Files rebuilt by chunks post their range requests here; workers without a file of
@@ -236,13 +240,20 @@ bool Updater::DownloadStage(UpdateRun& run) {
     HttpClient& http = useRunClient ? *run.http : own.emplace();
     http.Throttle(&rateLimit);
     for (;;) {
+      // No new file starts while the downloads are held.
+      while (halt.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Until this file is done, helpers wait for the ranges it may post.
       busy.fetch_add(1);
+      struct Busy {
+        std::atomic<std::size_t>& busy;
+        RangeBoard& board;
+        ~Busy() {
+          busy.fetch_sub(1);
+          board.Poke();
+        }
+      } onFile{busy, board};
       const std::size_t i = next.fetch_add(1);
-      if (i >= count || stop.load()) {
-        busy.fetch_sub(1);
-        board.Poke();
-        break;
-      }
+      if (i >= count || stop.load()) break;
       const patch::FileEntry& entry = run.downloads[i];
       const std::u16string part = PartPath(launcherDir, entry);
       {
@@ -256,11 +267,24 @@ bool Updater::DownloadStage(UpdateRun& run) {
         });
         std::u16string folder = ParentPath(part);
         if (madeFolders.insert(folder).second) {
-          FileError ignored;
-          MakeFolders(folder, ignored);
+          FileError error;
+          if (!MakeFolders(folder, error)) {
+            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
+            if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
+          }
+        }
+        if (failure.failed()) {
+          stop.store(true);
+          break;
         }
       }
+      // An empty folder left at the file's name or at its partial file's would fail this
+      // run and every later one.
       Failure mine;
+      Obstacle obstacle;
+      bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
+                MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
+      if (!ok) mine = InTheWay(obstacle);
       const PieceProgress arrived = [&](std::uint64_t n) {
         std::lock_guard<std::mutex> lock(progressMutex);
         counter += static_cast<std::int64_t>(n);
@@ -276,10 +300,11 @@ bool Updater::DownloadStage(UpdateRun& run) {
       ChunkPlan* plan = run.plans[i].get();
       ChunkOutcome outcome = ChunkOutcome::Whole;
       std::uint64_t fetched = 0;
-      if (plan != nullptr && !rangesRefused.load()) {
-        outcome = FetchByChunks(http, entry, *plan, part, arrived, board, stop, mine, rangesRefused, fetched, keep);
+      if (ok && plan != nullptr && !rangesRefused.load()) {
+        outcome = FetchByChunks(http, run.mirrors, entry, *plan, part, arrived, board, control, mine, rangesRefused,
+                                fetched, keep);
       }
-      if (outcome == ChunkOutcome::Whole && plan != nullptr) {
+      if (ok && outcome == ChunkOutcome::Whole && plan != nullptr) {
         // The whole file after all: what came by chunks stays counted, the rest of the plan
         // goes, and the whole file comes on top.
         std::lock_guard<std::mutex> lock(progressMutex);
@@ -287,32 +312,32 @@ bool Updater::DownloadStage(UpdateRun& run) {
         const std::uint64_t now = total;
         Publish([now](Snapshot& s) { s.totalBytes = now; });
       }
-      bool ok = outcome == ChunkOutcome::Done;
-      if (outcome == ChunkOutcome::Whole) {
+      if (ok && outcome == ChunkOutcome::Whole) {
         ok = FetchFile(
-            http, entry, part, arrived,
+            http, run.mirrors, entry, part, arrived,
             [&](std::uint64_t n) {
               std::lock_guard<std::mutex> lock(progressMutex);
               counter -= static_cast<std::int64_t>(n);
             },
-            stop, mine, keep);
+            control, mine, keep);
+      } else if (ok) {
+        ok = outcome == ChunkOutcome::Done;
       }
       // An index the rebuilt file bore out is kept for the next update of it; one that
       // led to the whole file may be lying, and is not.
       if (outcome == ChunkOutcome::Done && plan->index.count() > 0) store.Save(plan->index);
-      busy.fetch_sub(1);
-      board.Poke();
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
         if (mine.failed() && !failure.failed()) failure = std::move(mine);
         stop.store(true);
+        halt.store(true);
         break;
       }
       const std::uint64_t done = doneBytes();
       Publish([done](Snapshot& s) { s.doneBytes = done; });
     }
     // No file left to start: the ranges of files still being rebuilt.
-    board.Help(http, stop, [&] { return busy.load() > 0; });
+    board.Help(http, halt, stop, [&] { return busy.load() > 0; });
     running.fetch_sub(1);
   };
 
@@ -325,12 +350,30 @@ bool Updater::DownloadStage(UpdateRun& run) {
   std::vector<std::thread> threads;
   // The first worker goes on with the run's client and its open connection.
   for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
+  bool held = false;
   while (running.load() > 0) {
     if (cancel.load()) stop.store(true);
-    if (stop.load()) board.QuitAll();
+    const bool hold = pauseRequested.load() && !stop.load();
+    if (hold != held) {
+      held = hold;
+      log.Write(hold ? u"downloads paused" : u"downloads resumed");
+      std::lock_guard<std::mutex> lock(progressMutex);
+      // The rate after a pause is measured from the resume, not across the gap.
+      window = RateWindow();
+      window.lastSampleNs = RateWindow::Now();
+      Publish([hold](Snapshot& s) {
+        s.paused = hold;
+        s.bytesPerSecond = 0;
+        if (hold) s.retryAttempt = 0;
+      });
+    }
+    halt.store(stop.load() || hold);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (held) Publish([](Snapshot& s) { s.paused = false; });
   for (std::thread& thread : threads) thread.join();
+  const std::u16string hosts = run.mirrors.FileCounts();
+  if (!hosts.empty()) log.Write(u"files from " + hosts);
 
   if (failure.failed() && !cancel.load()) return Fail(std::move(failure));
   return !cancel.load() && !stop.load();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/rate_limit.h"
 #include "platform/patch_log.h"
@@ -23,7 +24,10 @@ namespace vyr::patcher {
 
 struct UpdateRun;
 struct ChunkPlan;
+struct Obstacle;
 class HttpClient;
+struct HttpResult;
+class MirrorList;
 class OutputFile;
 class RangeBoard;
 
@@ -50,8 +54,13 @@ struct UpdaterOptions {
 
 class Updater {
  public:
+  // updateAddress: the one update address, ending in "/"; empty: none.
   Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated);
   Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
+          UpdaterOptions options);
+  // updateAddresses: the server's mirrors in the order of preference; empty ones are
+  // dropped, a missing final "/" is added.
+  Updater(std::u16string launcherDir, std::vector<std::u16string> updateAddresses, bool updated,
           UpdaterOptions options);
   // Cancels a run in progress and waits until the worker has left it, so the worker
   // never sees a destroyed Updater.
@@ -61,6 +70,11 @@ class Updater {
 
   void Start(bool repair);
   void RequestCancel();
+  // Holds the downloads: transfers end at once (their connections may close) and no byte
+  // moves until Resume, which goes on with every partial file from where it stopped. Asked
+  // before the downloads begin, they begin held. A new run starts unpaused.
+  void Pause() { pauseRequested.store(true); }
+  void Resume() { pauseRequested.store(false); }
   Snapshot CopySnapshot();
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
@@ -77,6 +91,13 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // Fail, for a manifest that could not be had or was refused: when the last finished run
+  // left a record of what it installed, the screen keeps showing that patch, and offers
+  // to play it as it is if every file is still in place.
+  bool FailWithInstalled(Failure failure);
+  // The failure for something in the way that the run may not remove, named below
+  // launcherDir.
+  Failure InTheWay(const Obstacle& obstacle) const;
   void Publish(const Edit& edit);
   // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
   // files are released and is applied together with clearing `running`: whoever sees the
@@ -93,36 +114,49 @@ class Updater {
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
+  // Keeps what the finished run installed (install_record.h), for a run that later cannot
+  // get a manifest.
+  void RecordInstall(const UpdateRun& run);
 
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                     std::uint64_t& counter, const PieceProgress& progress);
+  // How a fetch is steered from outside: halt ends the transfer at once; when end is
+  // given, a halt without end is a pause, which the fetch waits out (its partial file and
+  // the hash of what it holds kept, no attempt used) until halt or end is set.
+  struct FetchControl {
+    const std::atomic<bool>& halt;
+    const std::atomic<bool>* end = nullptr;
+  };
   // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
   // partial file) are reported to discard; a failure that must end the run is described
-  // in failure rather than reported, so that parallel downloads report only one; stop
+  // in failure rather than reported, so that parallel downloads report only one; a halt
   // ends it quietly. On success the verified file, still open, goes to keep when given
   // (to be flushed off this thread), else it is closed.
-  bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
-                 const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+  bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
+                 const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Rebuilds a file from its plan in path, fetching ranges over http and the board
-  // (fetch_chunks.cpp). Whole leaves the file to FetchFile, from byte 0; rangesRefused is
-  // set when the server answered a range with the whole file; fetched gets the bytes that
-  // arrived for it.
-  ChunkOutcome FetchByChunks(HttpClient& http, const patch::FileEntry& entry, ChunkPlan& plan,
+  // (fetch_chunks.cpp), steered by control as FetchFile is. Whole leaves the file to
+  // FetchFile, from byte 0; rangesRefused is set when the server answered a range with the
+  // whole file; fetched gets the bytes that arrived for it.
+  ChunkOutcome FetchByChunks(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, ChunkPlan& plan,
                              const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
-                             const std::atomic<bool>& stop, Failure& failure, std::atomic<bool>& rangesRefused,
+                             const FetchControl& control, Failure& failure, std::atomic<bool>& rangesRefused,
                              std::uint64_t& fetched, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // Logs a request that moves on to the next mirror.
+  void SkippedMirror(const std::u16string& url, const HttpResult& result);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
   PatchLog log;  // data/patcher_log.txt of launcherDir
-  std::u16string updateAddress;
+  std::vector<std::u16string> updateAddresses;
   bool updated;
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};
+  std::atomic<bool> pauseRequested{false};
   RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;

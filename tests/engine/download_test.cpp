@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #ifndef _WIN32
@@ -162,6 +163,39 @@ TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
   EXPECT_GE(seconds, 6.0) << "pauses of 1, 2 and 3 s between the attempts";
 }
 
+// While transfers break off, the snapshot says which attempt follows, with no stale rate;
+// a server that never gets an answer through is reported as out of reach, not as the
+// fault of whichever file happened to be last.
+TEST_F(DownloadTest, RetriesAreShownAndALostServerIsNotBlamedOnAFile) {
+  patch::FileEntry recovering = Serve("pack/a.vpak", Pattern(1u << 20, 5));
+  patch::FileEntry lost = Serve("pack/b.vpak", Pattern(1u << 20, 6));
+  PublishPatch(1, {Serve("VyrClient.exe", "client"), recovering, lost});
+  const std::string hexA = patch::ToHex(recovering.sha256.data(), 32);
+  const std::string hexB = patch::ToHex(lost.sha256.data(), 32);
+  SetFaults(R"([{"path": "/)" + name + "/files/" + hexA + R"(", "times": 2, "drop_after": 100000},)" +
+            R"({"path": "/)" + name + "/files/" + hexB + R"(", "drop_after": 0}])");
+  std::set<int> attemptsShown;
+  bool staleRate = false, otherCount = false;
+  patcher::Snapshot s = RunToEnd(*MakeUpdater(), false, [&](const patcher::Snapshot& now) {
+    if (now.retryAttempt == 0) return;
+    attemptsShown.insert(now.retryAttempt);
+    staleRate = staleRate || now.bytesPerSecond != 0;
+    otherCount = otherCount || now.retryCount != 4;
+  });
+  EXPECT_EQ(attemptsShown, (std::set<int>{2, 3, 4}));
+  EXPECT_FALSE(staleRate) << "a rate was shown beside the retry";
+  EXPECT_FALSE(otherCount);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.failure.kind, FailureKind::Unreachable);
+  EXPECT_EQ(s.failure.subject, siteUrl);
+  EXPECT_EQ(s.retryAttempt, 0);
+  EXPECT_EQ(LogStarting("download pack/b.vpak (attempt ").size(), 4u);
+  EXPECT_EQ(LogLines().back().rfind("ERROR: cannot reach the update server", 0), 0u) << LogLines().back();
+  EXPECT_NE(LogLines().back().find("fetching pack/b.vpak"), std::string::npos) << LogLines().back();
+  // The file that came through on its third attempt is complete beside its partial name.
+  EXPECT_EQ(fs::file_size(PartOf(recovering)), recovering.size);
+}
+
 // A body longer than the file, or with other bytes, never reaches its target.
 TEST_F(DownloadTest, OverlongOrDamagedBodyIsFetchedAgain) {
   struct Case {
@@ -261,6 +295,59 @@ TEST_F(DownloadTest, ResumedPartialFileWithWrongOldBytesIsCaught) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
   }
   EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=200000-", "-"}));
+}
+
+// A correctly labelled 206 that covers only part of the rest (a server or proxy that
+// caps its answers) keeps the bytes that came and asks again from where they end,
+// without a pause and without using up an attempt: a server that caps every answer
+// still delivers the file. Only a wrong digest at full size starts over.
+TEST_F(DownloadTest, CappedAnswersKeepTheirBytesAndAskForTheRest) {
+  struct Case {
+    const char* what;
+    std::size_t partialSize;
+    std::vector<std::string> rules;
+    std::vector<std::string> ranges;  // of the requests for the pack, in order
+    bool damaged;
+  };
+  const std::string capped = R"("status": 206, "cap": 100000)";
+  const Case cases[] = {
+      {"a proxy caps the resumed answer", 100000, {R"("cap": 150000)"},
+       {"bytes=100000-", "bytes=250000-", "bytes=400000-"}, false},
+      {"every answer capped, more answers than attempts", 0, {capped},
+       {"-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-"}, false},
+      {"a capped piece was damaged", 0, {R"("times": 1, "corrupt": true, )" + capped, capped},
+       {"-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-",
+        "-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-"}, true},
+  };
+  const std::string content = Pattern(500000, 24);
+  patch::FileEntry entry = PublishPack(content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    if (c.partialSize) WriteFile(PartOf(entry), content.substr(0, c.partialSize));
+    SetFaults(EntryRules(entry, c.rules));
+    ClearRequests();
+    ClearLog();
+    auto updater = MakeUpdater();
+    std::uint64_t last = 0;
+    bool wentBack = false;
+    patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+      if (now.phase != Phase::Downloading) return;
+      if (now.doneBytes < last && !c.damaged) wentBack = true;
+      last = now.doneBytes;
+    });
+    ASSERT_EQ(s.phase, Phase::Ready);
+    EXPECT_FALSE(wentBack);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    std::vector<std::string> ranges;
+    for (const ServedRequest& r : FileRequests()) {
+      if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, c.ranges);
+    EXPECT_EQ(LogHas("damaged download of pack/a.vpak, fetching it again"), c.damaged);
+    EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty());
+    EXPECT_EQ(LogStarting("server sent part of pack/a.vpak").size(), 1u) << "said once per file";
+  }
 }
 
 // A 206 that starts elsewhere than asked would splice the wrong bytes onto the partial

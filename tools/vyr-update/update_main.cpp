@@ -26,6 +26,7 @@ namespace {
 constexpr char16_t kUsage[] =
     u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"
     u"Brings the game in INSTALL_DIR up to date from the update server at ADDRESS.\n"
+    u"  --url ADDRESS       more of them are mirrors, tried in the order given\n"
     u"  --repair            hash every file again instead of trusting the check cache\n"
     u"  --jobs N            download up to N files at once (1 to 64, default 4)\n"
     u"  --limit-rate RATE   keep all downloads together under RATE bytes per second;\n"
@@ -35,12 +36,14 @@ constexpr char16_t kUsage[] =
     u"                      phase, bytes, total, rate (bytes per second), file\n"
     u"  --help              print this and exit\n"
     u"  --version           print the version and exit\n"
+    u"While it downloads, p or the space bar pauses and resumes on a terminal; SIGUSR1\n"
+    u"pauses and SIGUSR2 resumes (POSIX). Each partial file goes on from where it stopped.\n"
     u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted.\n";
 constexpr int kMaxJobs = 64;
 
 struct Options {
   std::u16string dir;
-  std::u16string url;
+  std::vector<std::u16string> urls;
   bool repair = false;
   int jobs = 0;
   std::uint64_t rateLimit = 0;
@@ -96,8 +99,10 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options& options, std
         problem = u"--kill-before-move takes a number";
         return false;
       }
-    } else if ((arg == u"--dir" || arg == u"--url") && hasValue) {
-      (arg == u"--dir" ? options.dir : options.url) = args[++i];
+    } else if (arg == u"--dir" && hasValue) {
+      options.dir = args[++i];
+    } else if (arg == u"--url" && hasValue && !args[i + 1].empty()) {
+      options.urls.push_back(args[++i]);
     } else {
       problem = arg == u"--dir" || arg == u"--url" || arg == u"--jobs" || arg == u"--limit-rate"
                     ? arg + u" needs a value"
@@ -105,7 +110,7 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options& options, std
       return false;
     }
   }
-  if (options.help || options.version || (!options.dir.empty() && !options.url.empty())) return true;
+  if (options.help || options.version || (!options.dir.empty() && !options.urls.empty())) return true;
   problem = u"--dir and --url are both needed";
   return false;
 }
@@ -129,7 +134,8 @@ class RunView {
   }
 
   void Show(const Snapshot& s, bool last) {
-    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile;
+    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile ||
+                         s.paused != lastPaused || s.retryAttempt != lastRetry;
     switch (mode) {
       case ViewMode::Terminal: ShowOnTerminal(s); break;
       case ViewMode::Lines:
@@ -153,6 +159,8 @@ class RunView {
     lastPhase = s.phase;
     lastIndex = s.fileIndex;
     lastFile = s.file;
+    lastPaused = s.paused;
+    lastRetry = s.retryAttempt;
   }
 
   void End() {
@@ -191,6 +199,8 @@ class RunView {
   Phase lastPhase = Phase::Connecting;
   std::int32_t lastIndex = 0;
   std::u16string lastFile;
+  bool lastPaused = false;
+  std::int32_t lastRetry = 0;
   std::size_t shownLength = 0;
   std::chrono::steady_clock::time_point lastJson;
   std::uint64_t lastBytes = 0;
@@ -215,8 +225,6 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     return 0;
   }
   std::u16string dir = AbsoluteFolder(options.dir);
-  std::u16string url = options.url;
-  if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
   // The window and this tool never update one folder at once.
   patcher::FolderLock lock;
   std::string lockError;
@@ -232,6 +240,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       return 1;
   }
   CatchInterrupt();
+  WatchPauseControls();
+  struct ConsoleGuard {
+    ~ConsoleGuard() { RestoreConsole(); }
+  } consoleGuard;
   const std::u16string logPath = patcher::LogFilePath(dir);
 
   const ViewMode mode = options.json    ? ViewMode::Json
@@ -240,6 +252,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
                                              : ViewMode::Lines;
   RunView view(mode);
   bool updated = false;
+  bool paused = false;  // as the player last asked, across the restart after a self-update
   for (;;) {
     patcher::UpdaterOptions engineOptions;
     engineOptions.launcherFromManifest = true;
@@ -250,8 +263,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         if (++moves == at) KillSelf();
       };
     }
-    patcher::Updater updater(dir, url, updated, engineOptions);
+    // Names are appended to the addresses as they stand; the engine adds a missing "/".
+    patcher::Updater updater(dir, options.urls, updated, engineOptions);
     updater.Start(options.repair);
+    if (paused) updater.Pause();
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
     // The view is redrawn at its own pace, but the end of the run is seen within a
@@ -262,6 +277,11 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       if (Interrupted() && !cancelled) {
         updater.RequestCancel();
         cancelled = true;
+      }
+      const PauseAsk ask = TakePauseAsk();
+      if (ask != PauseAsk::None) {
+        paused = ask == PauseAsk::Toggle ? !paused : ask == PauseAsk::Pause;
+        paused ? updater.Pause() : updater.Resume();
       }
       const bool done = !updater.running.load();
       const auto now = std::chrono::steady_clock::now();
@@ -287,7 +307,12 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         updated = true;
         continue;
       case Phase::Failed:
-        WriteError(u"error: " + FailureText(s) + u"\nlog: " + logPath + u"\n");
+        WriteError(u"error: " + FailureText(s) + u"\n");
+        if (s.offlinePlay) {
+          WriteError(u"the installed patch " + patcher::Decimal(s.patchVersion) +
+                     u" is whole: the game can be played as it is\n");
+        }
+        WriteError(u"log: " + logPath + u"\n");
         return 1;
       default:
         WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
