@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "test_env.h"
 
 namespace vyr::test {
 namespace {
@@ -241,6 +243,50 @@ TEST_F(DeltaTest, InterruptedRebuildResumesWithoutFetchingAgain) {
     EXPECT_GT(from, firstTo) << "fetched again: " << r.range;
   }
   EXPECT_TRUE(LogHasStart("pack/a.vpak: ")) << "the plan names what the partial file held";
+}
+
+// Range requests go through the mirrors as any request does, and a pause holds them: no
+// byte moves until Resume, and no attempt is used.
+TEST_F(DeltaTest, RangesMoveOnFromADeadMirrorAndWaitOutAPause) {
+  const std::string v1 = Pattern(3 << 20, 14);
+  Publish(1, {ServeIndexed("pack/a.vpak", v1)});
+  ASSERT_EQ(Run().phase, Phase::Ready);
+  std::string v2 = v1;
+  for (std::size_t at : {400000u, 1400000u, 2400000u}) v2 = Edited(v2, at, Pattern(20000, static_cast<unsigned>(at)), false);
+  const patch::FileEntry a2 = ServeIndexed("pack/a.vpak", v2);
+  Publish(2, {a2});
+  SetFaults(R"([{"path": "/)" + name + "/" + BlobOf(a2) + R"(", "rate": 40000}])");
+  ClearRequests();
+  ClearLog();
+  const std::u16string closed = U16(EnvText("VYR_TEST_CLOSED_URL") + name + "/");
+  patcher::UpdaterOptions options;
+  options.downloadJobs = 2;
+  auto updater = MakeMirroredUpdater({closed, siteUrl}, options);
+  updater->Start(false);
+  for (int i = 0; i < 2000; ++i) {
+    const patcher::Snapshot now = updater->CopySnapshot();
+    if (now.phase == Phase::Downloading && now.doneBytes > 10000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  updater->Pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const patcher::Snapshot held = updater->CopySnapshot();
+  ASSERT_EQ(held.phase, Phase::Downloading);
+  EXPECT_TRUE(held.paused);
+  const std::size_t asked = RequestsFor(a2).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(updater->CopySnapshot().doneBytes, held.doneBytes) << "bytes moved while paused";
+  EXPECT_EQ(RequestsFor(a2).size(), asked) << "a request while paused";
+  updater->Resume();
+  const patcher::Snapshot s = RunToEnd(*updater);
+  ASSERT_EQ(s.phase, Phase::Ready);
+  EXPECT_TRUE(ReadFile(Installed("pack/a.vpak")) == v2);
+  bool whole = false;
+  EXPECT_LE(RangedBytes(RequestsFor(a2), whole), 60000u + 6 * patch::kDefaultChunkParams.max);
+  EXPECT_FALSE(whole);
+  EXPECT_TRUE(LogHasStart("pack/a.vpak rebuilt by chunks: "));
+  EXPECT_TRUE(LogHas("downloads paused"));
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("(attempt"), std::string::npos) << line;
 }
 
 TEST_F(DeltaTest, DoubtfulIndexesAndAnswersFallBackToTheWholeFile) {
