@@ -82,9 +82,13 @@ enum class Text : std::int32_t {
   ErrorTooManyFiles = 70, // {1}: a file name
   ErrorManifestTooLarge = 71,
   ErrorManifestEncoded = 72,
+  ErrorExpired = 73,
+  ErrorUnknownKey = 74,
+  ErrorKeyReplaced = 75,
+  ErrorNoStatement = 76,
 };
 
-inline constexpr int kTextCount = 73;
+inline constexpr int kTextCount = 77;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

@@ -38,6 +38,10 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::DownloadFailed: return {Text::ErrorDownload, failure.subject};
     case FailureKind::Damaged: return {Text::ErrorDamaged, failure.subject};
     case FailureKind::Busy: return {Text::ErrorBusy, {}};
+    case FailureKind::Expired: return {Text::ErrorExpired, {}};
+    case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
+    case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};
+    case FailureKind::NoStatement: return {Text::ErrorNoStatement, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

@@ -30,6 +30,10 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::Damaged: return u"damaged download of";
     case FailureKind::Busy: return u"another update is running in";
     case FailureKind::Cancelled: return u"cancelled";
+    case FailureKind::Expired: return u"out-of-date patch information";
+    case FailureKind::UnknownKey: return u"signing key not certified";
+    case FailureKind::KeyReplaced: return u"signing key replaced";
+    case FailureKind::NoStatement: return u"signing statement missing or damaged";
   }
   return u"failure";
 }

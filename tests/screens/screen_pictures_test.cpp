@@ -419,7 +419,9 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
                            Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
-                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded};
+                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
+                           Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
+                           Text::ErrorNoStatement};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {

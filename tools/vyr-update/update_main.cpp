@@ -1,6 +1,6 @@
 // vyr-update: one update run of the engine in a folder, shown on the console. Exit status
-// 0 at Ready (and for --help and --version), 1 at Failed, 130 when interrupted, 2 for a
-// wrong command line.
+// 0 at Ready (and for --help and --version), 1 at Failed (3 to 7 for a manifest a trust
+// rule refused), 130 when interrupted, 2 for a wrong command line.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,6 +9,7 @@
 #include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
+#include "tools/vyr-update/refusal.h"
 #include "tools/vyr-update/rate_text.h"
 #include "updater/engine_text.h"
 #include "platform/folder_lock.h"
@@ -36,7 +37,9 @@ constexpr char16_t kUsage[] =
     u"                      phase, bytes, total, rate (bytes per second), file\n"
     u"  --help              print this and exit\n"
     u"  --version           print the version and exit\n"
-    u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted.\n";
+    u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted; a manifest\n"
+    u"refused by a trust rule: 3 signature, 4 certified key, 5 signing-key serial,\n"
+    u"6 signing statement, 7 expiry.\n";
 constexpr int kMaxJobs = 64;
 
 struct Options {
@@ -288,9 +291,15 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         // Where the window would start the new launcher, the next run goes on with it.
         updated = true;
         continue;
-      case Phase::Failed:
-        WriteError(u"error: " + FailureText(s) + u"\nlog: " + logPath + u"\n");
-        return 1;
+      case Phase::Failed: {
+        // A refusal by a trust rule names the rule and what broke it, and exits with its
+        // own status.
+        const Refusal refusal = RefusalOf(s.failure.kind);
+        std::u16string rule;
+        if (refusal.rule) rule = u"refused by the " + std::u16string(refusal.rule) + u" rule: " + s.failure.detail + u"\n";
+        WriteError(u"error: " + FailureText(s) + u"\n" + rule + u"log: " + logPath + u"\n");
+        return refusal.exitCode;
+      }
       default:
         WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
         return 1;
