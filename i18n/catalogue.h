@@ -82,13 +82,16 @@ enum class Text : std::int32_t {
   ErrorTooManyFiles = 70, // {1}: a file name
   ErrorManifestTooLarge = 71,
   ErrorManifestEncoded = 72,
-  ErrorExpired = 73,
-  ErrorUnknownKey = 74,
-  ErrorKeyReplaced = 75,
-  ErrorNoStatement = 76,
+  ErrorStateUnreadable = 73,   // {1}: the state file, below the install folder
+  ErrorFolderInTheWay = 74,    // {1}: the path a folder stands at, below the install folder
+  ErrorFileInTheWay = 75,      // {1}: the file's path, below the install folder
+  ErrorExpired = 76,
+  ErrorUnknownKey = 77,
+  ErrorKeyReplaced = 78,
+  ErrorNoStatement = 79,
 };
 
-inline constexpr int kTextCount = 77;
+inline constexpr int kTextCount = 80;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

@@ -38,6 +38,9 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::DownloadFailed: return {Text::ErrorDownload, failure.subject};
     case FailureKind::Damaged: return {Text::ErrorDamaged, failure.subject};
     case FailureKind::Busy: return {Text::ErrorBusy, {}};
+    case FailureKind::StateUnreadable: return {Text::ErrorStateUnreadable, failure.subject};
+    case FailureKind::FolderInTheWay: return {Text::ErrorFolderInTheWay, failure.subject};
+    case FailureKind::FileInTheWay: return {Text::ErrorFileInTheWay, failure.subject};
     case FailureKind::Expired: return {Text::ErrorExpired, {}};
     case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
     case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};

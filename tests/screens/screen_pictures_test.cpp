@@ -420,6 +420,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
                            Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
+                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
                            Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
                            Text::ErrorNoStatement};
   for (int language = 0; language < kLanguageCount; ++language) {
@@ -498,6 +499,10 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.failure = {};
     s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
+    s.failure = {};
+    s.failure.kind = FailureKind::FolderInTheWay;
+    s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
+    shots.push_back({"failed-in-the-way", s, false});
   }
   // Every phase in English, German, Russian and Arabic (every language with
   // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
