@@ -59,17 +59,17 @@ bool Updater::FetchStatement(UpdateRun& run, const std::array<std::uint8_t, 32>&
     if (cancel.load()) return false;
     const std::u16string step = u"fetching the signing statement";
     if (tooLarge) {
-      return Fail(PlainFailure(FailureKind::NoStatement, url, step,
+      return FailWithInstalled(PlainFailure(FailureKind::NoStatement, url, step,
                                u"more than " + Decimal(patch::kMaxStatementBytes) + u" bytes"));
     }
     if (answer.result.status == 403 || answer.result.status == 404) {
-      return Fail(PlainFailure(FailureKind::NoStatement, url, step, u"no mirror has it: " + answer.result.error));
+      return FailWithInstalled(PlainFailure(FailureKind::NoStatement, url, step, u"no mirror has it: " + answer.result.error));
     }
-    return Fail(PlainFailure(FailureKind::Unreachable, url, step, answer.result.error));
+    return FailWithInstalled(PlainFailure(FailureKind::Unreachable, url, step, answer.result.error));
   }
   patch::Sha256Digest digest;
   if (!patch::Sha256(body.data(), body.size(), digest) || digest != name) {
-    return Fail(PlainFailure(FailureKind::NoStatement, url, u"checking the signing statement",
+    return FailWithInstalled(PlainFailure(FailureKind::NoStatement, url, u"checking the signing statement",
                              u"its content does not match its name"));
   }
   return true;
@@ -89,11 +89,11 @@ bool Updater::TrustManifest(UpdateRun& run, const patch::Sha256Digest& digest, c
     if (!FetchStatement(run, unverified.statement, body, url)) return false;
     const patch::StatementCheck check = patch::CheckStatement(body, keys.root, now, trust.serial);
     if (check.verdict != patch::StatementVerdict::Accepted) {
-      return Fail(PlainFailure(KindOf(check.verdict), url, u"checking the signing statement", ToUtf16(check.detail)));
+      return FailWithInstalled(PlainFailure(KindOf(check.verdict), url, u"checking the signing statement", ToUtf16(check.detail)));
     }
     const patch::PublicKeyBlob& key = check.statement.key;
     if (!patch::VerifyManifestSignature(key.data(), key.size(), digest, signature)) {
-      return Fail(PlainFailure(FailureKind::NotSigned, {}, checking,
+      return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, checking,
                                u"manifest signature does not match the key its signing statement certifies"));
     }
     certifiedSerial = check.statement.serial;
@@ -111,15 +111,15 @@ bool Updater::TrustManifest(UpdateRun& run, const patch::Sha256Digest& digest, c
     return true;
   }
   if (!keys.hasDirect) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, checking,
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, checking,
                              u"the manifest names no signing statement, and this launcher trusts certified keys only"));
   }
   if (!patch::VerifyManifestSignature(keys.direct.data(), keys.direct.size(), digest, signature)) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, checking, u"manifest signature does not match"));
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, checking, u"manifest signature does not match"));
   }
   if (keys.hasRoot && trust.serial > 0) {
     // Once certified keys have been seen, the key built in for the changeover is retired.
-    return Fail(PlainFailure(FailureKind::KeyReplaced, {}, checking,
+    return FailWithInstalled(PlainFailure(FailureKind::KeyReplaced, {}, checking,
                              u"signed with the built-in key, which this install no longer takes: it accepted "
                              u"certified keys up to serial " + Decimal(trust.serial)));
   }

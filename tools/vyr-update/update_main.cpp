@@ -37,6 +37,8 @@ constexpr char16_t kUsage[] =
     u"                      phase, bytes, total, rate (bytes per second), file\n"
     u"  --help              print this and exit\n"
     u"  --version           print the version and exit\n"
+    u"While it downloads, p or the space bar pauses and resumes on a terminal; SIGUSR1\n"
+    u"pauses and SIGUSR2 resumes (POSIX). Each partial file goes on from where it stopped.\n"
     u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted; a manifest\n"
     u"refused by a trust rule: 3 signature, 4 certified key, 5 signing-key serial,\n"
     u"6 signing statement, 7 expiry.\n";
@@ -135,7 +137,8 @@ class RunView {
   }
 
   void Show(const Snapshot& s, bool last) {
-    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile;
+    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile ||
+                         s.paused != lastPaused || s.retryAttempt != lastRetry;
     switch (mode) {
       case ViewMode::Terminal: ShowOnTerminal(s); break;
       case ViewMode::Lines:
@@ -159,6 +162,8 @@ class RunView {
     lastPhase = s.phase;
     lastIndex = s.fileIndex;
     lastFile = s.file;
+    lastPaused = s.paused;
+    lastRetry = s.retryAttempt;
   }
 
   void End() {
@@ -197,6 +202,8 @@ class RunView {
   Phase lastPhase = Phase::Connecting;
   std::int32_t lastIndex = 0;
   std::u16string lastFile;
+  bool lastPaused = false;
+  std::int32_t lastRetry = 0;
   std::size_t shownLength = 0;
   std::chrono::steady_clock::time_point lastJson;
   std::uint64_t lastBytes = 0;
@@ -236,6 +243,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       return 1;
   }
   CatchInterrupt();
+  WatchPauseControls();
+  struct ConsoleGuard {
+    ~ConsoleGuard() { RestoreConsole(); }
+  } consoleGuard;
   const std::u16string logPath = patcher::LogFilePath(dir);
 
   const ViewMode mode = options.json    ? ViewMode::Json
@@ -244,6 +255,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
                                              : ViewMode::Lines;
   RunView view(mode);
   bool updated = false;
+  bool paused = false;  // as the player last asked, across the restart after a self-update
   for (;;) {
     patcher::UpdaterOptions engineOptions;
     engineOptions.launcherFromManifest = true;
@@ -257,6 +269,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     // Names are appended to the addresses as they stand; the engine adds a missing "/".
     patcher::Updater updater(dir, options.urls, updated, engineOptions);
     updater.Start(options.repair);
+    if (paused) updater.Pause();
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
     // The view is redrawn at its own pace, but the end of the run is seen within a
@@ -267,6 +280,11 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       if (Interrupted() && !cancelled) {
         updater.RequestCancel();
         cancelled = true;
+      }
+      const PauseAsk ask = TakePauseAsk();
+      if (ask != PauseAsk::None) {
+        paused = ask == PauseAsk::Toggle ? !paused : ask == PauseAsk::Pause;
+        paused ? updater.Pause() : updater.Resume();
       }
       const bool done = !updater.running.load();
       const auto now = std::chrono::steady_clock::now();
@@ -292,12 +310,18 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         updated = true;
         continue;
       case Phase::Failed: {
+        WriteError(u"error: " + FailureText(s) + u"\n");
         // A refusal by a trust rule names the rule and what broke it, and exits with its
         // own status.
         const Refusal refusal = RefusalOf(s.failure.kind);
-        std::u16string rule;
-        if (refusal.rule) rule = u"refused by the " + std::u16string(refusal.rule) + u" rule: " + s.failure.detail + u"\n";
-        WriteError(u"error: " + FailureText(s) + u"\n" + rule + u"log: " + logPath + u"\n");
+        if (refusal.rule) {
+          WriteError(u"refused by the " + std::u16string(refusal.rule) + u" rule: " + s.failure.detail + u"\n");
+        }
+        if (s.offlinePlay) {
+          WriteError(u"the installed patch " + patcher::Decimal(s.patchVersion) +
+                     u" is whole: the game can be played as it is\n");
+        }
+        WriteError(u"log: " + logPath + u"\n");
         return refusal.exitCode;
       }
       default:
