@@ -192,6 +192,7 @@ TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
   EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_TRUE(LogHas("cancelled: downloading"));
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -145,19 +149,27 @@ TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
   EXPECT_LT(seconds, 0.9) << "no pause after a 404";
 }
 
-TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
+// Four attempts with growing pauses; the last one decides how the failure is named: a
+// file that came whole but wrong arrived damaged, it did not fail to download.
+TEST_F(DownloadTest, FourFailedAttemptsWithGrowingPausesThenTheLastOnesCause) {
   PublishPatch(1, {});
-  SetFaults(FilesRule(R"("status": 500)"));
+  const std::string files = R"({"path": "/)" + name + R"(/files/*", )";
+  SetFaults("[" + files + R"("times": 3, "status": 500}, )" + files + R"("corrupt": true}])");
   double seconds = 0;
   patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.kind, FailureKind::Damaged);
+  EXPECT_EQ(s.failure.subject, u"VyrClient.exe");
   std::vector<std::string> attempts = LogStarting("download ");
-  ASSERT_EQ(attempts.size(), 4u);
-  for (int k = 1; k <= 4; ++k) {
+  ASSERT_EQ(attempts.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
     EXPECT_EQ(attempts[static_cast<std::size_t>(k - 1)],
               "download VyrClient.exe (attempt " + std::to_string(k) + "): HTTP 500");
   }
+  EXPECT_TRUE(LogHas("damaged download of VyrClient.exe, fetching it again"));
+  const std::string line = LogLines().back();
+  EXPECT_EQ(line.rfind("ERROR: damaged download of VyrClient.exe: fetching files/", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 28), ": last attempt: wrong digest") << line;
   EXPECT_EQ(FileRequests().size(), 4u);
   EXPECT_GE(seconds, 6.0) << "pauses of 1, 2 and 3 s between the attempts";
 }
@@ -285,6 +297,99 @@ TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
   }
   EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=1000-", "-"}));
+}
+
+// Each cause of a failed write is named as what it is, with the game file (not its partial
+// file), the step and the system's error: something in the way, a read-only file system,
+// no file handle left. Once the cause is gone the next run finishes. (A full disk has a
+// test of its own below: the volume fills up while the file arrives.)
+TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: the cause cannot be made here
+    std::function<void()> undo;
+    FailureKind kind;
+    const char* step;
+    int posixCode;  // the errno in the log line
+    const char* subject = "pack/a.vpak";
+    bool logged = true;  // false: the failure itself leaves no handle for the log
+    std::function<void(const std::u16string&)> beforeMove = {};
+  };
+  const std::string content = Pattern(200000, 81);
+  const fs::path small = EnvPath("VYR_TEST_SMALL_VOLUME");
+#ifndef _WIN32
+  rlimit handles{};
+  getrlimit(RLIMIT_NOFILE, &handles);
+#endif
+  std::vector<Case> cases = {
+      {"a folder at the partial file's name",
+       [&] { return fs::create_directories(fs::path(PartOf(published[1])) / "inside"); },
+       [&] { fs::remove_all(PartOf(published[1])); }, FailureKind::InTheWay, "opening the partial file", 21},
+      {"a file where the pack folder must be",
+       [&] {
+         WriteFile(Installed("pack"), "not a folder");
+         return true;
+       },
+       [&] { fs::remove(Installed("pack")); }, FailureKind::InTheWay, "opening the partial file", 20},
+  };
+#ifndef _WIN32
+  cases.push_back({"a read-only file system",
+                   [&] {
+                     if (small.empty()) return false;
+                     fs::remove_all(small / "pack");
+                     fs::create_directories(small / "pack");
+                     fs::create_directory_symlink(small / "pack", Installed("pack"));
+                     return mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+                   },
+                   [&] {
+                     mount(nullptr, small.c_str(), nullptr, MS_REMOUNT, nullptr);
+                     fs::remove(Installed("pack"));
+                     fs::remove_all(small / "pack");
+                   },
+                   FailureKind::ReadOnly, "opening the partial file", 30});
+  // The first move takes the last file handle away (the limit is lowered to the lowest
+  // free number); the folder's flush after the moves then cannot open the folder.
+  cases.push_back({"no file handle left", [] { return true; },
+                   [&] { setrlimit(RLIMIT_NOFILE, &handles); }, FailureKind::TooManyOpenFiles,
+                   "flushing its folder to disk", 24, "VyrClient.exe", false, [&](const std::u16string&) {
+                     int lowest = dup(0);
+                     close(lowest);
+                     rlimit none = handles;
+                     none.rlim_cur = static_cast<rlim_t>(lowest);
+                     setrlimit(RLIMIT_NOFILE, &none);
+                   }});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    fs::create_directories(install);
+    ClearLog();
+    PublishPack(content);
+    if (!c.make()) {
+      c.undo();
+      std::printf("not provoked here: %s\n", c.what);
+      continue;
+    }
+    patcher::UpdaterOptions options;
+    options.beforeMove = c.beforeMove;
+    auto updater = MakeUpdater(false, options);
+    patcher::Snapshot s = RunToEnd(*updater);
+    c.undo();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.failure.kind, c.kind);
+    EXPECT_EQ(s.failure.subject, U16(std::string(c.subject)));
+    const std::string line = patcher::ToUtf8(s.failure.LogLine());
+    EXPECT_NE(line.find(" " + std::string(c.subject) + ": " + c.step + " "), std::string::npos) << line;
+#ifndef _WIN32
+    EXPECT_NE(line.find(" failed (" + std::to_string(c.posixCode) + ", "), std::string::npos) << line;
+#endif
+    if (c.logged) {
+      ASSERT_FALSE(LogLines().empty());
+      EXPECT_EQ(LogLines().back(), line);
+    }
+    EXPECT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  }
 }
 
 #ifndef _WIN32
@@ -457,6 +562,8 @@ TEST_F(DownloadTest, WantedPartialFileIsResumedNotSwept) {
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
   EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
   EXPECT_TRUE(LogStarting("removed stale partial file ").empty());
+  // The log tells what is still to come apart from what is listed.
+  EXPECT_TRUE(LogHas("downloading 2 files, 400006 bytes, 250006 bytes still to fetch"));
   std::vector<std::string> ranges;
   for (const ServedRequest& r : FileRequests()) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);

@@ -496,6 +496,9 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.failure = {};
     s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
+    s.failure.kind = FailureKind::TooManyOpenFiles;  // among the longest failure texts
+    s.failure.subject = u"pack/textures_high_detail_winter.vpak";
+    shots.push_back({"failed-open-files", s, false});
   }
   // Every phase in English, German, Russian and Arabic (every language with
   // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
