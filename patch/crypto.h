@@ -58,6 +58,14 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
                   const HashProgress& progress = {}, patcher::FileStamp* before = nullptr,
                   patcher::FileStamp* after = nullptr);
 
+// Gets each piece of a file as it is read, before it is hashed.
+using FileBytes = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+// SHA-256 of a file as Sha256File computes it, handing every piece read to tee as well, so
+// that other work on the same bytes (a chunk index) needs no second read.
+bool Sha256FileWith(const std::u16string& path, const FileBytes& tee, Sha256Digest& digest, std::uint64_t& size,
+                    const HashProgress& progress = {});
+
 // SHA-256 of a file's content, read as HashFileInto reads it. size_out (optional) gets the
 // byte count and is written only on success.
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out = nullptr,

@@ -31,6 +31,14 @@ struct NewsItem {
   std::string text;
 };
 
+// A "chunks" line: the chunk index of a listed file (patch/chunk_index.h), stored on the
+// server like any file under the SHA-256 of its bytes.
+struct ChunkIndexRef {
+  std::size_t file = 0;  // index in Manifest::files
+  std::array<std::uint8_t, 32> sha256{};
+  std::uint64_t size = 0;
+};
+
 // All byte strings are UTF-8 exactly as the manifest wrote them.
 struct Manifest {
   std::uint64_t version = 0;  // 0: the manifest named no version
@@ -41,7 +49,15 @@ struct Manifest {
   std::string discord;
   std::vector<NewsItem> news;
   FileList files;
+  // Sorted by file; at most one per file. Lines that cannot be used (malformed, or naming
+  // no listed file) are counted in ignoredChunkLines and leave the file to be fetched
+  // whole: launchers that know no "chunks" lines ignore them all the same.
+  std::vector<ChunkIndexRef> chunkIndexes;
+  std::size_t ignoredChunkLines = 0;
 };
+
+// The chunk index of files[file], or null.
+const ChunkIndexRef* FindChunkIndex(const Manifest& manifest, std::size_t file);
 
 // Fills a manifest from the lines of its signed part as they come, so that a download
 // can be parsed while it arrives. The manifest must outlive the parser.
@@ -64,6 +80,7 @@ class ManifestParser {
   void ApplyLink(std::string_view value);
   const char* ApplyNews(std::string_view value);
   const char* ApplyFile(std::string_view value);
+  void ApplyChunks(std::string_view value);
   bool FitsBesideTheOthers(std::string_view path);
 
   struct FolderHash {
@@ -86,6 +103,13 @@ class ManifestParser {
   // The folder of the last file added: a file in the same folder needs no new prefixes.
   std::string lastFolder_;
   bool anyFile_ = false;
+  // "chunks" lines as read; matched with the files once all lines are in.
+  struct ChunkLine {
+    std::string path;
+    std::array<std::uint8_t, 32> sha256;
+    std::uint64_t size;
+  };
+  std::vector<ChunkLine> chunkLines_;
 };
 
 // Resets manifest and fills it from the signed part of a manifest. On false, error holds

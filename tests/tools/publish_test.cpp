@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "released_parser.h"
 #include "test_env.h"
 
 namespace vyr::publish {
@@ -161,7 +163,10 @@ TEST_F(PublishTool, RoundTripOfThousandsOfFiles) {
     ++blobs;
     EXPECT_EQ(entry.path().extension(), "") << "leftover " << entry.path();
   }
-  EXPECT_EQ(blobs, contents.size());
+  // The 3 MiB pack also has its chunk index stored.
+  ASSERT_EQ(manifest.chunkIndexes.size(), 1u);
+  EXPECT_EQ(manifest.files.Path(manifest.chunkIndexes[0].file), "pack/big.vpak");
+  EXPECT_EQ(blobs, contents.size() + 1);
   for (const patch::FileView file : manifest.files) {
     const fs::path blob = dir_ / "out" / "files" / patch::ToHex(file.sha256.data(), 32);
     patch::Sha256Digest digest;
@@ -205,6 +210,87 @@ TEST_F(PublishTool, RepublishingNeverRewritesABlob) {
   ASSERT_TRUE(Accepts(Read(dir_ / "out" / "manifest.vyr"), manifest, error)) << error;
   ASSERT_EQ(manifest.files.size(), 2u);
   EXPECT_EQ(Read(dir_ / "out" / "files" / patch::ToHex(manifest.files[0].sha256.data(), 32)), "client v2");
+}
+
+std::string RandomBytes(std::size_t size, std::uint64_t seed) {
+  std::string out(size, '\0');
+  std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
+  for (char& c : out) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    c = static_cast<char>(s >> 32);
+  }
+  return out;
+}
+
+TEST_F(PublishTool, StoresChunkIndexesOfLargeFilesAndKeepsThemWhileUnchanged) {
+  Keygen();
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  Write(dir_ / "game" / "pack" / "a.vpak", RandomBytes(2 << 20, 1));
+  Write(dir_ / "game" / "pack" / "b.vpak", RandomBytes(300 << 10, 2));
+  auto published = [&](patch::Manifest& manifest) {
+    std::string error;
+    const std::string body = Read(dir_ / "out" / "manifest.vyr");
+    EXPECT_TRUE(Accepts(body, manifest, error)) << error;
+    return body;
+  };
+  ASSERT_EQ(Publish("1").exit_code, 0);
+  patch::Manifest first;
+  const std::string body = published(first);
+  ASSERT_EQ(first.chunkIndexes.size(), 1u) << "only the file above the threshold";
+  const patch::ChunkIndexRef ref = first.chunkIndexes[0];
+  const patch::FileView pack = first.files[ref.file];
+  EXPECT_EQ(pack.path, "pack/a.vpak");
+  const fs::path indexBlob = dir_ / "out" / "files" / patch::ToHex(ref.sha256.data(), 32);
+  const std::string indexBytes = Read(indexBlob);
+  EXPECT_EQ(indexBytes.size(), ref.size);
+  patch::Sha256Digest digest;
+  ASSERT_TRUE(patch::Sha256(indexBytes.data(), indexBytes.size(), digest));
+  EXPECT_EQ(digest, ref.sha256) << "the index is stored under its own SHA-256";
+  patch::ChunkIndex index;
+  std::string error;
+  const std::uint64_t size = pack.size;
+  ASSERT_TRUE(patch::ReadChunkIndex(indexBytes, index, error, &size, &pack.sha256)) << error;
+  EXPECT_GT(index.count(), 50u);
+
+  // Launchers already released read the same files from it, ignoring the new line.
+  std::string_view signed_part;
+  patch::ManifestSignature signature;
+  ASSERT_TRUE(patch::SplitManifestSignature(body, signed_part, signature));
+  patch::Manifest released;
+  ASSERT_TRUE(patch::released::ParseManifest(signed_part, released, error)) << error;
+  ASSERT_EQ(released.files.size(), first.files.size());
+  for (std::size_t i = 0; i < first.files.size(); ++i) {
+    EXPECT_EQ(released.files[i].path, first.files[i].path);
+    EXPECT_EQ(released.files[i].sha256, first.files[i].sha256);
+  }
+  ToolRun verify = Tool({"verify", "--pub", (dir_ / "key" / "manifest_public.blob").string(), Out() + "/manifest.vyr"});
+  EXPECT_NE(verify.out.find("chunks " + patch::ToHex(ref.sha256.data(), 32) + " " + std::to_string(ref.size) +
+                            " pack/a.vpak\n"),
+            std::string::npos)
+      << verify.out;
+
+  // Unchanged: the same index, its blob not written again. Removed: made again, the same.
+  const auto old_time = fs::last_write_time(indexBlob) - std::chrono::hours(24);
+  fs::last_write_time(indexBlob, old_time);
+  ASSERT_EQ(Publish("2").exit_code, 0);
+  patch::Manifest second;
+  published(second);
+  ASSERT_EQ(second.chunkIndexes.size(), 1u);
+  EXPECT_EQ(second.chunkIndexes[0].sha256, ref.sha256);
+  EXPECT_EQ(fs::last_write_time(indexBlob), old_time);
+  fs::remove(indexBlob);
+  ASSERT_EQ(Publish("3").exit_code, 0);
+  EXPECT_EQ(Read(indexBlob), indexBytes);
+
+  // A threshold of one's own, or none.
+  ASSERT_EQ(Publish("4", {"--chunks-from", "100000"}).exit_code, 0);
+  patch::Manifest lower;
+  published(lower);
+  EXPECT_EQ(lower.chunkIndexes.size(), 2u);
+  ASSERT_EQ(Publish("5", {"--no-chunks"}).exit_code, 0);
+  patch::Manifest none;
+  published(none);
+  EXPECT_TRUE(none.chunkIndexes.empty());
 }
 
 TEST_F(PublishTool, DevelopmentKeyFromOpensslIsAcceptedByTheLauncherBuild) {

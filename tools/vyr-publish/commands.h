@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "patch/chunk_index.h"
+
 namespace vyr::publish {
 
 // Names keygen gives the two halves of a key pair.
@@ -24,6 +26,8 @@ struct PublishOptions {
   std::string website;
   std::string discord;
   std::vector<std::string> news;
+  // Files of at least this many bytes get a chunk index; UINT64_MAX gives none.
+  std::uint64_t chunks_from = patch::kDefaultChunkThreshold;
   std::filesystem::path game_dir;
   std::filesystem::path out_dir;
 };
@@ -31,7 +35,8 @@ struct PublishOptions {
 // Makes DIR/manifest_private.pem (owner-only) and DIR/manifest_public.blob.
 bool RunKeygen(const std::filesystem::path& dir, std::string& error);
 
-// Stores every file of game_dir once under out_dir/files/<sha256> and writes the signed
+// Stores every file of game_dir once under out_dir/files/<sha256>, with the chunk index of
+// every file of at least chunks_from bytes stored the same way, and writes the signed
 // out_dir/manifest.vyr in one step.
 bool RunPublish(const PublishOptions& options, std::string& error);
 

@@ -20,6 +20,7 @@ constexpr char kUsage[] =
     "  vyr-publish keygen DIR\n"
     "  vyr-publish publish --key KEY --version N [--created TEXT] [--game NAME] [--patcher NAME]\n"
     "                      [--link website URL] [--link discord URL] [--news 'date|title|text']...\n"
+    "                      [--chunks-from BYTES | --no-chunks]\n"
     "                      GAME_DIR OUT_DIR\n"
     "  vyr-publish verify --pub PUBKEY MANIFEST\n"
     "  vyr-publish --help | --version\n";
@@ -68,6 +69,14 @@ bool ParsePublish(const std::vector<std::string>& args, PublishOptions& o, std::
       if (!value(o.game)) return false;
     } else if (a == "--patcher") {
       if (!value(o.patcher)) return false;
+    } else if (a == "--chunks-from") {
+      if (!value(text)) return false;
+      if (!vyr::patch::ParseDecimal(text, o.chunks_from)) {
+        problem = "--chunks-from takes a size in bytes, not \"" + text + "\"";
+        return false;
+      }
+    } else if (a == "--no-chunks") {
+      o.chunks_from = UINT64_MAX;
     } else if (a == "--news") {
       if (!value(text)) return false;
       o.news.push_back(text);

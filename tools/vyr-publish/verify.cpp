@@ -46,6 +46,10 @@ bool RunVerify(const std::filesystem::path& public_key, const std::filesystem::p
                 static_cast<unsigned long long>(file.size), std::string(file.path).c_str());
     total += file.size;
   }
+  for (const patch::ChunkIndexRef& ref : manifest.chunkIndexes) {
+    std::printf("chunks %s %llu %s\n", patch::ToHex(ref.sha256.data(), ref.sha256.size()).c_str(),
+                static_cast<unsigned long long>(ref.size), std::string(manifest.files.Path(ref.file)).c_str());
+  }
   std::printf("%zu files, %llu bytes\n", manifest.files.size(), static_cast<unsigned long long>(total));
   return true;
 }
