@@ -20,6 +20,8 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 using ManifestSignature = std::array<std::uint8_t, 64>;
 // Length of a manifest public key: the CNG ECCPUBLICBLOB of a P-256 key.
 inline constexpr std::size_t kManifestPublicKeyLength = 72;
+// A P-256 public key in that layout: "ECS1", 32 little-endian, X, Y.
+using PublicKeyBlob = std::array<std::uint8_t, kManifestPublicKeyLength>;
 
 // Gets the running number of bytes hashed; returning false stops the hashing.
 using HashProgress = std::function<bool(std::uint64_t)>;
@@ -83,6 +85,9 @@ bool ParseSignatureLine(std::string_view line, ManifestSignature& signature);
 // 72-byte ECCPUBLICBLOB.
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                              const Sha256Digest& digest, const ManifestSignature& signature);
+
+// True when key is a 72-byte ECCPUBLICBLOB of a point on the P-256 curve.
+bool IsP256PublicKey(const std::uint8_t* key, std::size_t key_length);
 
 // The launcher's whole check of a downloaded body: the final signature line splits off
 // and verifies over the SHA-256 of the signed part under key. signed_part is set on true.

@@ -13,6 +13,7 @@
 
 #include "patch/file_list.h"
 #include "patch/hex.h"
+#include "patch/utc_time.h"
 
 namespace vyr::patch {
 
@@ -24,6 +25,8 @@ inline constexpr std::size_t kMaxNewsItems = 8;
 inline constexpr std::size_t kMaxPathLength = 200;
 // Longest URL the link rule accepts, in bytes.
 inline constexpr std::size_t kMaxLinkLength = 300;
+// Mirror lines a manifest may hold.
+inline constexpr std::size_t kMaxMirrors = 16;
 
 struct NewsItem {
   std::string date;
@@ -49,6 +52,20 @@ struct Manifest {
   std::string discord;
   std::vector<NewsItem> news;
   FileList files;
+  // The signed "expires" time: refused once the clock is past it.
+  bool hasExpiry = false;
+  UtcSeconds expires = 0;
+  // The signed time it was published at (the studio's clock): a launcher never takes its
+  // own clock to be earlier than the latest one it accepted.
+  bool hasPublished = false;
+  UtcSeconds published = 0;
+  // The SHA-256 of the signing statement that certifies the key the manifest is signed
+  // with. Read from its line even when an earlier line was refused, since the signature
+  // is judged before the parser's verdict.
+  bool hasStatement = false;
+  std::array<std::uint8_t, 32> statement{};
+  // Further update addresses, each passing IsAllowedMirrorUrl, in manifest order.
+  std::vector<std::string> mirrors;
   // Sorted by file; at most one per file. Lines that cannot be used (malformed, or naming
   // no listed file) are counted in ignoredChunkLines and leave the file to be fetched
   // whole: launchers that know no "chunks" lines ignore them all the same.
@@ -80,6 +97,7 @@ class ManifestParser {
   void ApplyLink(std::string_view value);
   const char* ApplyNews(std::string_view value);
   const char* ApplyFile(std::string_view value);
+  const char* ApplyStatement(std::string_view value);
   void ApplyChunks(std::string_view value);
   bool FitsBesideTheOthers(std::string_view path);
 
@@ -123,6 +141,11 @@ bool IsAllowedFilePath(std::string_view text);
 // An http:// or https:// address of at most 300 bytes with no control byte, space,
 // double quote, "<" or ">".
 bool IsAllowedLinkUrl(std::string_view text);
+
+// An update address a manifest may add: https:// (plain http:// only to localhost,
+// 127.0.0.1 or [::1]), at most 300 bytes of printable ASCII without spaces, quotes, <>,
+// backslashes, "?", "#" or "@", ending in "/".
+bool IsAllowedMirrorUrl(std::string_view text);
 
 // The line trimmed of space, tab and CR at both ends.
 std::string_view TrimBlanks(std::string_view line);

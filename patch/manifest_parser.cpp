@@ -38,12 +38,19 @@ bool ManifestParser::FolderEqual::operator()(std::string_view a, std::string_vie
 ManifestParser::ManifestParser(Manifest& manifest) : manifest_(manifest) { manifest_ = Manifest{}; }
 
 bool ManifestParser::AddLine(std::string_view text) {
-  if (!failure_.empty()) return false;
-  ++lineNumber_;
   const std::string_view line = TrimBlanks(text);
+  std::string_view keyword, value;
+  if (!failure_.empty()) {
+    // Only the statement's name is still wanted: the signature is judged with its key.
+    if (headerSeen_ && line.rfind("statement ", 0) == 0) {
+      SplitKeyword(line, keyword, value);
+      ApplyStatement(value);
+    }
+    return false;
+  }
+  ++lineNumber_;
   if (line.empty() || line.front() == '#') return true;
 
-  std::string_view keyword, value;
   SplitKeyword(line, keyword, value);
   const char* failure = nullptr;
   if (!headerSeen_) {
@@ -126,9 +133,29 @@ const char* ManifestParser::Apply(std::string_view keyword, std::string_view val
     ApplyLink(value);
   } else if (keyword == "news") {
     return ApplyNews(value);
+  } else if (keyword == "expires") {
+    if (!ParseUtcTime(value, manifest_.expires)) return "bad expiry time";
+    manifest_.hasExpiry = true;
+  } else if (keyword == "published") {
+    if (!ParseUtcTime(value, manifest_.published)) return "bad publishing time";
+    manifest_.hasPublished = true;
+  } else if (keyword == "statement") {
+    return ApplyStatement(value);
+  } else if (keyword == "mirror") {
+    if (!IsAllowedMirrorUrl(value)) return "mirror address not allowed";
+    if (manifest_.mirrors.size() >= kMaxMirrors) return "too many mirrors";
+    manifest_.mirrors.emplace_back(value);
   } else if (keyword == "chunks") {
     ApplyChunks(value);
   }
+  return nullptr;
+}
+
+const char* ManifestParser::ApplyStatement(std::string_view value) {
+  std::array<std::uint8_t, 32> digest;
+  if (!DecodeHex(value, digest.data(), digest.size())) return "bad statement digest";
+  manifest_.statement = digest;
+  manifest_.hasStatement = true;
   return nullptr;
 }
 
@@ -217,7 +244,8 @@ bool ParseManifest(std::string_view text, Manifest& manifest, std::string& error
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    if (!parser.AddLine(text.substr(pos, end - pos))) break;
+    // After a refused line the parser only looks for the statement's name.
+    parser.AddLine(text.substr(pos, end - pos));
     pos = end + 1;
   }
   return parser.Finish(error);

@@ -237,7 +237,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
       }
       Failure mine;
       bool ok = FetchFile(
-          http, entry, part,
+          http, run.mirrors, entry, part,
           [&](std::uint64_t n) {
             std::lock_guard<std::mutex> lock(progressMutex);
             counter += static_cast<std::int64_t>(n);
@@ -277,6 +277,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::thread& thread : threads) thread.join();
+  const std::u16string hosts = run.mirrors.FileCounts();
+  if (!hosts.empty()) log.Write(u"files from " + hosts);
 
   if (failure.failed() && !cancel.load()) return Fail(std::move(failure));
   return !cancel.load() && !stop.load();

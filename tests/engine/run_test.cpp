@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "patch/hex.h"
+#include "test_env.h"
 #include "updater/local_files.h"
 
 namespace vyr::test {
@@ -54,7 +55,8 @@ TEST_F(RunTest, AcceptedManifestPublishesNewsLinksAndVersion) {
   ASSERT_EQ(s.news.size(), 2u);
   EXPECT_EQ(s.news[1].title, u"Patch 41");
   EXPECT_EQ(s.news[1].text, u"Fixes | more");
-  EXPECT_TRUE(LogHas("manifest 42 ok, 2 files"));
+  const std::string fault = EnvText("VYR_TEST_FAULT_URL");
+  EXPECT_TRUE(LogHas("manifest 42 ok, 2 files, from " + fault.substr(7, fault.find('/', 7) - 7))) << "names the host";
   // The query changes with every run, so no cache answers in the server's place.
   std::vector<ServedRequest> requests = Requests();
   ASSERT_FALSE(requests.empty());

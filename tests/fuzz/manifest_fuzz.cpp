@@ -35,6 +35,9 @@ void CheckParse(std::string_view text) {
   Require(IsAllowedFilePath(manifest.patcher) && manifest.patcher.find('/') == std::string::npos);
   Require(manifest.website.empty() || IsAllowedLinkUrl(manifest.website));
   Require(manifest.discord.empty() || IsAllowedLinkUrl(manifest.discord));
+  Require(manifest.mirrors.size() <= kMaxMirrors);
+  for (const std::string& mirror : manifest.mirrors) Require(IsAllowedMirrorUrl(mirror) && mirror.back() == '/');
+  if (manifest.hasExpiry) Require(FormatUtcTime(manifest.expires).size() == 20);
   std::set<std::string> lowered;
   for (const FileView file : manifest.files) {
     Require(IsAllowedFilePath(file.path));
@@ -97,6 +100,7 @@ void CheckStream(std::string_view body) {
     Require(PathsOf(streamed) == PathsOf(whole) && streamed.version == whole.version);
     Require(streamed.chunkIndexes.size() == whole.chunkIndexes.size());
   }
+  Require(streamed.hasStatement == whole.hasStatement && streamed.statement == whole.statement);
 }
 
 }  // namespace

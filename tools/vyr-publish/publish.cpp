@@ -13,9 +13,11 @@
 #include "platform/utf.h"
 #include "tools/vyr-publish/chunk_indexes.h"
 #include "tools/vyr-publish/commands.h"
+#include "tools/vyr-publish/expiry.h"
 #include "tools/vyr-publish/file_ops.h"
 #include "tools/vyr-publish/key_pair.h"
 #include "tools/vyr-publish/progress.h"
+#include "tools/vyr-publish/statement_file.h"
 
 namespace vyr::publish {
 namespace {
@@ -24,6 +26,14 @@ namespace fs = std::filesystem;
 
 // "signature", a space, 128 hex digits and a line feed.
 constexpr std::size_t kSignatureLineLength = 10 + 128 + 1;
+
+// The lines that say who may vouch for the manifest and for how long.
+struct TrustLines {
+  std::string statement;  // the statement's name, empty when signed directly
+  patch::UtcSeconds published = 0;
+  bool has_expiry = false;
+  patch::UtcSeconds expires = 0;
+};
 
 struct SourceFile {
   fs::path path;         // on disk
@@ -79,19 +89,50 @@ bool CheckOptions(const PublishOptions& o, std::string& error) {
       return false;
     }
   }
+  if (o.mirrors.size() > patch::kMaxMirrors) {
+    error = "at most " + std::to_string(patch::kMaxMirrors) + " --mirror addresses are read";
+    return false;
+  }
+  for (const std::string& url : o.mirrors) {
+    if (!patch::IsAllowedMirrorUrl(url)) {
+      error = "--mirror \"" + url +
+              "\" is not an allowed update address (https://, or http:// to localhost only; ending in /; at most 300 "
+              "bytes; no spaces, quotes, <>, \\, ?, # or @)";
+      return false;
+    }
+  }
   return true;
 }
 
-bool LoadKey(const fs::path& path, KeyPair& pair, std::string& error) {
-  std::string pem;
-  if (!ReadWholeFile(path, 64 * 1024, pem, error)) return false;
-  if (OthersMayRead(path)) {
-    std::fprintf(stderr, "vyr-publish: warning: %s is readable by others; chmod 600 it\n", ShowPath(path).c_str());
+// The statement that certifies the signing key, checked as launchers will check it, and
+// the expiry; both judged against the clock now.
+bool ReadTrustLines(const PublishOptions& o, const KeyPair& pair, patch::UtcSeconds now, TrustLines& lines,
+                    StatementFile& statement, std::string& error) {
+  lines.published = now;
+  if (!o.expires.empty()) {
+    if (!ParseExpiry(o.expires, now, lines.expires, error)) {
+      error = "--expires: " + error;
+      return false;
+    }
+    lines.has_expiry = true;
   }
-  bool ok = DecodePrivateKeyPem(pem, pair, error);
-  WipeBytes(pem.data(), pem.size());
-  if (!ok) error = ShowPath(path) + ": " + error;
-  return ok;
+  if (o.statement.empty()) return true;
+  if (!ReadStatementFile(o.statement, statement, error)) return false;
+  if (statement.statement.key != MakePublicBlob(pair)) {
+    error = ShowPath(o.statement) + " certifies another signing key than " + ShowPath(o.key_file);
+    return false;
+  }
+  if (statement.statement.validUntil <= now) {
+    error = ShowPath(o.statement) + " was valid until " + patch::FormatUtcTime(statement.statement.validUntil) +
+            "; certify the key again with a new --expires";
+    return false;
+  }
+  if (!lines.has_expiry || lines.expires > statement.statement.validUntil) {
+    std::fprintf(stderr, "vyr-publish: warning: launchers refuse this manifest from %s on, when its statement ends\n",
+                 patch::FormatUtcTime(statement.statement.validUntil).c_str());
+  }
+  lines.statement = statement.name;
+  return true;
 }
 
 // The manifest already in out_dir; its version is 0 when there is none.
@@ -282,8 +323,12 @@ std::string TodayUtc() {
   return text;
 }
 
-std::string ManifestText(const PublishOptions& o, const std::vector<SourceFile>& files) {
+std::string ManifestText(const PublishOptions& o, const TrustLines& trust, const std::vector<SourceFile>& files) {
   std::string text = "vyr-patch 1\nversion " + std::to_string(o.version) + "\n";
+  if (!trust.statement.empty()) text += "statement " + trust.statement + "\n";
+  if (trust.has_expiry) text += "expires " + patch::FormatUtcTime(trust.expires) + "\n";
+  text += "published " + patch::FormatUtcTime(trust.published) + "\n";
+  for (const std::string& url : o.mirrors) text += "mirror " + url + "\n";
   const std::string created = o.created_given ? o.created : TodayUtc();
   if (!created.empty()) text += "created " + created + "\n";
   text += "game " + o.game + "\npatcher " + o.patcher + "\n";
@@ -308,7 +353,10 @@ std::string ManifestText(const PublishOptions& o, const std::vector<SourceFile>&
 bool RunPublish(const PublishOptions& o, std::string& error) {
   if (!CheckOptions(o, error)) return false;
   KeyPair pair;
-  if (!LoadKey(o.key_file, pair, error)) return false;
+  if (!LoadPrivateKey(o.key_file, pair, error)) return false;
+  TrustLines trust;
+  StatementFile statement;
+  if (!ReadTrustLines(o, pair, patch::UtcNow(), trust, statement, error)) return false;
 
   const fs::path manifest_path = o.out_dir / "manifest.vyr";
   patch::Manifest previous;
@@ -332,7 +380,7 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
     file.indexed = file.size > 0 && file.size >= o.chunks_from;
     file.index.size = patch::MaxChunkIndexSize(file.size);
   }
-  const std::size_t body_size = ManifestText(o, files).size() + kSignatureLineLength;
+  const std::size_t body_size = ManifestText(o, trust, files).size() + kSignatureLineLength;
   if (body_size > kMaxManifestBytes) {
     error = "the manifest would be " + std::to_string(body_size) + " bytes; the launcher reads at most " +
             std::to_string(kMaxManifestBytes) + " (fewer files or shorter paths)";
@@ -404,7 +452,7 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
   }
   progress.Finish(done_files, done_bytes);
 
-  const std::string text = ManifestText(o, files);
+  const std::string text = ManifestText(o, trust, files);
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
   if (!patch::Sha256(text.data(), text.size(), digest) || !SignDigest(pair, digest, signature, error)) {
@@ -425,6 +473,17 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
   if (!patch::ParseManifest(signed_part, check, parse_error)) {
     error = "the manifest would be refused: " + parse_error;
     return false;
+  }
+  // Launchers fetch the statement before they can check the manifest: it goes first. Its
+  // name is its digest, so a file already there holds these very bytes.
+  if (!trust.statement.empty()) {
+    const fs::path served = StatementPath(o.out_dir, statement.name);
+    std::error_code ec;
+    if (!patcher::MakeFolders(served.parent_path().u16string(), failure)) {
+      error = ShowPath(served.parent_path()) + ": cannot create the folder (" + failure.Text() + ")";
+      return false;
+    }
+    if (!fs::exists(served, ec) && !WriteFileInOneStep(served, statement.body, false, error)) return false;
   }
   if (!WriteFileInOneStep(manifest_path, body, true, error)) return false;
   std::printf("published version %llu: %zu files, %llu bytes, %llu chunk indexes of %llu bytes, %llu new in %s\n",
