@@ -82,12 +82,17 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
   bool lastDamaged = false;
   std::u16string lastError;
 
+  // Set after an answer that covered only part of the rest: the next request goes out at
+  // once and is not another attempt.
+  bool askForTheRest = false;
+  bool toldShort = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (stop.load()) break;
-    if (attempt > 1) {
+    if (attempt > 1 && !askForTheRest) {
       PauseUnless(stop, (attempt - 1) * 1000);
       if (stop.load()) break;
     }
+    askForTheRest = false;
 
     // An existing plain file is resumed; anything else at the name (a link, a hard link,
     // a FIFO) is replaced by a fresh file.
@@ -187,6 +192,28 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
           discard(offset + written);
           streamValid = false;
         }
+        continue;
+      }
+      if (streamBytes < entry.size) {
+        // A whole answer that ends short of the file: a server or proxy that caps its
+        // answers. What arrived is the file's next bytes; the rest is asked for from
+        // there. Only a digest that does not match at full size means damage.
+        FileError ignored;
+        file->Close(ignored);
+        if (written > 0) {
+          if (!toldShort) {
+            log.Write(u"server sent part of " + shown + u" (" + Decimal(written) + u" bytes from " + Decimal(offset) +
+                      u"), asking for the rest");
+            toldShort = true;
+          }
+          askForTheRest = true;
+          --attempt;
+          continue;
+        }
+        lastDamaged = false;
+        lastError = u"the server sent no bytes";
+        log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+                  lastError);
         continue;
       }
     }

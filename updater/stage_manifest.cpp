@@ -10,6 +10,7 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
@@ -87,12 +88,16 @@ bool Updater::ManifestStage(UpdateRun& run) {
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
+  // An empty folder at either name holds no number: it goes, and the name reads as absent.
+  for (const std::u16string* path : {&statePaths.state, &statePaths.copy}) {
+    Obstacle obstacle;
+    if (!MakeWayForFile(launcherDir, *path, log, obstacle)) return Fail(InTheWay(obstacle));
+  }
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
-    // No system error of its own, but a folder in the state file's place is named as such.
-    Failure failure = FileFailure(FileNameOf(statePaths.state), u"reading the installed patch", statePaths.state, {});
-    failure.detail = floor.Why(statePaths);
-    return Fail(std::move(failure));
+    const std::u16string& unreadable = floor.state.kind == StateKind::Unreadable ? statePaths.state : statePaths.copy;
+    return Fail(PlainFailure(FailureKind::StateUnreadable, BelowRoot(launcherDir, unreadable),
+                             u"reading the installed patch", floor.Why(statePaths)));
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
@@ -104,6 +109,8 @@ bool Updater::ManifestStage(UpdateRun& run) {
   std::u16string stateFailed;
   FileError stateError;
   if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    const Obstacle obstacle = FindFileInTheWay(launcherDir, ParentPath(stateFailed), stateError);
+    if (obstacle.kind != ObstacleKind::None) return Fail(InTheWay(obstacle));
     return Fail(FileFailure(FileNameOf(stateFailed), u"checking that the installed patch can be recorded", stateFailed,
                             stateError));
   }

@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "net/http_client.h"
 #include "updater/update_run.h"
 
@@ -98,6 +99,15 @@ bool Updater::Fail(Failure failure) {
     s.bytesPerSecond = 0;
   });
   return false;
+}
+
+Failure Updater::InTheWay(const Obstacle& obstacle) const {
+  Failure failure = FileFailure(BelowRoot(launcherDir, obstacle.path),
+                                obstacle.kind == ObstacleKind::File ? u"a folder must be made at" : u"a file must be written at",
+                                obstacle.path, obstacle.error);
+  failure.kind = obstacle.kind == ObstacleKind::File ? FailureKind::FileInTheWay : FailureKind::FolderInTheWay;
+  if (obstacle.behindLink) failure.detail = u"it lies behind a link, where the update removes nothing";
+  return failure;
 }
 
 void Updater::SkippedMirror(const std::u16string& url, const HttpResult& result) {

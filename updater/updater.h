@@ -23,6 +23,7 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct Obstacle;
 class HttpClient;
 struct HttpResult;
 class MirrorList;
@@ -79,6 +80,9 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // The failure for something in the way that the run may not remove, named below
+  // launcherDir.
+  Failure InTheWay(const Obstacle& obstacle) const;
   void Publish(const Edit& edit);
   // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
   // files are released and is applied together with clearing `running`: whoever sees the

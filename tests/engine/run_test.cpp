@@ -201,8 +201,10 @@ TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
       EXPECT_EQ(s.failure.kind, FailureKind::OlderVersion);
       EXPECT_EQ(LogLines().back(), "ERROR: older patch offered: comparing the patch numbers: offered 2, installed 3");
     } else {
-      EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
-      EXPECT_NE(LogLines().back().find("patcher_state.txt"), std::string::npos) << LogLines().back();
+      EXPECT_EQ(s.failure.kind, FailureKind::StateUnreadable);
+      EXPECT_EQ(s.failure.subject, u"data/patcher_state.txt");
+      EXPECT_EQ(LogLines().back().rfind("ERROR: cannot read the installed patch from data/patcher_state.txt: ", 0), 0u)
+          << LogLines().back();
     }
     EXPECT_FALSE(std::filesystem::exists(Installed("pack/a.vpak")));
     EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
