@@ -352,10 +352,12 @@ TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {
   EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=1000-", "-"}));
 }
 
+#ifndef _WIN32
 // Each cause of a failed write is named as what it is, with the game file (not its partial
-// file), the step and the system's error: something in the way, a read-only file system,
-// no file handle left. Once the cause is gone the next run finishes. (A full disk has a
-// test of its own below: the volume fills up while the file arrives.)
+// file), the step and the system's error: a read-only file system, no file handle left.
+// Once the cause is gone the next run finishes. (A full disk has a test of its own below,
+// the volume filling up while the file arrives; what is in the way is the hardening
+// tests'.)
 TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
   struct Case {
     const char* what;
@@ -363,55 +365,42 @@ TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
     std::function<void()> undo;
     FailureKind kind;
     const char* step;
-    int posixCode;  // the errno in the log line
+    int code;  // the errno in the log line
     const char* subject = "pack/a.vpak";
     bool logged = true;  // false: the failure itself leaves no handle for the log
     std::function<void(const std::u16string&)> beforeMove = {};
   };
   const std::string content = Pattern(200000, 81);
   const fs::path small = EnvPath("VYR_TEST_SMALL_VOLUME");
-#ifndef _WIN32
   rlimit handles{};
   getrlimit(RLIMIT_NOFILE, &handles);
-#endif
-  std::vector<Case> cases = {
-      {"a folder at the partial file's name",
-       [&] { return fs::create_directories(fs::path(PartOf(published[1])) / "inside"); },
-       [&] { fs::remove_all(PartOf(published[1])); }, FailureKind::InTheWay, "opening the partial file", 21},
-      {"a file where the pack folder must be",
+  const std::vector<Case> cases = {
+      {"a read-only file system",
        [&] {
-         WriteFile(Installed("pack"), "not a folder");
-         return true;
+         if (small.empty()) return false;
+         fs::remove_all(small / "pack");
+         fs::create_directories(small / "pack");
+         fs::create_directory_symlink(small / "pack", Installed("pack"));
+         return mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
        },
-       [&] { fs::remove(Installed("pack")); }, FailureKind::InTheWay, "opening the partial file", 20},
+       [&] {
+         mount(nullptr, small.c_str(), nullptr, MS_REMOUNT, nullptr);
+         fs::remove(Installed("pack"));
+         fs::remove_all(small / "pack");
+       },
+       FailureKind::ReadOnly, "opening the partial file", 30},
+      // The first move takes the last file handle away (the limit is lowered to the
+      // lowest free number); the folder's flush after the moves then cannot open it.
+      {"no file handle left", [] { return true; }, [&] { setrlimit(RLIMIT_NOFILE, &handles); },
+       FailureKind::TooManyOpenFiles, "flushing its folder to disk", 24, "VyrClient.exe", false,
+       [&](const std::u16string&) {
+         int lowest = dup(0);
+         close(lowest);
+         rlimit none = handles;
+         none.rlim_cur = static_cast<rlim_t>(lowest);
+         setrlimit(RLIMIT_NOFILE, &none);
+       }},
   };
-#ifndef _WIN32
-  cases.push_back({"a read-only file system",
-                   [&] {
-                     if (small.empty()) return false;
-                     fs::remove_all(small / "pack");
-                     fs::create_directories(small / "pack");
-                     fs::create_directory_symlink(small / "pack", Installed("pack"));
-                     return mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-                   },
-                   [&] {
-                     mount(nullptr, small.c_str(), nullptr, MS_REMOUNT, nullptr);
-                     fs::remove(Installed("pack"));
-                     fs::remove_all(small / "pack");
-                   },
-                   FailureKind::ReadOnly, "opening the partial file", 30});
-  // The first move takes the last file handle away (the limit is lowered to the lowest
-  // free number); the folder's flush after the moves then cannot open the folder.
-  cases.push_back({"no file handle left", [] { return true; },
-                   [&] { setrlimit(RLIMIT_NOFILE, &handles); }, FailureKind::TooManyOpenFiles,
-                   "flushing its folder to disk", 24, "VyrClient.exe", false, [&](const std::u16string&) {
-                     int lowest = dup(0);
-                     close(lowest);
-                     rlimit none = handles;
-                     none.rlim_cur = static_cast<rlim_t>(lowest);
-                     setrlimit(RLIMIT_NOFILE, &none);
-                   }});
-#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(install);
@@ -433,9 +422,7 @@ TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
     EXPECT_EQ(s.failure.subject, U16(std::string(c.subject)));
     const std::string line = patcher::ToUtf8(s.failure.LogLine());
     EXPECT_NE(line.find(" " + std::string(c.subject) + ": " + c.step + " "), std::string::npos) << line;
-#ifndef _WIN32
-    EXPECT_NE(line.find(" failed (" + std::to_string(c.posixCode) + ", "), std::string::npos) << line;
-#endif
+    EXPECT_NE(line.find(" failed (" + std::to_string(c.code) + ", "), std::string::npos) << line;
     if (c.logged) {
       ASSERT_FALSE(LogLines().empty());
       EXPECT_EQ(LogLines().back(), line);
@@ -444,6 +431,7 @@ TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
     EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
   }
 }
+#endif
 
 #ifndef _WIN32
 // Writes beyond a size limit fail: the run ends at once with the cannot-write failure for
