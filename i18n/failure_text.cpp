@@ -37,6 +37,10 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::StateUnreadable: return {Text::ErrorStateUnreadable, failure.subject};
     case FailureKind::FolderInTheWay: return {Text::ErrorFolderInTheWay, failure.subject};
     case FailureKind::FileInTheWay: return {Text::ErrorFileInTheWay, failure.subject};
+    case FailureKind::Expired: return {Text::ErrorExpired, {}};
+    case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
+    case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};
+    case FailureKind::NoStatement: return {Text::ErrorNoStatement, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

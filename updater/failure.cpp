@@ -33,6 +33,10 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::StateUnreadable: return u"cannot read the installed patch from";
     case FailureKind::FolderInTheWay: return u"a folder is in the way at";
     case FailureKind::FileInTheWay: return u"a file is in the way at";
+    case FailureKind::Expired: return u"out-of-date patch information";
+    case FailureKind::UnknownKey: return u"signing key not certified";
+    case FailureKind::KeyReplaced: return u"signing key replaced";
+    case FailureKind::NoStatement: return u"signing statement missing or damaged";
   }
   return u"failure";
 }

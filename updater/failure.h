@@ -35,6 +35,11 @@ enum class FailureKind : std::int32_t {
   StateUnreadable = 17,  // a state file is there, but neither it nor its copy gives the floor
   FolderInTheWay = 18,   // a folder the run may not remove stands where a file must be written
   FileInTheWay = 19,     // a file stands where a folder must be; subject: that file
+  Expired = 20,          // the manifest's expiry or its signing statement's validity end passed
+  UnknownKey = 21,       // the signing statement is made by another root, or its root signature fails
+  KeyReplaced = 22,      // a lower signing-key serial than one accepted before, or a key signing
+                         // directly after this install accepted certified ones
+  NoStatement = 23,      // the signing statement the manifest names is missing or damaged
 };
 
 struct Failure {

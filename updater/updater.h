@@ -7,17 +7,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/rate_limit.h"
+#include "patch/utc_time.h"
 #include "platform/patch_log.h"
 #include "updater/failure.h"
 #include "updater/snapshot.h"
+#include "updater/trust_state.h"
+#include "updater/trusted_keys.h"
 
 namespace vyr::patch {
 struct FileEntry;
+struct Manifest;
 }
 
 namespace vyr::patcher {
@@ -44,6 +49,10 @@ struct UpdaterOptions {
   // Called in the install stage once a file is flushed to disk and just before it is
   // moved into place; the crash test stops the process there.
   std::function<void(const std::u16string& target)> beforeMove;
+  // In place of the build's keys and the system clock, for tests of key rotation and
+  // expiry.
+  std::optional<TrustedKeys> keys;
+  std::function<patch::UtcSeconds()> clock;
 };
 
 class Updater {
@@ -128,6 +137,19 @@ class Updater {
   bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // The manifest stage's trust: which key signed the manifest (the one a valid signing
+  // statement of the root certifies, or the one the build trusts directly), judged with
+  // what the install learned before and the clock as now. certifiedSerial: the accepted
+  // statement's serial, 0 when signed directly. False, having failed the run, when no
+  // trusted key signed it.
+  bool TrustManifest(UpdateRun& run, const patch::Sha256Digest& digest, const patch::ManifestSignature& signature,
+                     const TrustState& trust, patch::UtcSeconds now, std::uint64_t& certifiedSerial);
+  // Records what an accepted manifest taught: its statement's serial, its publishing
+  // time and its mirrors.
+  void RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest);
+  // The signing statement the manifest names, from the mirrors, checked against its name.
+  bool FetchStatement(UpdateRun& run, const std::array<std::uint8_t, 32>& name, std::string& body,
+                      std::u16string& url);
   // Logs a request that moves on to the next mirror.
   void SkippedMirror(const std::u16string& url, const HttpResult& result);
   // Waits up to ms milliseconds, returning early once cancel is set.

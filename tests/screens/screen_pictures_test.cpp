@@ -438,7 +438,9 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
                            Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
-                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay};
+                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
+                           Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
+                           Text::ErrorNoStatement};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
