@@ -58,15 +58,6 @@ bool IsInTheWay(const std::u16string& path) {
   return false;
 }
 
-std::u16string Decimal16(std::uint64_t value) {
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 }  // namespace
 
 std::u16string Failure::LogLine() const {
@@ -79,7 +70,7 @@ std::u16string Failure::LogLine() const {
   }
   if (!call.empty() || systemCode != 0) {
     line += u": " + (call.empty() ? std::u16string(u"system error") : ToUtf16(call) + u" failed") + u" (" +
-            Decimal16(systemCode);
+            ToUtf16(std::to_string(systemCode));
     if (!systemText.empty()) line += u", " + systemText;
     line += u")";
   }

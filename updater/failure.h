@@ -78,9 +78,10 @@ FailureKind KindOfSystemError(std::uint32_t code, FailureKind otherwise);
 std::u16string SystemErrorText(std::uint32_t code);
 
 // A failure of a file operation, classified at the point where it happened: the kind
-// from the error's code (or otherwise), and the subject, step and path as given. A
-// write refused at a path that is a folder is a folder in the way, whatever the code
-// (Windows reports it as access denied).
+// from the error's code (or otherwise), and the subject, step and path as given. path is
+// where a file was to be read or written: a folder there, or a file where one of its
+// folders must be, is something in the way whatever the code (Windows reports these as
+// access denied or a missing path).
 Failure FileFailure(const std::u16string& subject, const std::u16string& step, const std::u16string& path,
                     const FileError& error, FailureKind otherwise = FailureKind::CannotWrite);
 

@@ -88,6 +88,13 @@ class Updater {
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
 
+  // After a run that ended in Restarting, when the new launcher did not show that it runs
+  // (it exited or crashed first): moves this launcher back into its place, marks the new
+  // one as failed for this install and patch, and logs why (words such as "exited with
+  // code 3 before its first frame"). UI thread, between runs; false when this launcher
+  // could not be moved back.
+  bool UndoSelfUpdate(const std::u16string& why);
+
   // True from Start until the run has returned and released what it held; cleared under
   // the snapshot's lock with the run's last edit. Read-only for callers.
   std::atomic<bool> running{false};
@@ -175,6 +182,16 @@ class Updater {
   PatchLog log;  // data/patcher_log.txt of launcherDir
   std::vector<std::u16string> updateAddresses;
   bool updated;
+  // The files of the last self-update, for UndoSelfUpdate.
+  struct SelfUpdateSwap {
+    std::u16string running;  // where this launcher ran from
+    std::u16string old;      // where it was moved to
+    std::u16string target;   // where the new one now is
+    patch::Sha256Digest sha256{};
+    std::uint64_t version = 0;
+    bool present = true;     // false: there was no launcher to move aside
+  };
+  std::optional<SelfUpdateSwap> swap;
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};

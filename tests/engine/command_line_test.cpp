@@ -198,6 +198,7 @@ TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
   EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_TRUE(LogHas("cancelled: downloading"));
 }
 
 // A launch script pauses and resumes a download with signals; the JSON lines say so and

@@ -234,10 +234,14 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   switch (lock.Take(dir, 0, lockError)) {
     case patcher::FolderLock::Result::Taken:
       break;
-    case patcher::FolderLock::Result::HeldElsewhere:
-      WriteError(u"error: another update is running in this folder (the launcher or vyr-update); "
+    case patcher::FolderLock::Result::HeldElsewhere: {
+      patcher::Failure busy;
+      busy.kind = patcher::FailureKind::Busy;
+      WriteError(u"error: " + FailureText(busy) +
+                 u"\nanother update is running in this folder (the launcher or vyr-update); "
                  u"try again once it has finished\n");
       return 1;
+    }
     case patcher::FolderLock::Result::Failed:
       WriteError(u"error: cannot lock the folder for the update: " + patcher::ToUtf16(lockError) + u"\n");
       return 1;
