@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/launcher_window.h"
+#include "app/restart_watch.h"
 #include "app/screenshot.h"
 #include "app/win_handles.h"
 #include "app/window_pace.h"
@@ -23,9 +24,6 @@ namespace {
 
 constexpr double kShotSettingsAt = 0.3;  // animation clock, like the screenshot delay
 constexpr float kMaxFrameStep = 0.1f;
-// The Restarting state stays on screen this long (steady clock) before the new launcher
-// starts, so that the player sees why the window closes.
-constexpr double kRestartShownSeconds = 1.0;
 
 }  // namespace
 
@@ -74,38 +72,10 @@ void LauncherWindow::UpdateTaskbar(const Snapshot& snapshot) {
   }
 }
 
-void LauncherWindow::RestartAfterSelfUpdate(const Snapshot& snapshot) {
-  std::u16string commandLine = u"\"" + snapshot.file + u"\" --updated";
-  for (const std::u16string& address : startup.commandLineAddresses) {
-    commandLine += u" --url \"" + address + u"\"";
-  }
-  STARTUPINFOW startupInfo{};
-  startupInfo.cb = sizeof startupInfo;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(reinterpret_cast<const wchar_t*>(snapshot.file.c_str()),
-                     reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE, 0,
-                     nullptr, reinterpret_cast<const wchar_t*>(launcherDir.c_str()), &startupInfo,
-                     &process)) {
-    // The new launcher may take the foreground from this one.
-    AllowSetForegroundWindow(process.dwProcessId);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  // The updater has logged the self-update; a failed start closes the window all the same.
-  DestroyWindow(window);
-}
-
 bool LauncherWindow::Advance(bool hidden, Snapshot& snapshot) {
   work.RunFinished();  // the panel opens, the saved notice shows
   snapshot = updater->CopySnapshot();
-  if (snapshot.phase == Phase::Restarting) {
-    // Shown for a moment first; a window nobody can see restarts at once.
-    if (restartShownAt < 0) restartShownAt = SteadyNow();
-    if (hidden || SteadyNow() - restartShownAt >= kRestartShownSeconds) {
-      RestartAfterSelfUpdate(snapshot);
-      return false;
-    }
-  }
+  if (snapshot.phase == Phase::Restarting && FollowRestart(snapshot, hidden)) return false;
   const auto phase = static_cast<std::int32_t>(snapshot.phase);
   if (phase != lastPhase) {
     if (snapshot.phase == Phase::Ready) {
@@ -149,6 +119,11 @@ void LauncherWindow::DrawFrame(const Snapshot& snapshot) {
   if (!changed.empty()) {
     WindowDC dc(window);
     frameBuffer.Show(dc.Get(), changed);
+  }
+  if (!startedSignalled) {
+    // The launcher that restarted into this one waits for this first frame.
+    if (!startup.startedEvent.empty()) SignalStarted(startup.startedEvent);
+    startedSignalled = true;
   }
 
   if (!startup.shotPath.empty()) {

@@ -16,6 +16,7 @@
 
 #include "app/background_work.h"
 #include "app/frame_buffer.h"
+#include "app/restart_watch.h"
 #include "app/startup_options.h"
 #include "render/com_ptr.h"
 #include "render/embers.h"
@@ -27,6 +28,8 @@
 #include "updater/updater.h"
 
 namespace vyr::patcher {
+
+class FolderLock;
 
 class LauncherWindow {
  public:
@@ -40,6 +43,9 @@ class LauncherWindow {
   static void SetCurrent(LauncherWindow* window);
 
   bool Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses);
+  // The folder's lock the process holds: let go while a self-update's new launcher starts,
+  // taken back should it fail.
+  void UseFolderLock(FolderLock* lock) { folderLock = lock; }
   // Until the window is gone; then waits for the file work still queued (a save).
   void RunMessageLoop();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,7 +57,11 @@ class LauncherWindow {
   bool Advance(bool hidden, Snapshot& snapshot);
   void DrawFrame(const Snapshot& snapshot);
   void UpdateTaskbar(const Snapshot& snapshot);
-  void RestartAfterSelfUpdate(const Snapshot& snapshot);
+  // The Restarting state: starts and watches the new launcher; true once this window is
+  // closing (the new one runs). A hidden window starts it at once.
+  bool FollowRestart(const Snapshot& snapshot, bool hidden);
+  // The new launcher did not run: this one goes back into place and on with a run.
+  void PutBack(const std::u16string& why);
   // The screens over the snapshot with this input and UI state.
   void DrawScreensWith(const Snapshot& snapshot, InputState& frameInput, UiState& frameUi);
   void LoadImages();
@@ -90,6 +100,9 @@ class LauncherWindow {
   std::mt19937 generator;
   double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
   double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
+  RestartWatch restartWatch;
+  FolderLock* folderLock = nullptr;
+  bool startedSignalled = false;  // the first frame was drawn (and told, when asked)
   std::int32_t lastPhase = 0;
   // Pace (steady seconds).
   double nextFrameAt = 0;
