@@ -785,6 +785,16 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"الملف {1} موجود في المكان الذي يحتاج فيه التحديث إلى مجلد. انقله إلى مكان آخر وحاول مرة أخرى.",
      /* fr    */ u"Le fichier {1} se trouve là où la mise à jour a besoin d'un dossier. Déplacez-le ailleurs et réessayez.",
      /* ru    */ u"Файл {1} находится там, где обновлению нужна папка. Переместите его в другое место и повторите попытку."},
+    // 76 ErrorOutOfMemory
+    {/* en    */ u"Not enough memory to update the game. Close other programs and try again.",
+     /* de    */ u"Nicht genug Arbeitsspeicher für das Update. Schließe andere Programme und versuche es erneut.",
+     /* pt-pt */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* pt-br */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* es    */ u"No hay memoria suficiente para actualizar el juego. Cierra otros programas y vuelve a intentarlo.",
+     /* ro    */ u"Nu este destulă memorie pentru actualizarea jocului. Închide alte programe și încearcă din nou.",
+     /* ar    */ u"لا تتوفر ذاكرة كافية لتحديث اللعبة. أغلق البرامج الأخرى وحاول مرة أخرى.",
+     /* fr    */ u"Mémoire insuffisante pour mettre à jour le jeu. Fermez d'autres programmes et réessayez.",
+     /* ru    */ u"Недостаточно памяти для обновления игры. Закройте другие программы и повторите попытку."},
 };
 
 }  // namespace vyr::patcher

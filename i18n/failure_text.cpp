@@ -41,6 +41,7 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::StateUnreadable: return {Text::ErrorStateUnreadable, failure.subject};
     case FailureKind::FolderInTheWay: return {Text::ErrorFolderInTheWay, failure.subject};
     case FailureKind::FileInTheWay: return {Text::ErrorFileInTheWay, failure.subject};
+    case FailureKind::OutOfMemory: return {Text::ErrorOutOfMemory, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

@@ -33,6 +33,7 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::StateUnreadable: return u"cannot read the installed patch from";
     case FailureKind::FolderInTheWay: return u"a folder is in the way at";
     case FailureKind::FileInTheWay: return u"a file is in the way at";
+    case FailureKind::OutOfMemory: return u"out of memory";
   }
   return u"failure";
 }

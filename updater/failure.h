@@ -35,6 +35,7 @@ enum class FailureKind : std::int32_t {
   StateUnreadable = 17,  // a state file is there, but neither it nor its copy gives the floor
   FolderInTheWay = 18,   // a folder the run may not remove stands where a file must be written
   FileInTheWay = 19,     // a file stands where a folder must be; subject: that file
+  OutOfMemory = 20,      // the system refused the run memory or a thread of its own
 };
 
 struct Failure {

@@ -26,6 +26,7 @@
 #include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
+#include "updater/parallel.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -209,88 +210,85 @@ bool Updater::DownloadStage(UpdateRun& run) {
   run.flushes = std::make_unique<FlushQueue>(count, kFlushThreads);
   // Set when the user cancels or one file fails: every other transfer then ends.
   std::atomic<bool> stop{false};
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> running{0};
-
-  auto work = [&](bool useRunClient) {
-    std::optional<HttpClient> own;
-    HttpClient& http = useRunClient ? *run.http : own.emplace();
-    http.Throttle(&rateLimit);
-    for (;;) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= count || stop.load()) break;
-      const patch::FileEntry& entry = run.downloads[i];
-      const std::u16string part = PartPath(launcherDir, entry);
-      {
-        std::lock_guard<std::mutex> lock(progressMutex);
-        // The shown file is the one most recently started; its number counts started files.
-        const std::int32_t number = ++started;
-        const std::u16string shown = ToUtf16(entry.path);
-        Publish([&](Snapshot& s) {
-          s.file = shown;
-          s.fileIndex = number;
-        });
-        std::u16string folder = ParentPath(part);
-        if (madeFolders.insert(folder).second) {
-          FileError error;
-          if (!MakeFolders(folder, error)) {
-            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
-            if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
-          }
-        }
-        if (failure.failed()) {
-          stop.store(true);
-          break;
-        }
-      }
-      // An empty folder left at the file's name or at its partial file's would fail this
-      // run and every later one.
-      Failure mine;
-      Obstacle obstacle;
-      bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
-                MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
-      if (!ok) mine = InTheWay(obstacle);
-      ok = ok && FetchFile(
-          http, run.mirrors, entry, part,
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter += static_cast<std::int64_t>(n);
-            double rate = 0;
-            if (!window.Sample(doneBytes(), rate)) return;
-            const std::uint64_t done = doneBytes();
-            Publish([&](Snapshot& s) {
-              s.doneBytes = done;
-              s.bytesPerSecond = rate;
-            });
-          },
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter -= static_cast<std::int64_t>(n);
-          },
-          stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
-      std::lock_guard<std::mutex> lock(progressMutex);
-      if (!ok) {
-        if (mine.failed() && !failure.failed()) failure = std::move(mine);
-        stop.store(true);
-        break;
-      }
-      const std::uint64_t done = doneBytes();
-      Publish([done](Snapshot& s) { s.doneBytes = done; });
-    }
-    running.fetch_sub(1);
-  };
-
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
   const std::size_t workers = jobs < count ? jobs : count;
-  running.store(workers);
-  std::vector<std::thread> threads;
-  // The first worker goes on with the run's client and its open connection.
-  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
-  while (running.load() > 0) {
+  // Each worker keeps its connection from file to file; the first goes on with the run's
+  // client and its open connection.
+  std::vector<std::optional<HttpClient>> clients(workers);
+
+  auto work = [&](std::size_t i, std::size_t worker) {
+    if (worker != 0 && !clients[worker]) clients[worker].emplace();
+    HttpClient& http = worker == 0 ? *run.http : *clients[worker];
+    http.Throttle(&rateLimit);
+    const patch::FileEntry& entry = run.downloads[i];
+    const std::u16string part = PartPath(launcherDir, entry);
+    {
+      std::lock_guard<std::mutex> lock(progressMutex);
+      // The shown file is the one most recently started; its number counts started files.
+      const std::int32_t number = ++started;
+      const std::u16string shown = ToUtf16(entry.path);
+      Publish([&](Snapshot& s) {
+        s.file = shown;
+        s.fileIndex = number;
+      });
+      std::u16string folder = ParentPath(part);
+      if (madeFolders.insert(folder).second) {
+        FileError error;
+        if (!MakeFolders(folder, error)) {
+          const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
+          if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
+        }
+      }
+      if (failure.failed()) {
+        stop.store(true);
+        return;
+      }
+    }
+    // An empty folder left at the file's name or at its partial file's would fail this
+    // run and every later one.
+    Failure mine;
+    Obstacle obstacle;
+    bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
+              MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
+    if (!ok) mine = InTheWay(obstacle);
+    ok = ok && FetchFile(
+        http, run.mirrors, entry, part,
+        [&](std::uint64_t n) {
+          std::lock_guard<std::mutex> lock(progressMutex);
+          counter += static_cast<std::int64_t>(n);
+          double rate = 0;
+          if (!window.Sample(doneBytes(), rate)) return;
+          const std::uint64_t done = doneBytes();
+          Publish([&](Snapshot& s) {
+            s.doneBytes = done;
+            s.bytesPerSecond = rate;
+          });
+        },
+        [&](std::uint64_t n) {
+          std::lock_guard<std::mutex> lock(progressMutex);
+          counter -= static_cast<std::int64_t>(n);
+        },
+        stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+    std::lock_guard<std::mutex> lock(progressMutex);
+    if (!ok) {
+      if (mine.failed() && !failure.failed()) failure = std::move(mine);
+      stop.store(true);
+      return;
+    }
+    const std::uint64_t done = doneBytes();
+    Publish([done](Snapshot& s) { s.doneBytes = done; });
+  };
+
+  // The stage's thread passes a cancel on to the transfers, which only see stop. Where no
+  // worker thread could be started it downloads itself, and a cancel waits for the file.
+  ParallelWork how;
+  how.threads = workers;
+  how.stop = &stop;
+  how.watchMs = 5;
+  how.watch = [&] {
     if (cancel.load()) stop.store(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  for (std::thread& thread : threads) thread.join();
+  };
+  ParallelFor(count, how, work);
   const std::u16string hosts = run.mirrors.FileCounts();
   if (!hosts.empty()) log.Write(u"files from " + hosts);
 

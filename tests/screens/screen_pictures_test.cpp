@@ -420,7 +420,8 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
                            Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
-                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay};
+                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
+                           Text::ErrorOutOfMemory};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
