@@ -165,7 +165,7 @@ class Renderer {
   float MeasureTextWidth(std::u16string_view text, const TextStyle& style);
   // The family names actually used for the two faces (after falling back to an installed
   // look-alike when "Palatino Linotype" or "Segoe UI" is missing).
-  std::u16string ResolvedFaceName(int font) const;
+  std::u16string ResolvedFaceName(Face face) const;
   // How many text formats have been created so far (cache misses).
   std::uint64_t TextFormatsCreated() const { return formatsCreated_; }
 
@@ -199,8 +199,9 @@ class Renderer {
   void DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom, float offsetX);
   void PushClip(const RectF& rect);
   void PopClip();
-  // The flag of language index 0..8 (any other index: a plain dark grey flag).
-  void DrawFlag(int language, const RectF& rect);
+  // The flag of a language by its code (en, de, pt-pt, pt-br, es, ro, ar, fr, ru; any
+  // other code: a plain dark grey flag).
+  void DrawFlag(std::string_view languageCode, const RectF& rect);
 
   // The target of the current frame, for anything this class does not offer; null
   // outside a frame.

@@ -122,8 +122,8 @@ void Renderer::ResolveFaces() {
   resolve(faceNames_[1], kInterfaceLookAlikes);
 }
 
-std::u16string Renderer::ResolvedFaceName(int font) const {
-  return faceNames_[font == 0 ? 0 : 1];
+std::u16string Renderer::ResolvedFaceName(Face face) const {
+  return faceNames_[face == Face::Display ? 0 : 1];
 }
 
 void Renderer::SetLocale(std::u16string_view locale) {
@@ -135,12 +135,12 @@ void Renderer::SetLocale(std::u16string_view locale) {
 ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float size) {
   ComPtr<IDWriteTextFormat> format;
   if (!writeFactory_) return format;
-  const std::u16string& face = faceNames_[style.font == 0 ? 0 : 1];
+  const std::u16string& face = faceNames_[style.face == Face::Display ? 0 : 1];
   std::string faceKey;
   for (char16_t c : face) faceKey.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   char key[160];
   std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
-                style.bold ? 1 : 0, style.align, style.centerVertically ? 1 : 0,
+                style.bold ? 1 : 0, static_cast<int>(style.align), style.centerVertically ? 1 : 0,
                 style.wrap ? 1 : 0);
   if (auto hit = formatCache_.find(key); hit != formatCache_.end()) return hit->second;
 
@@ -152,8 +152,8 @@ ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float 
   }
   ++formatsCreated_;
   DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-  if (style.align == 1) alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
-  if (style.align == 2) alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
+  if (style.align == TextAlign::Centre) alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
+  if (style.align == TextAlign::Trailing) alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
   if (rightToLeft_) {
     // Right to left, so mixed Arabic and Latin reads in order; leading and trailing swap
     // sides with the direction, so swap them back to keep every text where the layout put it.

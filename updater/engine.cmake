@@ -10,6 +10,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/flush_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_manifest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stage_trust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_self_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp

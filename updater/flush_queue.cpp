@@ -14,6 +14,11 @@ void FlushQueue::Add(std::size_t slot, std::unique_ptr<OutputFile> file) {
 
 void FlushQueue::Finish() { queue_.Wait(); }
 
+void FlushQueue::Wait(std::size_t slot) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return slots_[slot].finished; });
+}
+
 bool FlushQueue::Flushed(std::size_t slot, FileError& error) const {
   const Slot& result = slots_[slot];
   if (!result.done) {
@@ -28,8 +33,13 @@ void FlushQueue::Flush(Slot& slot) {
   FileError error;
   const bool done = (discard || slot.file->Flush(error)) && slot.file->Close(error) && !discard;
   slot.file.reset();
-  slot.done = done;
-  slot.error = error;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.finished = true;
+    slot.done = done;
+    slot.error = error;
+  }
+  finished_.notify_all();
 }
 
 }  // namespace vyr::patcher

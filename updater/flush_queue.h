@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/file_ops.h"
@@ -32,19 +34,24 @@ class FlushQueue {
   void Add(std::size_t slot, std::unique_ptr<OutputFile> file);
   // Waits until every file handed over is flushed and closed.
   void Finish();
+  // Waits until slot's file, handed over already, is flushed and closed (or failed to be).
+  void Wait(std::size_t slot);
   // After Finish: whether slot's file reached the disk, and why not.
   bool Flushed(std::size_t slot, FileError& error) const;
 
  private:
   struct Slot {
     std::unique_ptr<OutputFile> file;  // until its flush
+    bool finished = false;             // flushed and closed, or failed to be
     bool done = false;
     FileError error;
   };
   void Flush(Slot& slot);
 
-  std::vector<Slot> slots_;  // each touched by one job at a time
+  std::vector<Slot> slots_;  // each touched by one job at a time; its end under mutex_
   std::atomic<bool> discard_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
   WorkQueue queue_;  // last: its jobs end before the slots go
 };
 

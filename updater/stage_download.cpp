@@ -210,6 +210,9 @@ bool Updater::DownloadStage(UpdateRun& run) {
   run.flushes = std::make_unique<FlushQueue>(count, kFlushThreads);
   // Set when the user cancels or one file fails: every other transfer then ends.
   std::atomic<bool> stop{false};
+  // Set with stop, and while the player holds the downloads: what the transfers watch.
+  std::atomic<bool> halt{false};
+  const FetchControl control{halt, &stop};
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
   const std::size_t workers = jobs < count ? jobs : count;
   // Each worker keeps its connection from file to file; the first goes on with the run's
@@ -220,6 +223,12 @@ bool Updater::DownloadStage(UpdateRun& run) {
     if (worker != 0 && !clients[worker]) clients[worker].emplace();
     HttpClient& http = worker == 0 ? *run.http : *clients[worker];
     http.Throttle(&rateLimit);
+    // No new file starts while the downloads are held (asked here, not through halt:
+    // where the stage's thread downloads itself, nothing else would clear halt).
+    while (pauseRequested.load() && !stop.load() && !cancel.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (stop.load() || cancel.load()) return;
     const patch::FileEntry& entry = run.downloads[i];
     const std::u16string part = PartPath(launcherDir, entry);
     {
@@ -268,27 +277,46 @@ bool Updater::DownloadStage(UpdateRun& run) {
           std::lock_guard<std::mutex> lock(progressMutex);
           counter -= static_cast<std::int64_t>(n);
         },
-        stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+        control, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
     std::lock_guard<std::mutex> lock(progressMutex);
     if (!ok) {
       if (mine.failed() && !failure.failed()) failure = std::move(mine);
       stop.store(true);
+      halt.store(true);
       return;
     }
     const std::uint64_t done = doneBytes();
     Publish([done](Snapshot& s) { s.doneBytes = done; });
   };
 
-  // The stage's thread passes a cancel on to the transfers, which only see stop. Where no
-  // worker thread could be started it downloads itself, and a cancel waits for the file.
+  // The stage's thread passes a cancel and a pause on to the transfers, which only see
+  // halt and stop. Where no worker thread could be started it downloads itself, and a
+  // cancel or a pause waits for the file under way.
+  bool held = false;
   ParallelWork how;
   how.threads = workers;
   how.stop = &stop;
   how.watchMs = 5;
   how.watch = [&] {
     if (cancel.load()) stop.store(true);
+    const bool hold = pauseRequested.load() && !stop.load();
+    if (hold != held) {
+      held = hold;
+      log.Write(hold ? u"downloads paused" : u"downloads resumed");
+      std::lock_guard<std::mutex> lock(progressMutex);
+      // The rate after a pause is measured from the resume, not across the gap.
+      window = RateWindow();
+      window.lastSampleNs = RateWindow::Now();
+      Publish([hold](Snapshot& s) {
+        s.paused = hold;
+        s.bytesPerSecond = 0;
+        if (hold) s.retryAttempt = 0;
+      });
+    }
+    halt.store(stop.load() || hold);
   };
   ParallelFor(count, how, work);
+  if (held) Publish([](Snapshot& s) { s.paused = false; });
   const std::u16string hosts = run.mirrors.FileCounts();
   if (!hosts.empty()) log.Write(u"files from " + hosts);
 

@@ -11,12 +11,13 @@
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "updater/in_the_way.h"
+#include "updater/install_record.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
-#include "vyr/build_config.h"
+#include "updater/trust_state.h"
 
 namespace vyr::patcher {
 
@@ -27,9 +28,62 @@ constexpr std::uint64_t kMaxManifestBytes = 4194304;
 
 }  // namespace
 
+void Updater::RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest) {
+  TrustState learned = trust;
+  if (certifiedSerial > learned.serial) learned.serial = certifiedSerial;
+  if (manifest.hasPublished && manifest.published > learned.published) learned.published = manifest.published;
+  learned.mirrors = manifest.mirrors;
+  if (learned == trust) return;
+  FileError error;
+  if (!WriteTrustState(TrustFilePath(launcherDir), learned, error)) {
+    log.Write(u"cannot record what the manifest taught: " + ToUtf16(error.Text()));
+  }
+}
+
+bool Updater::FailWithInstalled(Failure failure) {
+  InstallRecord record;
+  // A record of another patch than the one recorded as installed is not this install's.
+  const RollbackFloor floor = ReadRollbackFloor(StatePathsOf(launcherDir));
+  if (!ReadInstallRecord(launcherDir, record) || !floor.Known() || floor.Version() != record.version) {
+    return Fail(std::move(failure));
+  }
+  std::u16string why;
+  const bool whole = InstallIsWhole(launcherDir, record, why);
+  // Logged before the failure, so that the run's log still ends with its ERROR line.
+  log.Write(whole ? u"patch " + Decimal(record.version) + u" is installed whole and can be played as it is"
+                  : u"patch " + Decimal(record.version) + u" cannot be played as it is: " + why);
+  Fail(std::move(failure));
+  if (!endEdit) return false;
+  Snapshot fields;
+  fields.created = ToUtf16(record.created);
+  fields.website = ToUtf16(record.website);
+  fields.discord = ToUtf16(record.discord);
+  fields.game = ToUtf16(record.game);
+  for (const patch::NewsItem& item : record.news) {
+    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
+  }
+  // What the screen shows of the installed patch stays, whole or not; PLAY only when whole.
+  PublishAtEnd([failed = std::move(endEdit), fields = std::move(fields), version = record.version,
+                whole](Snapshot& s) {
+    failed(s);
+    s.offlinePlay = whole;
+    s.patchVersion = version;
+    s.created = fields.created;
+    s.website = fields.website;
+    s.discord = fields.discord;
+    s.game = fields.game;
+    s.news = fields.news;
+  });
+  return false;
+}
+
 bool Updater::ManifestStage(UpdateRun& run) {
   for (const std::u16string& address : updateAddresses) run.mirrors.Add(address);
   if (run.mirrors.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
+  // What the install learned before: the mirrors the last manifest listed come after the
+  // update addresses, so that the manifest itself may come from one of them.
+  const TrustState trust = ReadTrustState(TrustFilePath(launcherDir));
+  for (const std::string& mirror : trust.mirrors) run.mirrors.Add(ToUtf16(mirror));
 
   run.http.emplace();
   run.http->Throttle(&rateLimit);
@@ -63,28 +117,38 @@ bool Updater::ManifestStage(UpdateRun& run) {
     // A cancel is logged by the run as such; it is not the server's fault.
     if (cancel.load()) return false;
     if (received > kMaxManifestBytes) {
-      return Fail(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
+      return FailWithInstalled(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
                                u"more than " + Decimal(kMaxManifestBytes) + u" bytes"));
     }
-    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", answer.result.error));
+    return FailWithInstalled(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", answer.result.error));
   }
   if (head.compare(0, 2, "\x1f\x8b") == 0) {
     // A server that compresses its answers whatever the request says: the signature
     // covers the plain text, so a gzip stream can never verify.
-    return Fail(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
+    return FailWithInstalled(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
   }
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
-  if (!stream->End(digest, signature) ||
-      !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
+  if (!stream->End(digest, signature)) {
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
+  // The clock is never taken to be earlier than the latest signed publishing time seen.
+  const patch::UtcSeconds clock = options.clock ? options.clock() : patch::UtcNow();
+  const patch::UtcSeconds now = clock > trust.published ? clock : trust.published;
+  std::uint64_t certifiedSerial = 0;
+  if (!TrustManifest(run, digest, signature, trust, now, certifiedSerial)) return false;
   std::string error;
   if (!stream->Parsed(error)) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
   }
   const patch::Manifest& manifest = run.manifest;
+  if (manifest.hasExpiry && now >= manifest.expires) {
+    std::u16string detail = u"the manifest expired at " + ToUtf16(patch::FormatUtcTime(manifest.expires)) +
+                            u"; the clock reads " + ToUtf16(patch::FormatUtcTime(clock));
+    if (now != clock) detail += u", but a manifest published at " + ToUtf16(patch::FormatUtcTime(now)) + u" was seen";
+    return FailWithInstalled(PlainFailure(FailureKind::Expired, url, u"checking the expiry", detail));
+  }
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
@@ -101,7 +165,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
-    return Fail(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
+    return FailWithInstalled(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
                              u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed)));
   }
   // A run that installs and then cannot record the patch would leave the floor behind
@@ -133,6 +197,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.news = std::move(fields.news);
   });
   for (const std::string& mirror : manifest.mirrors) run.mirrors.Add(ToUtf16(mirror));
+  RememberTrust(trust, certifiedSerial, manifest);
   log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) + u" files, from " +
             HostOf(answer.url));
   return true;

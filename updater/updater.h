@@ -7,17 +7,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/rate_limit.h"
+#include "patch/utc_time.h"
 #include "platform/patch_log.h"
 #include "updater/failure.h"
 #include "updater/snapshot.h"
+#include "updater/trust_state.h"
+#include "updater/trusted_keys.h"
 
 namespace vyr::patch {
 struct FileEntry;
+struct Manifest;
 }
 
 namespace vyr::patcher {
@@ -44,6 +49,10 @@ struct UpdaterOptions {
   // Called in the install stage once a file is flushed to disk and just before it is
   // moved into place; the crash test stops the process there.
   std::function<void(const std::u16string& target)> beforeMove;
+  // In place of the build's keys and the system clock, for tests of key rotation and
+  // expiry.
+  std::optional<TrustedKeys> keys;
+  std::function<patch::UtcSeconds()> clock;
 };
 
 class Updater {
@@ -64,6 +73,11 @@ class Updater {
 
   void Start(bool repair);
   void RequestCancel();
+  // Holds the downloads: transfers end at once (their connections may close) and no byte
+  // moves until Resume, which goes on with every partial file from where it stopped. Asked
+  // before the downloads begin, they begin held. A new run starts unpaused.
+  void Pause() { pauseRequested.store(true); }
+  void Resume() { pauseRequested.store(false); }
   Snapshot CopySnapshot();
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
@@ -82,6 +96,10 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // Fail, for a manifest that could not be had or was refused: when the last finished run
+  // left a record of what it installed, the screen keeps showing that patch, and offers
+  // to play it as it is if every file is still in place.
+  bool FailWithInstalled(Failure failure);
   // The failure for something in the way that the run may not remove, named below
   // launcherDir.
   Failure InTheWay(const Obstacle& obstacle) const;
@@ -99,18 +117,41 @@ class Updater {
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
+  // Keeps what the finished run installed (install_record.h), for a run that later cannot
+  // get a manifest.
+  void RecordInstall(const UpdateRun& run);
 
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                     std::uint64_t& counter, const PieceProgress& progress);
+  // How a fetch is steered from outside: halt ends the transfer at once; when end is
+  // given, a halt without end is a pause, which the fetch waits out (its partial file and
+  // the hash of what it holds kept, no attempt used) until halt or end is set.
+  struct FetchControl {
+    const std::atomic<bool>& halt;
+    const std::atomic<bool>* end = nullptr;
+  };
   // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
   // partial file) are reported to discard; a failure that must end the run is described
-  // in failure rather than reported, so that parallel downloads report only one; stop
+  // in failure rather than reported, so that parallel downloads report only one; a halt
   // ends it quietly. On success the verified file, still open, goes to keep when given
   // (to be flushed off this thread), else it is closed.
   bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
-                 const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                 const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // The manifest stage's trust: which key signed the manifest (the one a valid signing
+  // statement of the root certifies, or the one the build trusts directly), judged with
+  // what the install learned before and the clock as now. certifiedSerial: the accepted
+  // statement's serial, 0 when signed directly. False, having failed the run, when no
+  // trusted key signed it.
+  bool TrustManifest(UpdateRun& run, const patch::Sha256Digest& digest, const patch::ManifestSignature& signature,
+                     const TrustState& trust, patch::UtcSeconds now, std::uint64_t& certifiedSerial);
+  // Records what an accepted manifest taught: its statement's serial, its publishing
+  // time and its mirrors.
+  void RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest);
+  // The signing statement the manifest names, from the mirrors, checked against its name.
+  bool FetchStatement(UpdateRun& run, const std::array<std::uint8_t, 32>& name, std::string& body,
+                      std::u16string& url);
   // Logs a request that moves on to the next mirror.
   void SkippedMirror(const std::u16string& url, const HttpResult& result);
   // Waits up to ms milliseconds, returning early once cancel is set.
@@ -123,6 +164,7 @@ class Updater {
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};
+  std::atomic<bool> pauseRequested{false};
   RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;

@@ -15,7 +15,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
                                       .part that the next start resumes
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
-                                      other letter case, another drive or "\\\\?\\"
+                                      other letter case; a folder vyr-update is updating, another drive or "\\\\?\\"
   window_test.py self_update          an old launcher replaces itself and restarts
   window_test.py self_update_minimized   the same while the window is minimized
 """
@@ -32,7 +32,7 @@ import numpy as np
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
-                          scratch, tile_of, wait_until, windows_path, write, xdotool)
+                          scratch, tile_of, wait_until, windows_path, write, xdotool, WINE_RUN)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
 PLAY = (878, 518)
@@ -462,6 +462,26 @@ def instances():
         launcher.wait_log("ERROR: no update address")
     close_all_windows()
     check(first.wait(10) == 0 and elsewhere.wait(10) == 0, "the launchers did not close")
+
+    # While vyr-update holds the folder there is no window to hand over to: the start says
+    # that another launcher is updating the game, and ends once that is read.
+    busy = Server("instances-busy")
+    busy.set_faults([{"path": "manifest.vyr", "stall_headers": 60}])
+    tool = subprocess.Popen([WINE_RUN, env("VYR_UPDATE_EXE"), "--dir", windows_path(first.install), "--url", busy.url],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        first.wait_log("update started", count=2)
+        third = Launcher(first.install).start()
+        dialog = Window(window_id=wait_until(lambda: (launcher_windows() or [None])[0], 30, "the busy notice"))
+        notice = dialog.picture(os.path.join(base, "busy.png"))
+        check(third.process.poll() is None, "the start ended before its notice was read")
+        height, width = notice.shape[:2]
+        dialog.click(width / 2, height - 15)  # OK, centred at the bottom
+        check(third.wait(20) == 0, "the start on a busy folder did not exit with 0")
+        check(first.log().count("update started") == 2, "a launcher ran in a folder being updated")
+    finally:
+        tool.kill()
+        tool.wait()
 
 
 def close_all_windows():

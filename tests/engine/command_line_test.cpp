@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -125,7 +127,11 @@ TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
   while (std::getline(lines, line)) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    if (phases.empty() || phases.back() != m[1]) phases.push_back(m[1]);
+    // Each phase counts its own work: the bytes start again with a new phase.
+    if (phases.empty() || phases.back() != m[1]) {
+      phases.push_back(m[1]);
+      lastBytes = 0;
+    }
     const std::uint64_t bytes = std::stoull(m[2]);
     EXPECT_GE(bytes, lastBytes) << line;
     lastBytes = bytes;
@@ -192,6 +198,112 @@ TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
   EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_TRUE(LogHas("cancelled: downloading"));
+}
+
+// A launch script pauses and resumes a download with signals; the JSON lines say so and
+// the file goes on from where it stopped.
+TEST_F(CommandLineTest, SignalsPauseAndResumeTheDownload) {
+#ifdef _WIN32
+  GTEST_SKIP() << "signals are POSIX's";
+#else
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(4u << 20, 33));
+  PublishPatch(1, {slow});
+  const std::string hex = patch::ToHex(slow.sha256.data(), 32);
+  SetFaults(R"([{"path": "/)" + name + "/files/" + hex + R"(", "rate": 2000000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess tool;
+  std::vector<std::string> args = Args();
+  args.push_back("--progress=json");
+  const fs::path out = install.parent_path() / (name + ".out");
+  ASSERT_TRUE(tool.Start(Program(), args, out, install.parent_path() / (name + ".err")));
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return fs::exists(part) && fs::file_size(part) > 100000; }));
+  ASSERT_TRUE(tool.SendSignal(SIGUSR1));
+  ASSERT_TRUE(waitFor([&] { return Out().find(R"({"phase":"paused")") != std::string::npos; })) << Out();
+  ASSERT_TRUE(waitFor([&] { return LogHas("downloads paused") && !LogLines().empty() &&
+                                   LogLines().back().find(" paused at ") != std::string::npos; }));
+  const std::string line = LogLines().back();
+  const std::uintmax_t offset = std::stoull(line.substr(line.find(" paused at ") + 11));
+  ClearRequests();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(fs::file_size(part), offset) << "bytes moved while paused";
+  EXPECT_TRUE(Requests().empty());
+  ASSERT_TRUE(tool.SendSignal(SIGUSR2));
+  EXPECT_EQ(tool.Wait(60), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(4u << 20, 33));
+  std::vector<std::string> ranges;
+  for (const ServedRequest& r : Requests()) {
+    if (r.target == "files/" + hex) ranges.push_back(r.range);
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{"bytes=" + std::to_string(offset) + "-"});
+  EXPECT_NE(Out().find(R"({"phase":"ready")"), std::string::npos) << Out();
+#endif
+}
+
+// The studio's side and the player's side as they meet: vyr-publish certifies signing keys
+// with the build's root key, vyr-update takes them. Rotating to a new key under a higher
+// serial revokes the old one for this install: its manifests are refused from then on,
+// replayed or newly signed with the leaked key, with the rule named and its own status.
+TEST_F(CommandLineTest, KeyRotationRevokesTheOldKeyForGood) {
+  const std::string rootKey = EnvText("VYR_TEST_ROOT_PRIVATE_KEY");
+  if (rootKey.empty()) GTEST_SKIP() << "built with a release root key";
+  const fs::path keys = install.parent_path() / (name + "-keys");
+  const fs::path game = install.parent_path() / (name + "-game");
+  fs::remove_all(keys);
+  fs::remove_all(game);
+  auto publish = [&](const std::vector<std::string>& args) {
+    ChildProcess tool;
+    const fs::path out = install.parent_path() / (name + ".publish");
+    EXPECT_TRUE(tool.Start(BuiltProgram("tools/vyr-publish/vyr-publish"), args, out, out));
+    EXPECT_EQ(tool.Wait(120), 0) << ReadFile(out);
+  };
+  // Certifies a key and gives the statement file it made.
+  std::set<fs::path> made;
+  auto certify = [&](const std::string& key, const std::string& serial) {
+    publish({"certify", "--root", rootKey, "--key", (keys / key / "signing_public.blob").string(), "--serial", serial,
+             "--expires", "365d", site.string()});
+    for (const auto& entry : fs::directory_iterator(site / "statements")) {
+      if (made.insert(entry.path()).second) return entry.path().string();
+    }
+    ADD_FAILURE() << "certify made no statement";
+    return std::string();
+  };
+  auto release = [&](int version, const std::string& key, const std::string& statement) {
+    WriteFile(game / "VyrClient.exe", "client");
+    WriteFile(game / "pack" / "a.vpak", "pack of patch " + std::to_string(version));
+    publish({"publish", "--key", (keys / key / "signing_private.pem").string(), "--version", std::to_string(version),
+             "--statement", statement, "--expires", "30d", game.string(), site.string()});
+  };
+  publish({"keygen", "--signing", (keys / "one").string(), "--signing", (keys / "two").string()});
+  const std::string first = certify("one", "1");
+  release(1, "one", first);
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 1");
+  const std::string oldManifest = ReadFile(site / "manifest.vyr");
+
+  // The rotation: a new key under serial 2, then a patch signed with it.
+  release(2, "two", certify("two", "2"));
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 2");
+
+  // The old key's manifest replayed, and a new patch signed with the old key.
+  ServeBytes("manifest.vyr", oldManifest);
+  EXPECT_EQ(RunTool(Args()), 5);
+  EXPECT_NE(Err().find("error: The update is signed with a key that VYR has replaced, so nothing was installed.\n"
+                       "refused by the signing-key serial rule: signing statement serial 1 is lower than serial 2 "
+                       "accepted before: its key was replaced\n"),
+            std::string::npos)
+      << Err();
+  release(3, "one", first);
+  EXPECT_EQ(RunTool(Args()), 5) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 2");
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=2\r\n");
+  fs::remove_all(keys);
+  fs::remove_all(game);
 }
 
 }  // namespace

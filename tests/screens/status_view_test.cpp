@@ -43,7 +43,8 @@ TEST_F(StatusComposition, EveryPhaseHasItsLineBarAndDetail) {
        u"File 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Downloading, u"Downloading the update", ProgressBarKind::Fraction, u"25%",
        u"512\u00A0KB of 2.0\u00A0MB" + kSep + u"File 3 of 120"},
-      {Phase::Installing, u"Installing...", ProgressBarKind::Indeterminate, u"", u""},
+      {Phase::Installing, u"Installing...", ProgressBarKind::Fraction, u"25%",
+       u"File 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Ready, u"The game is up to date. Ready to play!", ProgressBarKind::Fraction, u"100%", u""},
       {Phase::Restarting, u"Updating the launcher...", ProgressBarKind::Indeterminate, u"", u""},
   };
@@ -73,6 +74,32 @@ TEST_F(StatusComposition, DownloadingWithAMeasuredRateShowsSpeedAndTimeLeft) {
             u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"2.0\u00A0MB/s" + kSep + u"3 s left" + kSep + u"File 1 of 4");
   s.bytesPerSecond = 1.0;  // only a rate above 1 byte per second counts as measured
   EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+}
+
+// A held download, and one whose connection broke off, say so instead of showing the
+// rate and time left they had.
+TEST_F(StatusComposition, PausedAndRetryingTransfersSayWhatTheyAreDoing) {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 1048576;
+  s.totalBytes = 5242880;
+  s.fileIndex = 1;
+  s.fileCount = 4;
+  s.bytesPerSecond = 2097152;
+  s.paused = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Paused");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+  EXPECT_EQ(ComposeStatus(s).percent, u"20%");
+  s.paused = false;
+  s.retryAttempt = 2;
+  s.retryCount = 4;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Connection lost, retrying (2 of 4)...");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+  s.phase = Phase::UpdatingLauncher;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Connection lost, retrying (2 of 4)...");
+  // Once the transfer has ended, a stale count says nothing.
+  s.phase = Phase::Installing;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Installing...");
 }
 
 TEST_F(StatusComposition, ARepairRunChecksEveryFile) {
@@ -108,6 +135,58 @@ TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   EXPECT_FLOAT_EQ(view.fraction, 0.3f) << "the red fill reaches what the failed transfer had";
   EXPECT_TRUE(view.percent.empty());
   EXPECT_FALSE(view.showDetail);
+}
+
+// Every cause the engine names gets the words that name it; the file is the game file.
+TEST_F(StatusComposition, EachFailureKindHasTheTextOfItsCause) {
+  const std::u16string pack = Isolated(u"pack/a.vpak");
+  struct Case {
+    FailureKind kind;
+    std::u16string line;
+  } cases[] = {
+      {FailureKind::NoAddress, u"This launcher was built without an update server."},
+      {FailureKind::Unreachable, u"Cannot reach the update server. Check your internet connection and try again."},
+      {FailureKind::ManifestTooLarge, u"The update server sent an oversized reply, so nothing was installed."},
+      {FailureKind::ManifestEncoded,
+       u"The update server sent a compressed reply that the launcher does not accept, so nothing was installed."},
+      {FailureKind::NotSigned, u"The update is not signed by VYR, so nothing was installed."},
+      {FailureKind::OlderVersion, u"The update server offered an older version than yours, so nothing was installed."},
+      {FailureKind::NoDiskSpace, u"Not enough free disk space: " + Isolated(u"200 MB") + u" needed."},
+      {FailureKind::DiskFull, u"The disk is full: " + pack + u" could not be written. Free up some space and try again."},
+      {FailureKind::ReadOnly, u"Cannot write " + pack + u": the drive is read-only."},
+      {FailureKind::InTheWay, u"Cannot write " + pack + u": a file or folder is in the way."},
+      {FailureKind::TooManyOpenFiles, u"Too many files are open to write " + pack + u". Close other programs and try again."},
+      {FailureKind::CannotWrite, u"Cannot write " + pack + u". Close the game and try again."},
+      {FailureKind::DownloadFailed, u"The download of " + pack + u" failed. Try again."},
+      {FailureKind::Damaged, pack + u" arrived damaged. Try again."},
+      {FailureKind::Busy, u"Another launcher is already updating the game."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    Snapshot s;
+    s.phase = Phase::Failed;
+    s.failure.kind = c.kind;
+    s.failure.subject = u"pack/a.vpak";
+    s.failure.bytes = 200u << 20;
+    EXPECT_EQ(ComposeStatus(s).statusLine, c.line);
+  }
+}
+
+// With no manifest to go by, a whole install says why and which patch it can play.
+TEST_F(StatusComposition, FailedWithAWholeInstallOffersItsPatch) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.patchVersion = 42;
+  s.failure.kind = FailureKind::Unreachable;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. Check your internet connection and try again.");
+  s.offlinePlay = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. You can play patch " + Isolated(u"42") + u" as installed.");
+  s.failure.kind = FailureKind::NotSigned;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"The update is not signed by VYR, so nothing was installed. You can play patch " +
+                                             Isolated(u"42") + u" as installed.");
+  EXPECT_TRUE(ComposeStatus(s).failed);
 }
 
 TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {

@@ -13,6 +13,8 @@ namespace vyr::update_tool {
 std::u16string PhaseText(const patcher::Snapshot& snapshot);
 // The failure text of a Failed snapshot in English, "{1}" filled with its argument.
 std::u16string FailureText(const patcher::Snapshot& snapshot);
+// The same for any failure (one found before a run, such as a busy folder).
+std::u16string FailureText(const patcher::Failure& failure);
 // "12.5 MB" style amounts (1 MB = 1,048,576 bytes).
 std::u16string FormatBytes(std::uint64_t bytes);
 // "7 s", "3 min 20 s".
@@ -23,8 +25,9 @@ std::u16string ProgressLine(const patcher::Snapshot& snapshot, int barWidth);
 // The phase as a fixed lowercase word for scripts: "connecting", "updating-launcher",
 // "checking", "downloading", "installing", "ready", "failed", "restarting".
 std::u16string PhaseName(patcher::Phase phase);
-// One JSON object on one line (no newline): phase, bytes, total, rate (bytes per second,
-// whole), file; "error" with the English text when the run failed.
+// One JSON object on one line (no newline): phase (PhaseName, or "paused" and "retrying"
+// for a held or broken-off transfer), bytes, total, rate (bytes per second, whole), file;
+// "error" with the English text when the run failed.
 std::u16string JsonLine(const patcher::Snapshot& snapshot);
 
 }  // namespace vyr::update_tool
