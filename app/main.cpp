@@ -82,6 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
 
   vyr::patcher::LauncherWindow window(options);
+  window.UseFolderLock(&lock);
   vyr::patcher::LauncherWindow::SetCurrent(&window);
   if (window.Create(instance, options.updated, options.updateAddresses)) {
     window.RunMessageLoop();

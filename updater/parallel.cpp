@@ -35,6 +35,11 @@ void ParallelFor(std::size_t count, const ParallelWork& how,
   std::condition_variable ended;
   std::size_t working = 0;  // threads of the group still taking items
   std::exception_ptr failure;
+  auto fail = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    failed.store(true);
+  };
   // Works on the next item; false once there is none to take.
   auto takeOne = [&](std::size_t worker) {
     if (failed.load() || (how.stop && how.stop->load())) return false;
@@ -43,19 +48,25 @@ void ParallelFor(std::size_t count, const ParallelWork& how,
     try {
       body(item, worker);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      failed.store(true);
+      fail();
       return false;
     }
     return true;
   };
+  auto lastly = [&](std::size_t worker) {
+    if (!how.afterItems || failed.load()) return;
+    try {
+      how.afterItems(worker);
+    } catch (...) {
+      fail();
+    }
+  };
 
   const bool watching = static_cast<bool>(how.watch);
-  const std::size_t wanted = std::min(std::max<std::size_t>(how.threads, 1), std::max<std::size_t>(count, 1));
+  const std::size_t wanted = std::max<std::size_t>(how.threads, 1);
   ThreadGroup group;
   // The calling thread is worker 0 when it does not watch.
-  for (std::size_t worker = watching ? 0 : 1; worker < wanted && worker < count; ++worker) {
+  for (std::size_t worker = watching ? 0 : 1; worker < wanted; ++worker) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++working;
@@ -63,6 +74,7 @@ void ParallelFor(std::size_t count, const ParallelWork& how,
     const bool started = group.Start([&, worker] {
       while (takeOne(worker)) {
       }
+      lastly(worker);
       std::lock_guard<std::mutex> lock(mutex);
       --working;
       ended.notify_all();
@@ -77,8 +89,10 @@ void ParallelFor(std::size_t count, const ParallelWork& how,
     if (!watching) {
       while (takeOne(0)) {
       }
+      lastly(0);
     } else if (group.size() == 0) {
       while (takeOne(0)) how.watch();
+      lastly(0);
     } else {
       std::unique_lock<std::mutex> lock(mutex);
       while (working > 0) {

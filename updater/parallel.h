@@ -38,8 +38,8 @@ class ThreadGroup {
 };
 
 struct ParallelWork {
-  // Items worked on at once, each on a thread of its own (the calling thread among them
-  // unless it watches).
+  // Workers, each on a thread of its own (the calling thread among them unless it
+  // watches); the caller keeps it to what the items are worth.
   std::size_t threads = 1;
   // Once set, no further item is started; those under way finish.
   const std::atomic<bool>* stop = nullptr;
@@ -48,6 +48,9 @@ struct ParallelWork {
   // started it works on the items itself and watches between them.
   std::function<void()> watch;
   int watchMs = 20;
+  // When set, each worker calls it once no item is left to take, before it ends: a worker
+  // with nothing of its own may still help those that are busy.
+  std::function<void(std::size_t worker)> afterItems;
 };
 
 // Calls body(item, worker) once for every item in [0, count), handing the items out in

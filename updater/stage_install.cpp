@@ -19,6 +19,7 @@
 #include "updater/install_record.h"
 #include "updater/local_state.h"
 #include "updater/stage_files.h"
+#include "updater/chunk_store.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -167,6 +168,8 @@ bool Updater::FinishStage(UpdateRun& run) {
       if (RemoveFile(item.path, error)) log.Write(u"removed old " + item.name);
     }
   }
+
+  KeepChunkIndexesOf(launcherDir, manifest);
 
   // A run that learned nothing leaves the cache file as it is (thousands of lines); one
   // that only read lines of files no longer listed writes it without them.

@@ -28,11 +28,17 @@ struct Manifest;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct ChunkPlan;
 struct Obstacle;
 class HttpClient;
 struct HttpResult;
 class MirrorList;
 class OutputFile;
+class RangeBoard;
+
+// How the rebuilding of a file by chunks ended: done, failed (the run ends), or given up
+// for the whole file.
+enum class ChunkOutcome { Done, Failed, Whole };
 
 // What a test or the command-line front end may put in place of the window's defaults.
 struct UpdaterOptions {
@@ -82,6 +88,13 @@ class Updater {
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
 
+  // After a run that ended in Restarting, when the new launcher did not show that it runs
+  // (it exited or crashed first): moves this launcher back into its place, marks the new
+  // one as failed for this install and patch, and logs why (words such as "exited with
+  // code 3 before its first frame"). UI thread, between runs; false when this launcher
+  // could not be moved back.
+  bool UndoSelfUpdate(const std::u16string& why);
+
   // True from Start until the run has returned and released what it held; cleared under
   // the snapshot's lock with the run's last edit. Read-only for callers.
   std::atomic<bool> running{false};
@@ -114,6 +127,8 @@ class Updater {
   bool ManifestStage(UpdateRun& run);
   bool SelfUpdateStage(UpdateRun& run);
   bool FileCheckStage(UpdateRun& run);
+  // What of each file to fetch is on this machine already (stage_chunks.cpp).
+  bool ChunkPlanStage(UpdateRun& run);
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
@@ -139,6 +154,14 @@ class Updater {
   bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // Rebuilds a file from its plan in path, fetching ranges over http and the board
+  // (fetch_chunks.cpp), steered by control as FetchFile is. Whole leaves the file to
+  // FetchFile, from byte 0; rangesRefused is set when the server answered a range with the
+  // whole file; fetched gets the bytes that arrived for it.
+  ChunkOutcome FetchByChunks(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, ChunkPlan& plan,
+                             const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
+                             const FetchControl& control, Failure& failure, std::atomic<bool>& rangesRefused,
+                             std::uint64_t& fetched, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // The manifest stage's trust: which key signed the manifest (the one a valid signing
   // statement of the root certifies, or the one the build trusts directly), judged with
   // what the install learned before and the clock as now. certifiedSerial: the accepted
@@ -161,6 +184,16 @@ class Updater {
   PatchLog log;  // data/patcher_log.txt of launcherDir
   std::vector<std::u16string> updateAddresses;
   bool updated;
+  // The files of the last self-update, for UndoSelfUpdate.
+  struct SelfUpdateSwap {
+    std::u16string running;  // where this launcher ran from
+    std::u16string old;      // where it was moved to
+    std::u16string target;   // where the new one now is
+    patch::Sha256Digest sha256{};
+    std::uint64_t version = 0;
+    bool present = true;     // false: there was no launcher to move aside
+  };
+  std::optional<SelfUpdateSwap> swap;
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};

@@ -25,6 +25,8 @@ is applied. Keys of a rule, all optional except "path":
   "gzip": true        send the content gzip-compressed with "Content-Encoding: gzip",
                       whatever the request accepts (as a misconfigured server does)
   "extra": N          send N bytes more than asked (the length announced includes them)
+  "short": N          send N bytes fewer than asked, announcing that shorter length (the
+                      Content-Range still names the range asked for)
   "drop_after": N     close the connection after N bytes of the body
   "stall_headers": S  wait S seconds before the status line
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
@@ -224,6 +226,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = bytes(b ^ 0xFF for b in body)
         if rule.get("extra"):
             body += b"\xAA" * int(rule["extra"])
+        if rule.get("short"):
+            body = body[:max(0, len(body) - int(rule["short"]))]
 
         self.send_head(code, len(body), headers)
         self.send_body(body, rule)
