@@ -29,6 +29,8 @@ bool DrawnOnCpu(const DrawCommand& c) {
     case DrawOp::FillRoundedRect:
     case DrawOp::FillCircle:
     case DrawOp::FillGlow:
+    case DrawOp::FillDiamond:
+    case DrawOp::RectOutline:
     case DrawOp::HorizontalGradient:
     case DrawOp::HorizontalGradient3:
     case DrawOp::VerticalGradient:
@@ -224,6 +226,8 @@ void Renderer::DrawLayerOnCpu(CachedLayer& layer, const PixelRect& redraw, bool 
       case DrawOp::FillRoundedRect: FillRoundedRectOn(canvas, c.rect, v[0], c.colours[0]); break;
       case DrawOp::FillCircle: FillCircleOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
       case DrawOp::FillGlow: FillGlowOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
+      case DrawOp::FillDiamond: FillDiamondOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
+      case DrawOp::RectOutline: DrawRectOutlineOn(canvas, c.rect, c.colours[0], v[0]); break;
       case DrawOp::HorizontalGradient:
       case DrawOp::VerticalGradient: {
         const GradientStopF stops[2] = {{0, c.colours[0]}, {1, c.colours[1]}};

@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
   const bool only96 = argc > 2 && std::string(argv[2]) == "--96-only";
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   SetLanguage(0);
+  // The first renderer of a process loads the libraries and the fonts: not part of either
+  // way's first frame.
+  Whole(Scenes().front(), 96.0f, 1);
   std::printf("The real screens offscreen, %d frames of 1/24 s each after the first.\n", frames);
   std::printf("composed: layers kept and composed on the CPU (the window's way);\n");
   std::printf("whole:    every frame drawn whole with Direct2D (the way before layers).\n\n");
