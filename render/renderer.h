@@ -107,6 +107,11 @@ struct LayerCounts {
   std::uint64_t partialRedraws = 0;  // a layer drawn again where its calls changed
   std::uint64_t reuses = 0;          // a layer shown as it was
   std::uint64_t looseCalls = 0;      // drawing calls outside any layer that drew nothing
+  // Where the time went (wall, seconds): layers drawn with Direct2D, layers drawn on the
+  // CPU, and composing the frames.
+  double direct2DSeconds = 0;
+  double cpuSeconds = 0;
+  double composeSeconds = 0;
 };
 
 class Renderer {

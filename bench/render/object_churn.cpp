@@ -2,7 +2,7 @@
 // after frame, with none of the launcher's code in between: the kinds of object the
 // launcher's frames once made every frame (radial and linear gradient brushes, path
 // geometries, text layouts), each drawn and released at once, into an offscreen picture.
-// Prints the process's private bytes every 30 s. Figures only.
+// Prints the process's committed memory and working set every 30 s. Figures only.
 // Usage: object_churn [gradients|geometries|layouts|nothing] [MINUTES]
 #include <windows.h>
 #include <psapi.h>
@@ -24,14 +24,14 @@ void Release(T*& p) {
   p = nullptr;
 }
 
-double PrivateMegabytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+// The committed memory (Wine reports no private bytes) and the working set, in MB.
+void Memory(double& committed, double& resident) {
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                            sizeof counters)) {
-    return 0;
-  }
-  return static_cast<double>(counters.PrivateUsage) / (1024.0 * 1024.0);
+  committed = resident = 0;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return;
+  committed = static_cast<double>(counters.PagefileUsage) / (1024.0 * 1024.0);
+  resident = static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
 }
 
 }  // namespace
@@ -111,12 +111,16 @@ int main(int argc, char** argv) {
     target->EndDraw();
     ++frames;
     if (GetTickCount64() >= nextReport) {
-      std::printf("  %5.1f min  %8lld frames  %8.2f MB private\n", static_cast<double>(GetTickCount64() - start) / 60000.0,
-                  frames, PrivateMegabytes());
+      double committed = 0, resident = 0;
+      Memory(committed, resident);
+      std::printf("  %5.1f min  %8lld frames  %8.2f MB committed  %8.2f MB resident\n",
+                  static_cast<double>(GetTickCount64() - start) / 60000.0, frames, committed, resident);
       std::fflush(stdout);
       nextReport += 30000;
     }
   }
-  std::printf("  end        %8lld frames  %8.2f MB private\n", frames, PrivateMegabytes());
+  double committed = 0, resident = 0;
+  Memory(committed, resident);
+  std::printf("  end        %8lld frames  %8.2f MB committed  %8.2f MB resident\n", frames, committed, resident);
   return 0;
 }
