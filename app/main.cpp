@@ -64,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   std::string lockError;
   if (lock.Take(launcherDir, options.updated ? kSelfUpdateWaitMs : 0, lockError) ==
       vyr::patcher::FolderLock::Result::HeldElsewhere) {
-    vyr::patcher::BringRunningLauncherToFront();
+    vyr::patcher::BringRunningLauncherToFront(launcherDir);
     return 0;
   }
 

@@ -7,6 +7,7 @@
 #include "render/embers.h"
 #include "screens/click_rule.h"
 #include "screens/controls.h"
+#include "screens/focus.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr RectF kWindow{0, 0, 1024, 600};
 constexpr RectF kActionButton{772, 480, 984, 556};
+// Under PLAY when the installed patch may be played without the server.
+constexpr RectF kRetryBesidePlay{818, 563, 938, 589};
 
 void DrawEmbers(ScreenContext& ctx, float t) {
   if (!ctx.particles) return;
@@ -34,10 +37,13 @@ void DrawActionButton(ScreenContext& ctx) {
   const ActionState state = ActionStateFor(ctx.snapshot, ctx.ui.gameStarting);
   const bool clickable = ActionClickable(state);
   bool hovered = false;
+  bool pressed = false;  // the button is held down on it: it sinks
   bool clicked = false;
   if (clickable) {
     hovered = IsHovered(ctx.input, kActionButton);
+    pressed = hovered && ctx.input.mouseDown && Contains(kActionButton, ctx.input.pressPos);
     clicked = ClickedIn(ctx.input, kActionButton);
+    clicked = FocusStop(ctx.input, ctx.ui.focus, kActionButton).pressed || clicked;
   }
   const RectF& b = kActionButton;
   if (state == ActionState::Busy) {
@@ -52,22 +58,26 @@ void DrawActionButton(ScreenContext& ctx) {
       r.FillRoundedRect(Inflate(b, g), g + 6,
                         ColorF{0.95f, 0.55f, 0.18f, (0.035f + 0.03f * p + h) * static_cast<float>(i) * 0.5f});
     }
-    if (hovered) {
+    if (pressed) {
+      r.FillVerticalGradient3(b, ColorFromRgb(0x5A140D, 1), ColorFromRgb(0x4A100B, 1), ColorFromRgb(0x240705, 1),
+                              0.55f);
+    } else if (hovered) {
       r.FillVerticalGradient3(b, ColorFromRgb(0xB2341F, 1), ColorFromRgb(0x7A1C12, 1), ColorFromRgb(0x2E0907, 1),
                               0.55f);
     } else {
       r.FillVerticalGradient3(b, ColorFromRgb(0x96281A, 1), ColorFromRgb(0x641710, 1), ColorFromRgb(0x2E0907, 1),
                               0.55f);
     }
-    r.FillRect(RectF{772, 480, 984, 506}, ColorF{1, 0.85f, 0.6f, hovered ? 0.12f : 0.08f});
+    if (!pressed) r.FillRect(RectF{772, 480, 984, 506}, ColorF{1, 0.85f, 0.6f, hovered ? 0.12f : 0.08f});
     r.DrawRectOutline(b, kGold, 1.5f);
-    r.DrawRectOutline(Inflate(b, -4), Alpha(kPaleGold, 0.45f), 1);
+    r.DrawRectOutline(Inflate(b, -4), Alpha(kPaleGold, pressed ? 0.25f : 0.45f), 1);
   }
   const ColorF diamond = clickable ? kGold : kBronze;
   r.FillDiamond(772, 518, 5, diamond);
   r.FillDiamond(984, 518, 5, diamond);
 
-  const RectF labelBox{782, 480, 974, 556};
+  const float sink = pressed ? 1.5f : 0.0f;
+  const RectF labelBox{782, 480 + sink, 974, 556 + sink};
   const std::u16string_view label = GetText(ActionLabel(state));
   TextStyle style{.face = Face::Display, .size = 28, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                   .wrap = false, .shrinkToFit = true, .letterSpacing = 5};
@@ -76,18 +86,26 @@ void DrawActionButton(ScreenContext& ctx) {
     style.letterSpacing = 2;
     r.DrawText(label, labelBox, style, kAsh);
   } else {
-    if (state == ActionState::Failed) {
+    if (state != ActionState::Ready && state != ActionState::Starting) {
       style.size = 20;
       style.letterSpacing = 1.5f;
     }
     r.DrawGoldText(label, labelBox, style, 2);
   }
 
-  if (!clicked) return;
-  if (state == ActionState::Ready) {
-    ctx.ui.requests.startGame = true;
-  } else if (state == ActionState::Failed) {
+  if (OffersRetryBesidePlay(ctx.snapshot, ctx.ui.gameStarting) &&
+      DrawTextButton(ctx, GetText(Text::ButtonRetry), kRetryBesidePlay, false)) {
     ctx.ui.requests.retry = true;
+  }
+
+  if (!clicked) return;
+  switch (state) {
+    case ActionState::Ready: ctx.ui.requests.startGame = true; break;
+    case ActionState::Failed: ctx.ui.requests.retry = true; break;
+    case ActionState::Pausable: ctx.ui.requests.pauseDownloads = true; break;
+    case ActionState::Paused: ctx.ui.requests.resumeDownloads = true; break;
+    case ActionState::Busy:
+    case ActionState::Starting: break;
   }
 }
 
@@ -224,14 +242,20 @@ void DrawNotice(ScreenContext& ctx) {
   const float fade = NoticeOpacity(notice, ctx.now);
   if (fade <= 0) return;
   Renderer& r = *ctx.renderer;
-  const TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
-                        .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
-  const float width = std::min(r.MeasureTextWidth(notice.text, style) + 48.0f, 660.0f);
+  TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
+                  .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  constexpr float kWidest = 660.0f;
+  const float wanted = r.MeasureTextWidth(notice.text, style) + 48.0f;
+  // A notice of several sentences (why the game did not start) wraps onto three lines
+  // rather than shrinking on one.
+  const bool lines = wanted > kWidest;
+  style.wrap = lines;
+  const float width = std::min(wanted, kWidest);
   const float x = (kWindow.right - width) / 2.0f;
-  const RectF box{x, 56, x + width, 90};
+  const RectF box{x, 56, x + width, lines ? 122.0f : 90.0f};
   r.FillRect(box, Alpha(kSoot, 0.92f * fade));
   r.DrawRectOutline(box, Alpha(notice.isError ? kEmber : kGold, fade), 1);
-  r.DrawText(notice.text, RectF{box.left + 16, box.top, box.right - 16, box.bottom}, style,
+  r.DrawText(notice.text, RectF{box.left + 16, box.top + (lines ? 6.0f : 0.0f), box.right - 16, box.bottom - (lines ? 6.0f : 0.0f)}, style,
              Alpha(notice.isError ? kEmber : kPaleGold, fade));
 }
 
@@ -248,6 +272,9 @@ void DrawScreens(ScreenContext& ctx) {
   ctx.input.inputEnabled = true;
   if (panelOpen) DrawSettingsPanel(ctx);
   DrawNotice(ctx);
+  // The keyboard's place, over everything.
+  if (ctx.ui.focus.ringDrawn) ctx.renderer->DrawRectOutline(Inflate(ctx.ui.focus.ring, 3), kPaleGold, 1.5f);
+  EndFocusFrame(ctx.ui.focus);
 }
 
 }  // namespace vyr::patcher
