@@ -102,9 +102,10 @@ enum class Text : std::int32_t {
   ButtonResume = 90,
   DownloadLimitLabel = 91,
   RepairQueued = 92,
+  UpdatesHeading = 93,
 };
 
-inline constexpr int kTextCount = 93;
+inline constexpr int kTextCount = 94;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

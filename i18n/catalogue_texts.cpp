@@ -943,8 +943,8 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* es    */ u"Límite de descarga",
      /* ro    */ u"Limită de descărcare",
      /* ar    */ u"حد سرعة التنزيل",
-     /* fr    */ u"Limite de téléchargement",
-     /* ru    */ u"Ограничение загрузки"},
+     /* fr    */ u"Débit maximal",
+     /* ru    */ u"Лимит загрузки"},
     // 92 RepairQueued
     {/* en    */ u"Repair will run once the update has finished.",
      /* de    */ u"Die Reparatur startet, sobald das Update fertig ist.",
@@ -955,6 +955,16 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"سيبدأ الإصلاح بعد انتهاء التحديث.",
      /* fr    */ u"La réparation démarrera une fois la mise à jour terminée.",
      /* ru    */ u"Восстановление начнётся после завершения обновления."},
+    // 93 UpdatesHeading
+    {/* en    */ u"UPDATES",
+     /* de    */ u"UPDATES",
+     /* pt-pt */ u"ATUALIZAÇÕES",
+     /* pt-br */ u"ATUALIZAÇÕES",
+     /* es    */ u"ACTUALIZACIONES",
+     /* ro    */ u"ACTUALIZĂRI",
+     /* ar    */ u"التحديثات",
+     /* fr    */ u"MISES À JOUR",
+     /* ru    */ u"ОБНОВЛЕНИЯ"},
 };
 
 }  // namespace vyr::patcher

@@ -128,7 +128,7 @@ void DrawProgressBar(ScreenContext& ctx, const StatusView& view, float t) {
       r.FillHorizontalGradient3(RectF{41, 507, xf, 519}, ColorFromRgb(0x7A5A22, 1), kGold, kPaleGold, 0.7f);
     }
     r.FillRect(RectF{41, 507, xf, 509}, Alpha(kWhite, 0.25f));
-    if (!failed) {
+    if (!failed && !view.still) {
       const float xs = std::fmod(180 * t, std::max(xf - 41 + 90, 1.0f)) + 41 - 90;
       r.PushClip(RectF{41, 507, xf, 519});
       r.FillHorizontalGradient3(RectF{xs, 507, xs + 90, 519}, Alpha(kWhite, 0), Alpha(kWhite, 0.45f),

@@ -251,6 +251,8 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   DrawVolumeRow(ctx, 0, 158, Text::MusicLabel, edit.bgm_vol, edit.bgm_muted);
   DrawVolumeRow(ctx, 1, 198, Text::EffectsLabel, edit.sfx_vol, edit.sfx_muted);
 
+  // Updates: the launcher's own download limit and the repair of the game's files.
+  DrawSectionHeading(ctx, GetText(Text::UpdatesHeading), 534, settings_layout::kUpdatesHeadingY, 300);
   DrawRowLabel(ctx, Text::DownloadLimitLabel, 534, settings_layout::kDownloadLimitRowY, 638);
   DrawDownloadLimitStepper(ctx);
 

@@ -122,6 +122,7 @@ StatusView ComposeStatus(const Snapshot& s) {
   const bool transfer = s.phase == Phase::Downloading || s.phase == Phase::UpdatingLauncher;
   if (transfer && s.paused) {
     view.statusLine = GetText(Text::StatusPaused);
+    view.still = true;
   } else if (transfer && s.retryAttempt > 0) {
     view.statusLine = FormatText(Text::StatusRetrying, ToUtf16(std::to_string(s.retryAttempt)),
                                  ToUtf16(std::to_string(s.retryCount)));

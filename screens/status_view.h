@@ -25,6 +25,7 @@ struct StatusView {
   bool ready = false;        // the status line is drawn in PaleGold
   ProgressBarKind bar = ProgressBarKind::Indeterminate;
   float fraction = 0;        // 0..1 where the bar shows a fraction
+  bool still = false;        // a held download: the fill stands, without its travelling sheen
   std::u16string percent;    // empty where no percentage is shown
   std::u16string detail;     // empty where the detail line shows nothing
   bool showDetail = true;    // false in Failed: the detail line is not drawn at all
