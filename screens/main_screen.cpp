@@ -46,10 +46,23 @@ void DrawActionButton(ScreenContext& ctx) {
     clicked = FocusStop(ctx.input, ctx.ui.focus, kActionButton).pressed || clicked;
   }
   const RectF& b = kActionButton;
+  // PAUSE and RESUME are the quiet kind: the dark body of a run in progress, lit gold, so
+  // that red stays the call to PLAY or RETRY.
+  const bool quiet = state == ActionState::Pausable || state == ActionState::Paused;
   if (state == ActionState::Busy) {
     r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
     r.DrawRectOutline(b, kBronze, 1.5f);
     r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
+  } else if (quiet) {
+    if (pressed) {
+      r.FillVerticalGradient(b, ColorFromRgb(0x171411, 1), ColorFromRgb(0x0C0A08, 1));
+    } else if (hovered) {
+      r.FillVerticalGradient(b, ColorFromRgb(0x3A322A, 1), ColorFromRgb(0x1C1814, 1));
+    } else {
+      r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
+    }
+    r.DrawRectOutline(b, hovered ? kGold : kBronze, 1.5f);
+    r.DrawRectOutline(Inflate(b, -4), hovered ? kBronze : kUmber, 1);
   } else {
     const float p = ActionGlowStrength(state, ctx.clock, ctx.ui.readyTime);
     const float h = hovered ? 0.03f : 0.0f;
@@ -81,10 +94,10 @@ void DrawActionButton(ScreenContext& ctx) {
   const std::u16string_view label = GetText(ActionLabel(state));
   TextStyle style{.face = Face::Display, .size = 28, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                   .wrap = false, .shrinkToFit = true, .letterSpacing = 5};
-  if (state == ActionState::Busy) {
+  if (state == ActionState::Busy || quiet) {
     style.size = 19;
     style.letterSpacing = 2;
-    r.DrawText(label, labelBox, style, kAsh);
+    r.DrawText(label, labelBox, style, quiet ? (hovered ? kPaleGold : kGold) : kAsh);
   } else {
     if (state != ActionState::Ready && state != ActionState::Starting) {
       style.size = 20;

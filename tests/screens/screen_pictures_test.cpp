@@ -245,7 +245,7 @@ TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
     }
     // Body colour: the red gradient in the clickable and starting states, dark brown when busy.
     const std::uint32_t body = window.Pixel(790, 548);
-    const bool red = c.call != nullptr || c.gameStarting;
+    const bool red = (c.call != nullptr && c.phase != Phase::Downloading) || c.gameStarting;
     EXPECT_EQ(Red(body) > Green(body) * 2, red) << std::hex << body;
   }
   // Beside PLAY of the installed patch, RETRY looks for the update again.
@@ -260,19 +260,25 @@ TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
 
 // Held down on it, the action button sinks; released elsewhere it does nothing.
 TEST_F(Screens, TheActionButtonSinksWhilePressed) {
-  window.snapshot.phase = Phase::Ready;
-  window.input.mousePos = {878, 530};
-  window.Frame();
-  const std::uint32_t hovered = window.Pixel(795, 515);
-  QueueInput(window.input, InputEvent{InputEventKind::Press, DipPoint{878, 530}, {}});
-  window.Frame();
-  const std::uint32_t pressed = window.Pixel(795, 515);
-  EXPECT_LT(Red(pressed), Red(hovered) - 20) << std::hex << hovered << " " << pressed;
-  QueueInput(window.input, InputEvent{InputEventKind::Move, DipPoint{500, 300}, {}});
-  QueueInput(window.input, InputEvent{InputEventKind::Release, DipPoint{500, 300}, {}});
-  window.Frame();
-  window.Frame();
-  EXPECT_TRUE(window.calls.empty());
+  for (Phase phase : {Phase::Ready, Phase::Downloading}) {
+    window.snapshot.phase = phase;
+    window.input.mousePos = {-1, -1};
+    window.Frame();
+    const std::uint32_t resting = window.Pixel(795, 515);
+    window.input.mousePos = {878, 530};
+    window.Frame();
+    const std::uint32_t hovered = window.Pixel(795, 515);
+    EXPECT_GT(Red(hovered), Red(resting) + 8) << std::hex << resting << " " << hovered;
+    QueueInput(window.input, InputEvent{InputEventKind::Press, DipPoint{878, 530}, {}});
+    window.Frame();
+    const std::uint32_t pressed = window.Pixel(795, 515);
+    EXPECT_LT(Red(pressed), Red(hovered) - 15) << std::hex << hovered << " " << pressed;
+    QueueInput(window.input, InputEvent{InputEventKind::Move, DipPoint{500, 300}, {}});
+    QueueInput(window.input, InputEvent{InputEventKind::Release, DipPoint{500, 300}, {}});
+    window.Frame();
+    window.Frame();
+    EXPECT_TRUE(window.calls.empty());
+  }
 }
 
 // Every news item the manifest holds, three to a page, and the pager's arrows.
@@ -484,8 +490,8 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
       {Text::ButtonStarting, 192, serif(28, true, 5)},
       {Text::ButtonRetry, 192, serif(20, true, 1.5f)},
       {Text::ButtonUpdating, 192, serif(19, true, 2)},
-      {Text::ButtonPause, 192, serif(20, true, 1.5f)},
-      {Text::ButtonResume, 192, serif(20, true, 1.5f)},
+      {Text::ButtonPause, 192, serif(19, true, 2)},
+      {Text::ButtonResume, 192, serif(19, true, 2)},
       {Text::ButtonRetry, 108, sans(12.5f, true, 0.6f)},  // the small one beside PLAY
       {Text::StatusPaused, 610, serif(15.5f, true)},
       {Text::DownloadLimitLabel, 104, sans(12.5f, false)},
