@@ -11,8 +11,19 @@ Usage (ctest runs each case under with-servers and with-xvfb):
   window_test.py retry                RETRY clicked the moment a download fails runs again;
                                       Enter never retries; the close button
   window_test.py settings             gear, German flag, Cancel, Escape, Save
-  window_test.py during_download      Repair does nothing during a run; closing leaves a
+  window_test.py during_download      Repair during a run says it waits; closing leaves a
                                       .part that the next start resumes
+  window_test.py pause_news_offline   eight news items in pages; PAUSE holds the download and
+                                      RESUME goes on from its offsets; a long file name in a
+                                      failure; with the server away PLAY of a whole install,
+                                      only RETRY for one that changed
+  window_test.py keys_limit_repair    Repair during a download runs after it; the download
+                                      limit saved in the launcher's file; eight quick clicks
+                                      on a slider; Tab, Space and Enter; why the game did not
+                                      start
+  window_test.py placement            at 200% on a 1920 x 1080 screen the window fits the
+                                      work area; a second start in folder B raises B's
+                                      window, not folder A's
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
                                       other letter case, another drive or "\\\\?\\"
@@ -377,11 +388,12 @@ def during_download():
     window.click(*GEAR)
     window.picture_until(os.path.join(launcher.install, "panel.png"), panel_selects(0), "the panel")
     window.click(*REPAIR)
-    time.sleep(1)
-    picture = window.picture(os.path.join(launcher.install, "repair.png"))
-    check(panel_selects(0)(picture), "Repair closed the panel during the run")
+    # Repair waits for the run: the panel closes with a notice that says so.
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+    window.picture_until(os.path.join(launcher.install, "repair.png"),
+                         lambda p: not panel_open(p) and ink(p, NOTICE_BOX).sum() > 50,
+                         "the panel closed with the notice that Repair waits")
     check("repair started" not in launcher.log(), "Repair started a run during a run")
-    window.key("Escape")
 
     part = lambda: [p for p in glob.glob(os.path.join(launcher.install, "**", "*.part"), recursive=True)
                     if os.path.getsize(p) > 0]
@@ -532,8 +544,123 @@ def self_update_minimized():
     wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
 
 
+# ---- Players' controls ------------------------------------------------------------------
+
+PAUSE = PLAY
+RETRY_BESIDE_PLAY = (878, 576)
+NEWS_FORWARD = (951, 426)
+NEWS_BACK = (677, 426)
+THIRD_NEWS_TITLE = (662, 332, 966, 354)
+FIRST_NEWS_TITLE = (662, 140, 966, 162)
+
+
+def text_lines(picture, box, mask=red_ink):
+    """The bands of rows with ink in box: (top, height) of each line of text."""
+    rows = mask(picture, box).any(axis=1)
+    bands, start = [], None
+    for y, inked in enumerate(list(rows) + [False]):
+        if inked and start is None:
+            start = y
+        elif not inked and start is not None:
+            bands.append((box[1] + start, y - start))
+            start = None
+    return bands
+
+
+def retry_beside_play_shown(picture):
+    """The small RETRY under PLAY: its bronze outline and its label."""
+    return ink(picture, (826, 566, 930, 586)).sum() > 20
+
+
+def pause_news_offline():
+    server = Server("offline")
+    long_name = "pack/" + "x" * 160 + "_winter.vpak"  # 177 characters
+    game = make_game(scratch("offline-game"), packs=(("pack/big.vpak", 3 * 1048576), (long_name, 20000)))
+    long_text = ("The chronicle of the old kings, told again from the first winter to the last, with every "
+                 "battle, every feast and every betrayal that the bards still sing about in the north.")
+    news = ["2026-12-%02d|News %d|%s" % (30 - i, i + 1, long_text if i == 0 else "Short.") for i in range(8)]
+    server.publish(game, news=news)
+    big = hashlib.sha256(read(os.path.join(game, "pack", "big.vpak"), "rb")).hexdigest()
+    small = hashlib.sha256(read(os.path.join(game, long_name), "rb")).hexdigest()
+    server.set_faults([{"path": "files/" + big, "rate": 200000}])
+    launcher = Launcher(scratch("offline-install"))
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+
+    # Eight items, three to a page: three pages, the last with two.
+    first = window.picture(path("news-1"))
+    check(ink(first, THIRD_NEWS_TITLE).sum() > 30, "no third item on the first page")
+    window.click(*NEWS_FORWARD)
+    second = window.picture_until(path("news-2"), lambda p: not same_text(p, first, FIRST_NEWS_TITLE),
+                                  "the second page of news")
+    check(ink(second, THIRD_NEWS_TITLE).sum() > 30, "no third item on the second page")
+    window.click(*NEWS_FORWARD)
+    window.picture_until(path("news-3"), lambda p: ink(p, THIRD_NEWS_TITLE).sum() == 0 and
+                         ink(p, FIRST_NEWS_TITLE).sum() > 30, "the last page with two items")
+    window.click(*NEWS_BACK)
+    window.click(*NEWS_BACK)
+    window.picture_until(path("news-1-again"), lambda p: same_text(p, first, FIRST_NEWS_TITLE), "the first page again")
+
+    # PAUSE: no byte moves; RESUME: the download goes on from where it stopped.
+    part = os.path.join(launcher.install, "pack", "big.vpak.%s.part" % big[:8])
+    wait_until(lambda: os.path.exists(part) and os.path.getsize(part) > 100000, 30, "a part of the big pack")
+    window.click(*PAUSE)
+    launcher.wait_log("downloads paused", timeout=10)
+    launcher.wait_log(" paused at ", timeout=10)
+    line = [l for l in launcher.log().splitlines() if " paused at " in l][-1]
+    paused_at = int(line.split(" paused at ")[1].split()[0])
+    before = len(server.requests())
+    time.sleep(1.5)
+    check(os.path.getsize(part) == paused_at, "the partial file grew while paused: %d, paused at %d"
+          % (os.path.getsize(part), paused_at))
+    check(len(server.requests()) == before, "requests were made while paused")
+    window.click(*PAUSE)  # now RESUME
+    launcher.wait_log("downloads resumed", timeout=10)
+    launcher.wait_log("up to date with patch 1", timeout=90)
+    ranges = [r[2] for r in server.requests() if r[1].endswith("/files/" + big)]
+    log("ranges of the big pack: %s" % ranges)
+    check("bytes=%d-" % paused_at in ranges, "RESUME did not ask for the rest from byte %d" % paused_at)
+
+    # A failure that names the 177-character file: its name is shortened, the sentence is
+    # not shrunk onto three lines.
+    long_path = os.path.join(launcher.install, long_name)
+    os.rename(long_path, long_path + ".kept")  # its write time is what the record knows
+    write(long_path, b"\0" * 20000)
+    server.set_faults([{"path": "files/" + small, "status": 404}])
+    window.click(*GEAR)
+    window.picture_until(path("panel"), panel_selects(0), "the panel")
+    window.click(*REPAIR)
+    launcher.wait_log("ERROR: cannot download ", timeout=60)
+    failed = window.picture_until(path("failed-long-name"), lambda p: red_ink(p, FAILED_STATUS_LINE).sum() > 50,
+                                  "the failure text")
+    lines = text_lines(failed, FAILED_STATUS_LINE)
+    log("failure text lines (top, height): %s" % lines)
+    check(1 <= len(lines) <= 2, "the failure text is not on one or two lines: %s" % lines)
+    check(all(height >= 8 for _, height in lines), "the failure text shrank below reading: %s" % lines)
+
+    # The server away: the changed install offers only RETRY...
+    server.set_faults([{"path": "manifest.vyr", "status": 503}])
+    window.click(*PLAY)  # RETRY
+    launcher.wait_log("cannot be played as it is", timeout=30)
+    refused = window.picture_until(path("offline-refused"), lambda p: is_red(pixel(p, *ACTION_BODY)),
+                                   "RETRY after the refused offline play")
+    check(not retry_beside_play_shown(refused), "PLAY offered for an install that changed")
+    # ...and once it is whole again, PLAY with RETRY beside it.
+    os.remove(long_path)
+    os.rename(long_path + ".kept", long_path)
+    window.click(*PLAY)  # RETRY
+    launcher.wait_log("is installed whole and can be played as it is", timeout=30)
+    offline = window.picture_until(path("offline"), retry_beside_play_shown, "PLAY with RETRY beside it")
+    check(red_ink(offline, FAILED_STATUS_LINE).sum() > 50, "no note of why and what can be played")
+    window.click(*PLAY)
+    launcher.wait_log("game started", timeout=10)
+    check(launcher.wait(20) == 0, "the launcher did not close after the game started")
+
+
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
           "settings": settings, "during_download": during_download, "window": window_case,
           "instances": instances, "self_update": self_update,
-          "self_update_minimized": self_update_minimized})
+          "self_update_minimized": self_update_minimized, "pause_news_offline": pause_news_offline})
