@@ -40,7 +40,7 @@ import time
 
 import numpy as np
 
-from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
+from launcher_env import (ACTION_BODY, wine, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write, xdotool)
@@ -659,8 +659,159 @@ def pause_news_offline():
     check(launcher.wait(20) == 0, "the launcher did not close after the game started")
 
 
+LIMIT_RIGHT = (819, 276)
+MUSIC_TRACK = (644, 786, 172)  # left, right, centre line of the music slider's track
+
+
+def knob_column(picture):
+    """Where the music slider's knob is: the brightest column above the track, where only
+    the tip of the knob's diamond reaches."""
+    left, right, y = MUSIC_TRACK
+    row = picture[y - 6, left - 8:right + 9, 0]
+    tip = np.nonzero(row >= row.max() - 10)[0]
+    return left - 8 + float(tip.mean())
+
+
+def keys_limit_repair():
+    server = Server("keys")
+    # A client that is no program: PLAY cannot start it, and says why.
+    not_a_program = os.path.join(scratch("keys-files"), "VyrClient.exe")
+    write(not_a_program, b"this is not a program\n" * 200)
+    game = make_game(scratch("keys-game"), client=not_a_program, packs=(("pack/base.vpak", 600000),))
+    server.publish(game)
+    server.set_faults([{"path": "files/*", "rate": 40000}])
+    launcher = Launcher(scratch("keys-install"))
+    launcher.start("--url", server.url, "--lang=en")
+    launcher.wait_log("downloading ")
+    window = Window()
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+
+    # Repair during the download: it says it waits, and runs once the download is done.
+    window.click(*GEAR)
+    window.picture_until(path("panel"), panel_selects(0), "the panel")
+    window.click(*REPAIR)
+    window.picture_until(path("repair-waits"), lambda p: not panel_open(p) and ink(p, NOTICE_BOX).sum() > 50,
+                         "the notice that Repair waits")
+    check("repair started" not in launcher.log(), "Repair started a run during a run")
+    server.set_faults([])
+    launcher.wait_log("up to date with patch 1", timeout=90)
+    launcher.wait_log("repair started", timeout=20)
+    launcher.wait_log("up to date with patch 1", count=2, timeout=60)
+
+    # The download limit, and eight quick clicks on a slider, each held 0.1 s.
+    window.click(*GEAR)
+    window.picture_until(path("panel-2"), panel_selects(0), "the panel again")
+    window.click(*LIMIT_RIGHT)
+    window.click(*LIMIT_RIGHT)
+    left, right, y = MUSIC_TRACK
+    for index, value in enumerate((0.1, 0.3, 0.5, 0.7, 0.9, 0.2, 0.6, 0.8)):
+        x = left + (right - left) * value
+        window.move_to(x, y)
+        xdotool("mousedown", "1")
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        window.picture_until(path("slider-%d" % index), lambda p: abs(knob_column(p) - x) <= 3,
+                             "the knob at %.0f after quick click %d" % (x, index + 1))
+    window.click(*SAVE)
+    settings_file = launcher.data("launcher_settings.txt")
+    wait_until(lambda: read(settings_file, "rb") == b"download_limit=2097152\r\n", 8, "the launcher's own settings file")
+    wait_until(lambda: "bgm_vol=0.8\n" in read(launcher.data("client_settings.cfg")), 8, "the music volume saved")
+    check("download" not in read(launcher.data("client_settings.cfg")), "the limit went into the game's file")
+
+    # Tab walks to PLAY (its ring shows), Space presses it: the notice says why the game
+    # did not start and points to Repair.
+    window.click(300, 380)  # the title: no control has the focus
+    def ring_on_play(picture):
+        r, g, _ = pixel(picture, 820, 477)
+        return r > 180 and g > 150
+    for tab in range(12):
+        window.key("Tab")
+        if ring_on_play(window.picture(path("tab-%d" % tab))):
+            break
+    check(ring_on_play(window.picture(path("tab-play"))), "Tab did not bring the focus to PLAY")
+    window.key("space")
+    launcher.wait_log("cannot start ", timeout=10)
+    notice = window.picture_until(path("start-notice"), lambda p: red_ink(p, (182, 56, 842, 122)).sum() > 100,
+                                  "the notice of why the game did not start")
+    lines = text_lines(notice, (190, 60, 834, 118))  # inside the box's frame
+    log("notice lines (top, height): %s" % lines)
+    check(len(lines) >= 2, "the reason is not on the notice's lines")
+    # Without a focused control Enter keeps its meaning: PLAY.
+    window.click(300, 380)
+    window.key("Return")
+    launcher.wait_log("cannot start ", count=2, timeout=10)
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "the close button did not end the launcher")
+
+
+def geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window.id)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def click_scaled(window, scale, x, y):
+    ox, oy = window.origin()
+    xdotool("mousemove", ox + int(x * scale), oy + int(y * scale))
+    time.sleep(0.15)
+    xdotool("click", "1")
+    time.sleep(0.4)
+
+
+def drawing(window, picture_path):
+    """Whether the window is drawing: two pictures a second apart differ (the embers)."""
+    first = window.picture(picture_path)
+    time.sleep(1)
+    return not np.array_equal(first, window.picture(picture_path))
+
+
+def placement():
+    # 200 % on a screen of 1920 x 1080 (this test's Xvfb and its own Wine prefix).
+    wine(["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"],
+         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    base = scratch("placement")
+    # B first, then A: A's window lies on top, where a lookup by the window class alone
+    # would find it.
+    b = Launcher(os.path.join(base, "b")).start()
+    b.wait_log("ERROR: no update address")
+    window_b = Window()
+    a = Launcher(os.path.join(base, "a")).start()
+    a.wait_log("ERROR: no update address")
+    wait_until(lambda: len(launcher_windows()) == 2, 20, "the second folder's window")
+    window_a = Window(window_id=[w for w in launcher_windows() if w != window_b.id][0])
+    for window in (window_a, window_b):
+        x, y, width, height = geometry(window)
+        log("window at (%d, %d), %d x %d" % (x, y, width, height))
+        check(x >= 0 and y >= 0 and x + width <= 1920 and y + height <= 1080,
+              "the window does not lie inside the screen: (%d, %d) %d x %d" % (x, y, width, height))
+        check(abs(width / height - 1024 / 600) < 0.01, "the window lost its shape: %d x %d" % (width, height))
+        check(width > 1024 * 1.5, "the window was not scaled up for 200%%: %d wide" % width)
+    scale = geometry(window_a)[2] / 1024
+    # Minimize both; the minimized windows stop drawing.
+    for window, name in ((window_a, "a"), (window_b, "b")):
+        click_scaled(window, scale, *MINIMIZE)
+        wait_until(lambda: not drawing(window, os.path.join(base, name + ".png")), 15, "window %s minimized" % name)
+    # A second start in B restores B's own window, under A's (they cover each other): A,
+    # on top, stays minimized and still.
+    again = Launcher(os.path.join(base, "b")).start()
+    check(again.wait(20) == 0, "the second start in folder B did not exit with 0")
+    time.sleep(2)
+    check(not drawing(window_a, os.path.join(base, "a.png")), "the second start in folder B restored A's window")
+    # A's own second start restores A; its close button is on the screen and closes it,
+    # and B, restored before, draws where A was.
+    check(Launcher(os.path.join(base, "a")).start().wait(20) == 0, "the second start in folder A did not exit with 0")
+    wait_until(lambda: drawing(window_a, os.path.join(base, "a.png")), 15, "A's window restored")
+    click_scaled(window_a, scale, *CLOSE)
+    check(a.wait(10) == 0, "A's close button did not end its launcher")
+    wait_until(lambda: drawing(window_b, os.path.join(base, "b.png")), 15, "B's window restored")
+    click_scaled(window_b, scale, *CLOSE)
+    check(b.wait(10) == 0, "B's close button did not end its launcher")
+
+
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
           "settings": settings, "during_download": during_download, "window": window_case,
           "instances": instances, "self_update": self_update,
-          "self_update_minimized": self_update_minimized, "pause_news_offline": pause_news_offline})
+          "self_update_minimized": self_update_minimized, "pause_news_offline": pause_news_offline,
+          "keys_limit_repair": keys_limit_repair, "placement": placement})
