@@ -33,9 +33,9 @@ void MarkWindowOfFolder(HWND window, const std::u16string& launcherDir) {
   WriteWholeFile(WindowRecordPath(launcherDir), record, false, error);  // without it: no hand-over
 }
 
-void BringRunningLauncherToFront(const std::u16string& launcherDir) {
+bool BringRunningLauncherToFront(const std::u16string& launcherDir) {
   std::uint64_t handle = 0, process = 0;
-  if (!ReadWindowRecord(launcherDir, handle, process)) return;
+  if (!ReadWindowRecord(launcherDir, handle, process)) return false;
   HWND other = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
   // Only the launcher window of the process that wrote the record: a stale record must not
   // raise whatever window now has that handle (another folder's launcher, say).
@@ -43,10 +43,11 @@ void BringRunningLauncherToFront(const std::u16string& launcherDir) {
   DWORD owner = 0;
   if (!IsWindow(other) || GetClassNameW(other, className, 64) == 0 || std::wstring(className) != kWindowClassName ||
       GetWindowThreadProcessId(other, &owner) == 0 || owner != process) {
-    return;
+    return false;
   }
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   SetForegroundWindow(other);
+  return true;
 }
 
 }  // namespace vyr::patcher

@@ -13,7 +13,8 @@ namespace vyr::patcher {
 void MarkWindowOfFolder(HWND window, const std::u16string& launcherDir);
 
 // Restores (if minimized) and raises the window of the launcher already running in
-// launcherDir; the launchers of other folders are left as they are.
-void BringRunningLauncherToFront(const std::u16string& launcherDir);
+// launcherDir; the launchers of other folders are left as they are. False when there is
+// no launcher window of this folder (the folder is being updated by vyr-update).
+bool BringRunningLauncherToFront(const std::u16string& launcherDir);
 
 }  // namespace vyr::patcher

@@ -540,7 +540,8 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
                            Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
                            Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
-                           Text::OfflineUnreachable};
+                           Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
+                           Text::ErrorNoStatement,   Text::OfflineUnreachable};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
@@ -636,6 +637,9 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.failure = {};
     s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
+    s.failure.kind = FailureKind::TooManyOpenFiles;  // among the longest failure texts
+    s.failure.subject = u"pack/textures_high_detail_winter.vpak";
+    shots.push_back({"failed-open-files", s, false});
     s.failure = {};
     s.failure.kind = FailureKind::FolderInTheWay;
     s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
