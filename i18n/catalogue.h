@@ -102,27 +102,14 @@ enum class Text : std::int32_t {
   ErrorUnknownKey = 90,
   ErrorKeyReplaced = 91,
   ErrorNoStatement = 92,
-  GameStartMissing = 93,
-  GameStartDenied = 94,
-  GameStartBlocked = 95,
-  GameStartDamaged = 96,
-  GameStartWrongSystem = 97,
-  GameStartInUse = 98,
-  GameStartNoMemory = 99,
-  GameStartOther = 100,  // {1}: the system's error code
-  GameStartRepairHint = 101,
-  OfflineUnreachable = 102,  // {1}: the installed patch number
-  PlayInstalled = 103,  // {1}: the installed patch number
-  StatusPaused = 104,
-  StatusRetrying = 105,  // {1} of {2}: the attempt that follows
-  ButtonPause = 106,
-  ButtonResume = 107,
-  DownloadLimitLabel = 108,
-  RepairQueued = 109,
-  UpdatesHeading = 110,
+  ButtonPause = 93,
+  ButtonResume = 94,
+  DownloadLimitLabel = 95,
+  RepairQueued = 96,
+  UpdatesHeading = 97,
 };
 
-inline constexpr int kTextCount = 111;
+inline constexpr int kTextCount = 98;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;
