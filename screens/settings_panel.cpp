@@ -32,6 +32,18 @@ void DrawChevron(Renderer& r, const RectF& arrow, float s, ColorF colour) {
   r.DrawLine(cx + 3 * s, cy, cx - 3 * s, cy + 5, colour, 1.6f);
 }
 
+// A stepper's arrow at rect pointing in direction: lit while it can step, hot under the
+// pointer; true when it was clicked or pressed from the keyboard.
+bool DrawStepArrow(ScreenContext& ctx, const RectF& rect, int direction, bool enabled) {
+  Renderer& r = *ctx.renderer;
+  const bool hovered = IsHovered(ctx.input, rect);
+  const bool clicked = ClickedIn(ctx.input, rect);
+  const bool pressed = FocusStop(ctx.input, ctx.ui.focus, rect).pressed || clicked;
+  if (enabled && hovered) r.FillRect(rect, Alpha(kWhite, 0.06f));
+  DrawChevron(r, rect, static_cast<float>(direction), !enabled ? kAsh : hovered ? kPaleGold : kGold);
+  return pressed;
+}
+
 void DrawSizeStepper(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   SettingsPanelState& panel = ctx.ui.panel;
@@ -45,13 +57,9 @@ void DrawSizeStepper(ScreenContext& ctx) {
       int direction;
     } arrows[] = {{settings_layout::kSizeLeftArrow, -1}, {settings_layout::kSizeRightArrow, +1}};
     for (const auto& arrow : arrows) {
-      const bool hovered = IsHovered(ctx.input, arrow.rect);
-      const bool clicked = ClickedIn(ctx.input, arrow.rect);
-      if (FocusStop(ctx.input, ctx.ui.focus, arrow.rect).pressed || clicked) StepDisplayMode(panel, arrow.direction);
-      const bool enabled = CanStepDisplayMode(panel, arrow.direction);
-      if (enabled && hovered) r.FillRect(arrow.rect, Alpha(kWhite, 0.06f));
-      const ColorF colour = !enabled ? kAsh : hovered ? kPaleGold : kGold;
-      DrawChevron(r, arrow.rect, static_cast<float>(arrow.direction), colour);
+      if (DrawStepArrow(ctx, arrow.rect, arrow.direction, CanStepDisplayMode(panel, arrow.direction))) {
+        StepDisplayMode(panel, arrow.direction);
+      }
     }
     SyncWindowedSize(panel);
   }
@@ -73,13 +81,10 @@ void DrawDownloadLimitStepper(ScreenContext& ctx) {
     int direction;
   } arrows[] = {{settings_layout::kLimitLeftArrow, -1}, {settings_layout::kLimitRightArrow, +1}};
   for (const auto& arrow : arrows) {
-    const bool hovered = IsHovered(ctx.input, arrow.rect);
-    const bool clicked = ClickedIn(ctx.input, arrow.rect);
     LauncherSettings probe = limit;
-    const bool enabled = StepDownloadLimit(probe, arrow.direction);
-    if (FocusStop(ctx.input, ctx.ui.focus, arrow.rect).pressed || clicked) StepDownloadLimit(limit, arrow.direction);
-    if (enabled && hovered) r.FillRect(arrow.rect, Alpha(kWhite, 0.06f));
-    DrawChevron(r, arrow.rect, static_cast<float>(arrow.direction), !enabled ? kAsh : hovered ? kPaleGold : kGold);
+    if (DrawStepArrow(ctx, arrow.rect, arrow.direction, StepDownloadLimit(probe, arrow.direction))) {
+      StepDownloadLimit(limit, arrow.direction);
+    }
   }
   const TextStyle style{.face = Face::Interface, .size = 13, .bold = limit.downloadLimit != 0,
                         .align = TextAlign::Centre, .centerVertically = true, .wrap = false, .shrinkToFit = true,
