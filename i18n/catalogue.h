@@ -102,14 +102,15 @@ enum class Text : std::int32_t {
   ErrorUnknownKey = 90,
   ErrorKeyReplaced = 91,
   ErrorNoStatement = 92,
-  ButtonPause = 93,
-  ButtonResume = 94,
-  DownloadLimitLabel = 95,
-  RepairQueued = 96,
-  UpdatesHeading = 97,
+  ErrorOutOfMemory = 93,
+  ButtonPause = 94,
+  ButtonResume = 95,
+  DownloadLimitLabel = 96,
+  RepairQueued = 97,
+  UpdatesHeading = 98,
 };
 
-inline constexpr int kTextCount = 98;
+inline constexpr int kTextCount = 99;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

@@ -955,7 +955,17 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"تعذّر التحقق من مفتاح توقيع التحديث، لذلك لم يُثبَّت أي شيء.",
      /* fr    */ u"Impossible de vérifier la clé de signature de la mise à jour\u00A0: rien n'a été installé.",
      /* ru    */ u"Не удалось проверить ключ подписи обновления, поэтому ничего не установлено."},
-    // 93 ButtonPause
+    // 93 ErrorOutOfMemory
+    {/* en    */ u"Not enough memory to update the game. Close other programs and try again.",
+     /* de    */ u"Nicht genug Arbeitsspeicher für das Update. Schließe andere Programme und versuche es erneut.",
+     /* pt-pt */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* pt-br */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* es    */ u"No hay memoria suficiente para actualizar el juego. Cierra otros programas y vuelve a intentarlo.",
+     /* ro    */ u"Nu este destulă memorie pentru actualizarea jocului. Închide alte programe și încearcă din nou.",
+     /* ar    */ u"لا تتوفر ذاكرة كافية لتحديث اللعبة. أغلق البرامج الأخرى وحاول مرة أخرى.",
+     /* fr    */ u"Mémoire insuffisante pour mettre à jour le jeu. Fermez d'autres programmes et réessayez.",
+     /* ru    */ u"Недостаточно памяти для обновления игры. Закройте другие программы и повторите попытку."},
+    // 94 ButtonPause
     {/* en    */ u"PAUSE",
      /* de    */ u"PAUSE",
      /* pt-pt */ u"PAUSA",
@@ -965,7 +975,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"إيقاف مؤقت",
      /* fr    */ u"PAUSE",
      /* ru    */ u"ПАУЗА"},
-    // 94 ButtonResume
+    // 95 ButtonResume
     {/* en    */ u"RESUME",
      /* de    */ u"FORTSETZEN",
      /* pt-pt */ u"RETOMAR",
@@ -975,7 +985,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"استئناف",
      /* fr    */ u"REPRENDRE",
      /* ru    */ u"ПРОДОЛЖИТЬ"},
-    // 95 DownloadLimitLabel
+    // 96 DownloadLimitLabel
     {/* en    */ u"Download limit",
      /* de    */ u"Download-Limit",
      /* pt-pt */ u"Limite de transferência",
@@ -985,7 +995,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"حد سرعة التنزيل",
      /* fr    */ u"Débit maximal",
      /* ru    */ u"Лимит загрузки"},
-    // 96 RepairQueued
+    // 97 RepairQueued
     {/* en    */ u"Repair will run once the update has finished.",
      /* de    */ u"Die Reparatur startet, sobald das Update fertig ist.",
      /* pt-pt */ u"A reparação será feita quando a atualização terminar.",
@@ -995,7 +1005,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"سيبدأ الإصلاح بعد انتهاء التحديث.",
      /* fr    */ u"La réparation démarrera une fois la mise à jour terminée.",
      /* ru    */ u"Восстановление начнётся после завершения обновления."},
-    // 97 UpdatesHeading
+    // 98 UpdatesHeading
     {/* en    */ u"UPDATES",
      /* de    */ u"UPDATES",
      /* pt-pt */ u"ATUALIZAÇÕES",

@@ -41,6 +41,7 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
     case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};
     case FailureKind::NoStatement: return {Text::ErrorNoStatement, {}};
+    case FailureKind::OutOfMemory: return {Text::ErrorOutOfMemory, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

@@ -541,7 +541,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
                            Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
                            Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
-                           Text::ErrorNoStatement,   Text::OfflineUnreachable};
+                           Text::ErrorNoStatement,   Text::ErrorOutOfMemory,      Text::OfflineUnreachable};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
