@@ -78,6 +78,13 @@ Flag FlagOf(std::string_view code) {
 }  // namespace
 
 void Renderer::DrawFlag(std::string_view languageCode, const RectF& rect) {
+  if (composing_) {
+    DrawCommand command;
+    command.op = DrawOp::Flag;
+    command.rect = rect;
+    command.text.assign(languageCode.begin(), languageCode.end());
+    return Capture(std::move(command));
+  }
   if (!active_) return;
   ID2D1RenderTarget* target = active_->target.Get();
   const FlagBox f{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};

@@ -17,31 +17,56 @@ ColorF WithAlpha(ColorF c, float alpha) {
   return c;
 }
 
+DrawCommand Command(DrawOp op, const RectF& rect, const ColorF& colour, float v0 = 0, float v1 = 0) {
+  DrawCommand command;
+  command.op = op;
+  command.rect = rect;
+  command.colours[0] = colour;
+  command.values[0] = v0;
+  command.values[1] = v1;
+  return command;
+}
+
+DrawCommand Gradient(DrawOp op, const RectF& rect, const ColorF& a, const ColorF& b, const ColorF& c, float position) {
+  DrawCommand command = Command(op, rect, a, position);
+  command.colours[1] = b;
+  command.colours[2] = c;
+  return command;
+}
+
 }  // namespace
 
 void Renderer::Clear(const ColorF& color) {
+  if (composing_) {
+    ++counts_.looseCalls;  // a layer has no use for it: it starts empty
+    return;
+  }
   if (active_) active_->target->Clear(ToD2D(color));
 }
 
 void Renderer::FillRect(const RectF& rect, const ColorF& color) {
+  if (composing_) return Capture(Command(DrawOp::FillRect, rect, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillRectangle(ToD2D(rect), brush);
   }
 }
 
 void Renderer::FillRoundedRect(const RectF& rect, float radius, const ColorF& color) {
+  if (composing_) return Capture(Command(DrawOp::FillRoundedRect, rect, color, radius));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillRoundedRectangle(D2D1::RoundedRect(ToD2D(rect), radius, radius), brush);
   }
 }
 
 void Renderer::FillCircle(float cx, float cy, float radius, const ColorF& color) {
+  if (composing_) return Capture(Command(DrawOp::FillCircle, RectF{cx, cy, radius, 0}, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), brush);
   }
 }
 
 void Renderer::FillDiamond(float cx, float cy, float halfSize, const ColorF& color) {
+  if (composing_) return Capture(Command(DrawOp::FillDiamond, RectF{cx, cy, halfSize, 0}, color));
   if (!active_) return;
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
@@ -58,6 +83,7 @@ void Renderer::FillDiamond(float cx, float cy, float halfSize, const ColorF& col
 }
 
 void Renderer::FillGlow(float cx, float cy, float radius, const ColorF& color) {
+  if (composing_) return Capture(Command(DrawOp::FillGlow, RectF{cx, cy, radius, 0}, color));
   if (!active_) return;
   const GradientStop stops[3] = {{0.0f, color},
                                  {0.35f, WithAlpha(color, color.a * 0.45f)},
@@ -75,6 +101,7 @@ void Renderer::FillGlow(float cx, float cy, float radius, const ColorF& color) {
 }
 
 void Renderer::DrawRectOutline(const RectF& rect, const ColorF& color, float strokeWidth) {
+  if (composing_) return Capture(Command(DrawOp::RectOutline, rect, color, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRectangle(D2D1::RectF(rect.left + inset, rect.top + inset,
@@ -85,6 +112,7 @@ void Renderer::DrawRectOutline(const RectF& rect, const ColorF& color, float str
 
 void Renderer::DrawRoundedRectOutline(const RectF& rect, float radius, const ColorF& color,
                                       float strokeWidth) {
+  if (composing_) return Capture(Command(DrawOp::RoundedRectOutline, rect, color, radius, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRoundedRectangle(
@@ -97,6 +125,7 @@ void Renderer::DrawRoundedRectOutline(const RectF& rect, float radius, const Col
 
 void Renderer::DrawLine(float x0, float y0, float x1, float y1, const ColorF& color,
                         float strokeWidth) {
+  if (composing_) return Capture(Command(DrawOp::Line, RectF{x0, y0, x1, y1}, color, strokeWidth));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawLine(D2D1::Point2F(x0, y0), D2D1::Point2F(x1, y1), brush, strokeWidth);
   }
@@ -135,34 +164,40 @@ void Renderer::FillLinear(const RectF& rect, D2D1_POINT_2F start, D2D1_POINT_2F 
 }
 
 void Renderer::FillHorizontalGradient(const RectF& rect, const ColorF& left, const ColorF& right) {
+  if (composing_) return Capture(Gradient(DrawOp::HorizontalGradient, rect, left, right, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, left}, {1.0f, right}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 2);
 }
 
 void Renderer::FillHorizontalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                        const ColorF& c, float position) {
+  if (composing_) return Capture(Gradient(DrawOp::HorizontalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 3);
 }
 
 void Renderer::FillVerticalGradient(const RectF& rect, const ColorF& top, const ColorF& bottom) {
+  if (composing_) return Capture(Gradient(DrawOp::VerticalGradient, rect, top, bottom, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, top}, {1.0f, bottom}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 2);
 }
 
 void Renderer::FillVerticalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                      const ColorF& c, float position) {
+  if (composing_) return Capture(Gradient(DrawOp::VerticalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 3);
 }
 
 void Renderer::PushClip(const RectF& rect) {
+  if (composing_) return Capture(Command(DrawOp::PushClip, rect, ColorF{}));
   if (!active_) return;
   active_->target->PushAxisAlignedClip(ToD2D(rect), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
   ++clipDepth_;
 }
 
 void Renderer::PopClip() {
+  if (composing_) return Capture(Command(DrawOp::PopClip, RectF{}, ColorF{}));
   if (!active_ || clipDepth_ == 0) return;
   active_->target->PopAxisAlignedClip();
   --clipDepth_;

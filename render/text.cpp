@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace vyr::patcher {
@@ -48,6 +49,30 @@ bool IsArabicLocale(std::u16string_view locale) {
   const char16_t a = static_cast<char16_t>(locale[0] | 0x20);
   const char16_t r = static_cast<char16_t>(locale[1] | 0x20);
   return a == u'a' && r == u'r' && (locale.size() == 2 || locale[2] == u'-' || locale[2] == u'_');
+}
+
+// Enough for every text of every screen; a status line that changes with every byte
+// fills it in a few seconds, and then it starts again.
+constexpr std::size_t kMostCachedLayouts = 512;
+
+// The text, then the box's size and the style's fields as raw bits.
+std::u16string LayoutKey(std::u16string_view text, float w, float h, const TextStyle& style) {
+  std::u16string key(text);
+  key.push_back(u'\0');
+  auto add = [&key](float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    key.push_back(static_cast<char16_t>(bits & 0xFFFF));
+    key.push_back(static_cast<char16_t>(bits >> 16));
+  };
+  add(w);
+  add(h);
+  add(style.size);
+  add(style.letterSpacing);
+  key.push_back(static_cast<char16_t>(static_cast<int>(style.face) | (static_cast<int>(style.align) << 4) |
+                                      (style.bold ? 0x100 : 0) | (style.centerVertically ? 0x200 : 0) |
+                                      (style.wrap ? 0x400 : 0) | (style.shrinkToFit ? 0x800 : 0)));
+  return key;
 }
 
 }  // namespace
@@ -129,6 +154,10 @@ std::u16string Renderer::ResolvedFaceName(Face face) const {
 
 void Renderer::SetLocale(std::u16string_view locale) {
   formatCache_.clear();
+  layoutCache_.clear();
+  // The same texts set in another locale may look different (reading direction):
+  // every layer is drawn again.
+  for (auto& [name, layer] : layers_) layer.drawn = false;
   locale_ = std::u16string(locale);
   rightToLeft_ = IsArabicLocale(locale_);
 }
@@ -187,6 +216,18 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
   if (!writeFactory_) return result;
   const float w = std::max(box.right - box.left, 1.0f);
   const float h = std::max(box.bottom - box.top, 1.0f);
+  // The same text in a box of the same size and style is laid out once: the layout
+  // does not depend on where the box lies.
+  std::u16string key = LayoutKey(text, w, h, style);
+  if (auto hit = layoutCache_.find(key); hit != layoutCache_.end()) return hit->second;
+  if (layoutCache_.size() >= kMostCachedLayouts) layoutCache_.clear();
+  result = FitLayout(text, w, h, style);
+  if (result.layout) layoutCache_.emplace(std::move(key), result);
+  return result;
+}
+
+FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, const TextStyle& style) {
+  FittedLayout result;
   // Spacing pulls joined Arabic letters apart: Arabic is set without it.
   const bool spaced = style.letterSpacing != 0 && !rightToLeft_ && !HasArabic(text);
   float s = style.size;
@@ -282,6 +323,16 @@ FittedLayout Renderer::CutToBox(std::u16string_view text, const RectF& box, cons
 
 void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
                         const ColorF& color) {
+  if (composing_) {
+    if (text.empty()) return;
+    DrawCommand command;
+    command.op = DrawOp::Text;
+    command.rect = box;
+    command.style = style;
+    command.colours[0] = color;
+    command.text = text;
+    return Capture(std::move(command));
+  }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CutToBox(text, box, style, CreateFittedLayout(text, box, style));
   if (!fitted.layout) return;
@@ -298,6 +349,16 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
 
 void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const TextStyle& style,
                             float shadowOffset) {
+  if (composing_) {
+    if (text.empty()) return;
+    DrawCommand command;
+    command.op = DrawOp::GoldText;
+    command.rect = box;
+    command.style = style;
+    command.values[0] = shadowOffset;
+    command.text = text;
+    return Capture(std::move(command));
+  }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;

@@ -197,6 +197,7 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
   const RectF hit = Inflate(rect, 8);
   TakeDragPress(ctx.input, id, hit);
   bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
+  if (ctx.input.captureId == id) ctx.ui.requests.fullRate = true;  // the knob follows the pointer
   // Focused, the arrows move it in steps of five hundredths.
   if (FocusStop(ctx.input, ctx.ui.focus, hit).focused) {
     for (const auto& [key, step] : {std::pair{Key::Left, -0.05f}, std::pair{Key::Right, 0.05f}}) {
@@ -225,6 +226,7 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   GameSettings& edit = ctx.ui.panel.edited;
   const RectF panel = settings_layout::kPanel;
+  LayerScope layer(r, "panel", RectF{0, 0, 1024, 600});  // with the veil over the main screen
 
   r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
   DrawPanel(ctx, panel, 0.97f);

@@ -689,6 +689,20 @@ def pause_news_offline():
     window = Window()
     path = lambda name: os.path.join(launcher.install, name + ".png")
 
+    # PAUSE: no byte moves; RESUME: the download goes on from where it stopped.
+    part = os.path.join(launcher.install, "pack", "big.vpak.%s.part" % big[:8])
+    wait_until(lambda: os.path.exists(part) and os.path.getsize(part) > 100000, 30, "a part of the big pack")
+    window.click(*PAUSE)
+    launcher.wait_log("downloads paused", timeout=10)
+    launcher.wait_log(" paused at ", timeout=10)
+    line = [l for l in launcher.log().splitlines() if " paused at " in l][-1]
+    paused_at = int(line.split(" paused at ")[1].split()[0])
+    before = len(server.requests())
+    time.sleep(1.5)
+    check(os.path.getsize(part) == paused_at, "the partial file grew while paused: %d, paused at %d"
+          % (os.path.getsize(part), paused_at))
+    check(len(server.requests()) == before, "requests were made while paused")
+
     # Eight items, three to a page: three pages, the last with two.
     first = window.picture(path("news-1"))
     check(ink(first, THIRD_NEWS_TITLE).sum() > 30, "no third item on the first page")
@@ -703,19 +717,8 @@ def pause_news_offline():
     window.click(*NEWS_BACK)
     window.picture_until(path("news-1-again"), lambda p: same_text(p, first, FIRST_NEWS_TITLE), "the first page again")
 
-    # PAUSE: no byte moves; RESUME: the download goes on from where it stopped.
-    part = os.path.join(launcher.install, "pack", "big.vpak.%s.part" % big[:8])
-    wait_until(lambda: os.path.exists(part) and os.path.getsize(part) > 100000, 30, "a part of the big pack")
-    window.click(*PAUSE)
-    launcher.wait_log("downloads paused", timeout=10)
-    launcher.wait_log(" paused at ", timeout=10)
-    line = [l for l in launcher.log().splitlines() if " paused at " in l][-1]
-    paused_at = int(line.split(" paused at ")[1].split()[0])
-    before = len(server.requests())
-    time.sleep(1.5)
-    check(os.path.getsize(part) == paused_at, "the partial file grew while paused: %d, paused at %d"
-          % (os.path.getsize(part), paused_at))
-    check(len(server.requests()) == before, "requests were made while paused")
+    # The rest comes at full speed: the held transfer ended, RESUME asks anew.
+    server.set_faults([])
     window.click(*PAUSE)  # now RESUME
     launcher.wait_log("downloads resumed", timeout=10)
     launcher.wait_log("up to date with patch 1", timeout=90)
@@ -788,6 +791,9 @@ def keys_limit_repair():
     panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
 
     # Repair during the download: it says it waits, and runs once the download is done.
+    # PAUSE holds the download meanwhile, however slowly the window answers.
+    window.click(*PAUSE)
+    launcher.wait_log("downloads paused", timeout=10)
     window.click(*GEAR)
     window.picture_until(path("panel"), panel_selects(0), "the panel")
     window.click(*REPAIR)
@@ -795,6 +801,7 @@ def keys_limit_repair():
                          "the notice that Repair waits")
     check("repair started" not in launcher.log(), "Repair started a run during a run")
     server.set_faults([])
+    window.click(*PAUSE)  # RESUME
     launcher.wait_log("up to date with patch 1", timeout=90)
     launcher.wait_log("repair started", timeout=20)
     launcher.wait_log("up to date with patch 1", count=2, timeout=60)
@@ -825,11 +832,11 @@ def keys_limit_repair():
     def ring_on_play(picture):
         r, g, _ = pixel(picture, 820, 477)
         return r > 180 and g > 150
-    for tab in range(12):
+    # Before PLAY in drawing order: close, minimize, the gear and the two links (one news
+    # item: no pager).
+    for _ in range(6):
         window.key("Tab")
-        if ring_on_play(window.picture(path("tab-%d" % tab))):
-            break
-    check(ring_on_play(window.picture(path("tab-play"))), "Tab did not bring the focus to PLAY")
+    window.picture_until(path("tab-play"), ring_on_play, "the focus ring on PLAY after six Tabs")
     window.key("space")
     launcher.wait_log("cannot start ", timeout=10)
     notice = window.picture_until(path("start-notice"), lambda p: red_ink(p, (182, 56, 842, 122)).sum() > 100,
