@@ -70,6 +70,7 @@ void DrawActionButton(ScreenContext& ctx) {
                         ColorF{0.95f, 0.55f, 0.18f, (0.035f + 0.03f * p + h) * static_cast<float>(i) * 0.5f});
     }
   }
+  {
   LayerScope face(r, "action", kActionFaceBounds);
   if (state == ActionState::Busy) {
     r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
@@ -120,6 +121,7 @@ void DrawActionButton(ScreenContext& ctx) {
     }
     r.DrawGoldText(label, labelBox, style, 2);
   }
+  }
 
   if (OffersRetryBesidePlay(ctx.snapshot, ctx.ui.gameStarting)) {
     LayerScope beside(r, "retry-beside-play", Inflate(kRetryBesidePlay, 2));
@@ -155,7 +157,10 @@ void DrawProgressFill(ScreenContext& ctx, const StatusView& view, float t) {
     const float x0 = std::fmod(260 * t, 698.0f + 160.0f) + 41 - 160;
     r.FillHorizontalGradient3(RectF{x0, 507, x0 + 160, 519}, Alpha(kGold, 0), kPaleGold, Alpha(kGold, 0), 0.5f);
   } else if (view.fraction > 0) {
-    const float xf = 41 + 698 * std::min(std::max(view.fraction, 0.0f), 1.0f);
+    float xf = 41 + 698 * std::min(std::max(view.fraction, 0.0f), 1.0f);
+    // A still fill (paused) has no glow over its end: it ends on a whole DIP, so its
+    // last column is not half covered, which antialiasing would draw differently.
+    if (view.still) xf = std::round(xf);
     const bool failed = view.bar == ProgressBarKind::FailedFraction;
     if (failed) {
       r.FillHorizontalGradient(RectF{41, 507, xf, 519}, ColorFromRgb(0x4A1410, 1), ColorFromRgb(0x8E2A20, 1));
@@ -325,7 +330,11 @@ void DrawScreens(ScreenContext& ctx) {
   if (panelOpen) DrawSettingsPanel(ctx);
   DrawNotice(ctx);
   // The keyboard's place, over everything.
-  if (ctx.ui.focus.ringDrawn) ctx.renderer->DrawRectOutline(Inflate(ctx.ui.focus.ring, 3), kPaleGold, 1.5f);
+  if (ctx.ui.focus.ringDrawn) {
+    const RectF ring = Inflate(ctx.ui.focus.ring, 3);
+    LayerScope layer(*ctx.renderer, "focus", Inflate(ring, 2));
+    ctx.renderer->DrawRectOutline(ring, kPaleGold, 1.5f);
+  }
   EndFocusFrame(ctx.ui.focus);
 }
 

@@ -698,6 +698,20 @@ std::vector<std::pair<std::string, Snapshot>> Phases() {
   phases.push_back({"failed", s});
   s.phase = Phase::Restarting;
   phases.push_back({"restarting", s});
+  s = Downloading();
+  s.paused = true;
+  phases.push_back({"paused", s});
+  s.paused = false;
+  s.retryAttempt = 3;
+  s.retryCount = 4;
+  phases.push_back({"retrying", s});
+  s = Downloading();
+  s.phase = Phase::Installing;
+  phases.push_back({"installing", s});
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::Unreachable;
+  s.offlinePlay = true;
+  phases.push_back({"offline", s});
   return phases;
 }
 
@@ -773,6 +787,23 @@ TEST_F(Screens, FramesComposedInPartsEqualFramesComposedFromNothing) {
     window.clock += 1.0 / 24;
     check("a hover");
   }
+  window.snapshot.phase = Phase::Downloading;
+  window.snapshot.paused = true;
+  check("paused");
+  window.snapshot.phase = Phase::Failed;
+  window.snapshot.paused = false;
+  window.snapshot.failure.kind = FailureKind::Unreachable;
+  window.snapshot.offlinePlay = true;
+  check("offline, PLAY with RETRY beside it");
+  window.Press(Key::Tab);
+  window.Press(Key::Tab);
+  check("the focus ring");
+  window.snapshot.news.resize(8, SnapshotNews{u"2026-12-01", u"More", u"Text."});
+  window.ClickAt(951, 426);  // the news' next page
+  check("the news' second page");
+  window.snapshot.phase = Phase::Ready;
+  window.snapshot.offlinePlay = false;
+  window.ui.focus = FocusState{};
   OpenPanel();
   check("the panel");
   window.input.mousePos = DipPoint{318, 172};  // a segment
@@ -795,12 +826,15 @@ TEST_F(Screens, AtRestOnlyTheLayersWithSomethingMovingAreDrawnAgain) {
     Phase phase;
     bool panel;
     std::uint64_t most;  // layers drawn again a frame: the progress sheen, the PLAY glow
+    bool paused = false;
   } cases[] = {{"failed", Phase::Failed, false, 0}, {"ready", Phase::Ready, false, 2},
-               {"downloading", Phase::Downloading, false, 1}, {"panel", Phase::Ready, true, 2}};
+               {"downloading", Phase::Downloading, false, 1}, {"panel", Phase::Ready, true, 2},
+               {"paused", Phase::Downloading, false, 0, true}};
   WriteSettingsFile("language=en\n");
   for (const Case& c : cases) {
     window.snapshot = Downloading();
     window.snapshot.phase = c.phase;
+    window.snapshot.paused = c.paused;
     window.snapshot.failure.kind = FailureKind::Unreachable;
     window.ui.panel.open = false;
     if (c.panel) OpenPanel();
