@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace vyr::patcher {
 
 namespace {
 
 // "200 MB": whole mebibytes, the form the free-space text has always had.
 std::u16string Mebibytes(std::uint64_t bytes) {
-  const std::string digits = std::to_string(bytes / (1024 * 1024));
-  return std::u16string(digits.begin(), digits.end()) + u" MB";
+  return Decimal(bytes / (1024 * 1024)) + u" MB";
 }
 
 }  // namespace
