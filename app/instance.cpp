@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/window_names.h"
-#include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 
@@ -21,7 +21,7 @@ bool ReadWindowRecord(const std::u16string& launcherDir, std::uint64_t& handle, 
   const std::size_t space = text.find(' ');
   if (space == std::string::npos) return false;
   const std::string_view view(text);
-  return patch::ParseDecimal(view.substr(0, space), handle) && patch::ParseDecimal(view.substr(space + 1), process);
+  return ParseDecimal(view.substr(0, space), handle) && ParseDecimal(view.substr(space + 1), process);
 }
 
 }  // namespace
