@@ -31,6 +31,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
                                       other letter case; a folder vyr-update is updating, another drive or "\\\\?\\"
   window_test.py self_update          an old launcher replaces itself and restarts
   window_test.py self_update_minimized   the same while the window is minimized
+  window_test.py self_update_covered     the same while another window covers it
   window_test.py self_update_broken   the new launcher exits at once: the old one puts
                                       itself back, the game is playable, and the failed
                                       release is not fetched again
@@ -582,28 +583,43 @@ def self_update():
     wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
 
 
-def self_update_minimized():
-    """The restart after a self-update happens also while the window is minimized."""
-    server = Server("self-update-minimized")
+def self_update_hidden(how):
+    """The restart after a self-update happens also while nobody can see the window
+    (minimized, or covered by another window), and the hidden window draws nothing."""
+    name = "self-update-" + how
+    server = Server(name)
     new_launcher = open(env("VYR_APP_EXE"), "rb").read() + b"\0another build of the launcher\0"
-    server.publish(make_game(scratch("self-update-minimized-game"), extra={"VyrPatcher.exe": new_launcher}))
-    # The manifest comes late, so the window is minimized before the update begins.
+    server.publish(make_game(scratch(name + "-game"), extra={"VyrPatcher.exe": new_launcher}))
+    # The manifest comes late, so the window is hidden before the update begins.
     server.set_faults([{"path": "manifest.vyr", "stall_headers": 12, "times": 1}])
-    launcher = Launcher(scratch("self-update-minimized-install"))
+    launcher = Launcher(scratch(name + "-install"))
     launcher.start("--url", server.url)
     window = Window()
-    window.click(*MINIMIZE)
-    # Without a window manager the minimized window stays mapped, but nothing is drawn
-    # into it any more: two pictures a second apart are the same.
-    def still():
-        first = window.picture(os.path.join(launcher.install, "a.png"))
-        time.sleep(1)
-        return np.array_equal(first, window.picture(os.path.join(launcher.install, "b.png")))
-    wait_until(still, 15, "the window to stop drawing")
-    check("manifest 1 ok" not in launcher.log(), "the update began before the window was minimized")
-    launcher.wait_log("patcher updated, restarting")
-    check(launcher.wait(20) == 0, "the minimized launcher did not close after updating itself")
-    check("the window shows the restart" not in launcher.log(), "the minimized window drew a frame")
+    cover = None
+    if how == "minimized":
+        window.click(*MINIMIZE)
+        # Without a window manager the minimized window stays mapped, but nothing is drawn
+        # into it any more: two pictures a second apart are the same.
+        def still():
+            first = window.picture(os.path.join(launcher.install, "a.png"))
+            time.sleep(1)
+            return np.array_equal(first, window.picture(os.path.join(launcher.install, "b.png")))
+        wait_until(still, 15, "the window to stop drawing")
+    else:
+        # A topmost window over the whole screen: what the launcher shows can no longer be
+        # seen, so its pictures say nothing; the log says whether it drew the restart.
+        cover = subprocess.Popen([WINE_RUN, env("VYR_COVER_EXE")], stdin=subprocess.DEVNULL)
+        wait_until(lambda: xdotool("search", "--onlyvisible", "--name", "^cover$", check_result=False).strip(),
+                   15, "the covering window")
+    try:
+        check("manifest 1 ok" not in launcher.log(), "the update began before the window was " + how)
+        launcher.wait_log("patcher updated, restarting")
+        check(launcher.wait(20) == 0, "the %s launcher did not close after updating itself" % how)
+        check("the window shows the restart" not in launcher.log(), "the %s window drew a frame" % how)
+    finally:
+        if cover:
+            cover.terminate()
+            cover.wait(20)
     launcher.wait_log("up to date with patch 1")
     check(open(launcher.exe, "rb").read() == new_launcher, "VyrPatcher.exe is not the new launcher")
     Window().click(*CLOSE)
@@ -925,6 +941,7 @@ if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
           "settings": settings, "during_download": during_download, "chunks": chunks, "window": window_case,
           "instances": instances, "self_update": self_update,
-          "self_update_minimized": self_update_minimized, "self_update_broken": self_update_broken,
+          "self_update_minimized": lambda: self_update_hidden("minimized"),
+          "self_update_covered": lambda: self_update_hidden("covered"), "self_update_broken": self_update_broken,
           "pause_news_offline": pause_news_offline, "keys_limit_repair": keys_limit_repair,
           "placement": placement})
