@@ -14,14 +14,17 @@ Usage: window_cost.py [--seconds S] [--settle S] [--memory MINUTES] LABEL=EXE...
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 import time
 
+import numpy as np
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "app"))
 
-from launcher_env import (Failure, Launcher, Window, env, is_gold, pixel, scratch, tile_of,  # noqa: E402
-                          wait_until, remove_scratch, WINE_RUN)
+from launcher_env import (Failure, Launcher, Window, env, is_gold, launcher_windows, pixel, scratch,  # noqa: E402
+                          tile_of, wait_until, remove_scratch, WINE_RUN)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 GEAR = (912, 23)
@@ -102,13 +105,45 @@ def panel_open(picture):
     return any(is_gold(pixel(picture, (tile_of(i)[0] + tile_of(i)[2]) / 2, 392)) for i in range(9))
 
 
+def quick_picture(window_id):
+    """What the X server shows of the window, read straight from xwd's output: some
+    tens of milliseconds a picture where import and a PNG take several hundred, so a
+    wait for a change is measured to within a frame or two."""
+    data = subprocess.run(["xwd", "-silent", "-id", window_id], stdout=subprocess.PIPE, check=True).stdout
+    header = struct.unpack(">25I", data[:100])
+    size, width, height, byte_order, bits, line, colours = (header[0], header[4], header[5], header[7],
+                                                           header[11], header[12], header[19])
+    if bits != 32:
+        raise Failure("xwd gave %d bits a pixel" % bits)
+    start = size + 12 * colours
+    rows = np.frombuffer(data, dtype=np.uint8, count=line * height, offset=start).reshape(height, line // 4, 4)
+    rows = rows[:, :width, :]
+    # Little-endian 32-bit pixels are B, G, R, unused in memory.
+    order = [2, 1, 0] if byte_order == 0 else [1, 2, 3]
+    return rows[:, :, order].astype(int)
+
+
+def wait_for_picture(window_id, predicate, what, timeout=30):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if predicate(quick_picture(window_id)):
+                return
+        except subprocess.CalledProcessError:
+            pass  # not mapped yet
+        if time.monotonic() > deadline:
+            raise Failure("the window never showed " + what)
+
+
 def measure(label, exe, args):
     install = scratch("window-cost-" + label)
     launcher = Launcher(install, exe=exe)
     began = time.monotonic()
     launcher.start("--url", NOWHERE, "--lang=en")
-    window = Window(timeout=60)
-    first = time.monotonic() - began - 0.3  # Window() waits 0.3 s after the first picture
+    window_id = wait_until(lambda: (launcher_windows() or [None])[0], 60, "the launcher's window")
+    wait_for_picture(window_id, lambda picture: picture.max() > 0, "its first frame", timeout=60)
+    first = time.monotonic() - began
+    window = Window(window_id=window_id)
     launcher.wait_log("ERROR: ", timeout=30)
     pid = launcher.process.pid
     rows = [("start to the first drawn picture", "%.2f s" % first)]
@@ -116,11 +151,11 @@ def measure(label, exe, args):
     time.sleep(args.settle)
     rows.append(("at rest, Failed with RETRY, %g s" % args.seconds, describe(share(pid, args.seconds))))
 
-    probe = os.path.join(install, "panel.png")
     window.move_to(*GEAR)
+    time.sleep(1)  # the hover has been drawn and the window is back at its resting pace
     clicked = time.monotonic()
     subprocess.run(["xdotool", "click", "1"], check=True)
-    window.picture_until(probe, panel_open, "the settings panel", timeout=30)
+    wait_for_picture(window.id, panel_open, "the settings panel")
     rows.append(("gear click to the panel on screen", "%.2f s" % (time.monotonic() - clicked)))
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     window.move_to(300, 380)
