@@ -1,9 +1,11 @@
 // Whether memory grows when Direct2D and DirectWrite objects are made and released frame
 // after frame, with none of the launcher's code in between: the kinds of object the
 // launcher's frames once made every frame (radial and linear gradient brushes, path
-// geometries, text layouts), each drawn and released at once, into an offscreen picture.
+// geometries, text layouts), each drawn and released at once, into an offscreen picture;
+// or ("present") nothing made at all, only 46 circles of one brush presented on a shown
+// window through a window render target, as the window once presented every frame.
 // Prints the process's committed memory and working set every 30 s. Figures only.
-// Usage: object_churn [gradients|geometries|layouts|nothing] [MINUTES]
+// Usage: object_churn [gradients|geometries|layouts|present|nothing] [MINUTES]
 #include <windows.h>
 #include <psapi.h>
 
@@ -60,6 +62,26 @@ int main(int argc, char** argv) {
     std::printf("could not start\n");
     return 1;
   }
+  const bool present = std::strcmp(mode, "present") == 0;
+  HWND window = nullptr;
+  if (present) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VyrObjectChurn";
+    RegisterClassW(&windowClass);
+    window = CreateWindowExW(0, windowClass.lpszClassName, L"churn", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 600, nullptr,
+                             nullptr, windowClass.hInstance, nullptr);
+    ID2D1HwndRenderTarget* windowTarget = nullptr;
+    if (!window || FAILED(d2d->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                                      D2D1::HwndRenderTargetProperties(window, D2D1::SizeU(1024, 600)),
+                                                      &windowTarget))) {
+      std::printf("could not make the window's target\n");
+      return 1;
+    }
+    Release(target);
+    target = windowTarget;
+  }
   ID2D1SolidColorBrush* solid = nullptr;
   target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &solid);
   const wchar_t text[] = L"Snow falls on the citadel: new quests and a frozen market until January.";
@@ -68,6 +90,8 @@ int main(int argc, char** argv) {
   long long frames = 0;
   std::printf("%s, %.0f minutes\n", mode, minutes);
   while (GetTickCount64() - start < static_cast<ULONGLONG>(minutes * 60000)) {
+    MSG message;
+    while (window && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0, 0, 0, 1));
     for (int i = 0; i < 46; ++i) {
@@ -106,6 +130,8 @@ int main(int argc, char** argv) {
           target->DrawTextLayout(D2D1::Point2F(x, y), layout, solid);
         }
         Release(layout);
+      } else if (present) {
+        target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(x, y), 10, 10), solid);
       }
     }
     target->EndDraw();

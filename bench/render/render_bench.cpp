@@ -77,7 +77,22 @@ std::vector<Scene> Scenes() {
   downloading.bytesPerSecond = 2 << 20;
   downloading.file = u"pack/textures.vpak";
   scenes.push_back({"Downloading", downloading, false, true});
+  Snapshot paused = downloading;
+  paused.paused = true;
+  scenes.push_back({"Downloading, paused (RESUME)", paused});
+  Snapshot checking = downloading;
+  checking.phase = Phase::Checking;
+  checking.fileCount = 120;
+  scenes.push_back({"Checking", checking});
+  Snapshot installing = downloading;
+  installing.phase = Phase::Installing;
+  scenes.push_back({"Installing", installing});
   scenes.push_back({"Connecting", WithNews(Phase::Connecting)});
+  scenes.push_back({"Updating the launcher", WithNews(Phase::UpdatingLauncher)});
+  scenes.push_back({"Restarting", WithNews(Phase::Restarting)});
+  Snapshot offline = failed;
+  offline.offlinePlay = true;
+  scenes.push_back({"Failed, playable offline (PLAY and RETRY)", offline});
   scenes.push_back({"Settings panel over Ready", ready, true});
   return scenes;
 }
