@@ -61,8 +61,11 @@ void AddClockwiseArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_POINT_2F 
 
 }  // namespace
 
-void Renderer::DrawFlag(int language, const RectF& rect) {
+void Renderer::DrawFlag(int language, const RectF& layoutRect) {
   if (!active_) return;
+  // A flag is never turned around: it is drawn as it is in its mapped rectangle.
+  const RectF rect = mirror_.Rect(layoutRect);
+  UnmirroredScope unmirrored(*this);
   ID2D1RenderTarget* target = active_->target.Get();
   const FlagBox f{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
   auto stripes = [&](std::initializer_list<Stripe> list) {

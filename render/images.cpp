@@ -103,16 +103,22 @@ void Renderer::DrawImage(const ImageSlot& image, const RectF& dest, float opacit
                          std::optional<RectF> source) {
   ID2D1Bitmap* bitmap = BitmapFor(image);
   if (!bitmap) return;
-  const D2D1_RECT_F destination{dest.left, dest.top, dest.right, dest.bottom};
+  // The picture keeps its own orientation in its mapped rectangle.
+  const RectF box = mirror_.Rect(dest);
+  const D2D1_RECT_F destination{box.left, box.top, box.right, box.bottom};
   D2D1_RECT_F part{};
   if (source) part = D2D1_RECT_F{source->left, source->top, source->right, source->bottom};
   active_->target->DrawBitmap(bitmap, destination, opacity,
                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, source ? &part : nullptr);
 }
 
-void Renderer::DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom,
+void Renderer::DrawImageCover(const ImageSlot& image, const RectF& layoutRect, float zoom,
                               float offsetX) {
   if (image.Empty() || !active_) return;
+  // The artwork is never turned around: it covers the mapped rectangle as it is.
+  const RectF windowRect = mirror_.Rect(layoutRect);
+  UnmirroredScope unmirrored(*this);
+  const RectF& rect = windowRect;
   const float bw = static_cast<float>(image.width_);
   const float bh = static_cast<float>(image.height_);
   const float w = rect.right - rect.left;

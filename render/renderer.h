@@ -148,9 +148,16 @@ class Renderer {
   // ---- Text -----------------------------------------------------------------------------
 
   // Locale name given to every text format ("en-US" at first); empties the format cache.
-  // An Arabic locale ("ar", "ar-...") sets text right to left, with the alignment mirrored
-  // so that every text keeps its box and its place in it.
   void SetLocale(std::u16string_view locale);
+  // Every text sets its own direction: right to left when it holds Arabic letters (Latin
+  // words and numbers inside keep their order), left to right otherwise. Arabic letters
+  // are set in ArabicFaceName() at kArabicScale times the size, so they stand as tall as
+  // Latin letters of the same style; letter spacing applies to the other letters only,
+  // since it would pull joined Arabic letters apart.
+  static constexpr float kArabicScale = 1.18f;
+  // A text that shrinks to fit goes no smaller than this part of its style's size; when it
+  // still does not fit, one line ends in an ellipsis and a paragraph is cut at its box.
+  static constexpr float kShrinkFloor = 0.8f;
   // The cached (or new) format for the style at size; null when it cannot be made.
   ComPtr<IDWriteTextFormat> GetTextFormat(const TextStyle& style, float size);
   // The layout of text in box, shrunk when the style asks for it.
@@ -166,8 +173,20 @@ class Renderer {
   // The family names actually used for the two faces (after falling back to an installed
   // look-alike when "Palatino Linotype" or "Segoe UI" is missing).
   std::u16string ResolvedFaceName(int font) const;
+  // The face of Arabic letters: "Segoe UI" (which has them on Windows), else the first
+  // installed look-alike that has them; empty leaves them to the system's font fallback.
+  std::u16string ArabicFaceName() const { return arabicFace_; }
   // How many text formats have been created so far (cache misses).
   std::uint64_t TextFormatsCreated() const { return formatsCreated_; }
+
+  // ---- Layout mirror -------------------------------------------------------------------
+
+  // Every later drawing call maps its x coordinates through mirror: rectangles, points,
+  // clips, the boxes of texts and their alignment, and horizontal gradients, which run the
+  // other way. Pictures and flags keep their own orientation inside their mapped
+  // rectangles. The identity at first; the caller sets it per frame.
+  void SetMirror(const HorizontalMirror& mirror) { mirror_ = mirror; }
+  const HorizontalMirror& Mirror() const { return mirror_; }
 
   // ---- Shapes and pictures (between Begin* and EndFrame) --------------------------------
 
@@ -211,6 +230,16 @@ class Renderer {
     float position;
     ColorF color;
   };
+  // For its lifetime the renderer draws in window coordinates: for what keeps its own
+  // orientation once its rectangle is mapped (flags, pictures).
+  struct UnmirroredScope {
+    Renderer& renderer;
+    HorizontalMirror saved;
+    explicit UnmirroredScope(Renderer& r) : renderer(r), saved(r.mirror_) { r.mirror_ = HorizontalMirror{}; }
+    ~UnmirroredScope() { renderer.mirror_ = saved; }
+    UnmirroredScope(const UnmirroredScope&) = delete;
+    UnmirroredScope& operator=(const UnmirroredScope&) = delete;
+  };
   bool CreateWindowTarget();
   bool PrepareTarget(RenderTargetSlot& slot);
   bool StartFrame(RenderTargetSlot& slot);
@@ -222,6 +251,8 @@ class Renderer {
                   const GradientStop* stops, int count);
   bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
   void ResolveFaces();
+  ComPtr<IDWriteTextFormat> FormatFor(const TextStyle& style, float size, int windowAlign, bool rightToLeft);
+  void PushWindowClip(const RectF& rect);
   void ProbeGradientStops();
 
   // Owned references are released in reverse order of declaration: the cache and locale,
@@ -238,10 +269,18 @@ class Renderer {
   RenderTargetSlot* active_ = nullptr;    // the frame's target; null outside a frame
   int clipDepth_ = 0;
   std::u16string faceNames_[2];     // display face, interface face, as resolved
+  std::u16string arabicFace_;       // empty: the system's fallback chooses
+  // Line height and baseline of the two faces per DIP of size: a text with Arabic letters
+  // keeps the lines of its own face, so the taller Arabic face moves nothing.
+  struct LineMetrics {
+    float height = 0;  // 0: unknown, the layout's own lines
+    float baseline = 0;
+  };
+  LineMetrics faceLines_[2];
   std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;
   std::uint64_t formatsCreated_ = 0;
   std::u16string locale_ = u"en-US";
-  bool rightToLeft_ = false;
+  HorizontalMirror mirror_;
   // Wine 8 reads gradient stop colours as premultiplied, Windows as straight: measured
   // once at start, so translucent gradients look the same on both.
   bool premultiplyStops_ = false;

@@ -1,11 +1,13 @@
-// Text: the two faces (with installed look-alikes where they are missing), the format
-// cache, shrink-to-fit layout, letter spacing, plain and gold text, measuring.
+// Text: the two faces (with installed look-alikes where they are missing) and the face of
+// Arabic letters, the format cache, each text's own direction, shrink-to-fit layout,
+// letter spacing, plain and gold text, measuring.
 #include "render/renderer.h"
 
 #include <d2d1helper.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vyr::patcher {
 
@@ -26,6 +28,14 @@ const char16_t* const kInterfaceLookAlikes[] = {
     u"Noto Sans", u"Open Sans", u"Liberation Sans", u"DejaVu Sans", u"Arial", u"Tahoma",
     u"Verdana", u"Noto Serif", u"Liberation Serif", u"DejaVu Serif", u"Times New Roman"};
 
+// Arabic letters: Segoe UI has them on Windows. Where it is missing (Wine), the first of
+// these that has them; with none, DirectWrite's own fallback picks a face.
+const char16_t kArabicFace[] = u"Segoe UI";
+const char16_t* const kArabicLookAlikes[] = {u"Noto Sans Arabic", u"Noto Naskh Arabic", u"Tahoma", u"Arial",
+                                             u"DejaVu Sans", u"Times New Roman"};
+// Alef, beh, lam, heh, yeh: a face that has them sets the catalogue's Arabic.
+const char16_t kArabicProbeLetters[] = u"\u0627\u0628\u0644\u0647\u064A";
+
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // Letters a face must have to set every catalogue language but Arabic: German, French,
@@ -38,15 +48,33 @@ bool IsArabicLetter(char16_t c) {
          (c >= 0xFE70 && c <= 0xFEFF);
 }
 
-bool HasArabic(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), IsArabicLetter);
+// A letter or digit of another script, which ends a stretch of Arabic: Latin words and
+// numbers inside an Arabic sentence keep the Latin face, size and letter spacing.
+bool EndsArabic(char16_t c) {
+  if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+  if (IsArabicLetter(c)) return false;
+  if (c >= 0x2000 && c <= 0x206F) return false;  // spaces, dashes, dots, bidi marks
+  return c >= 0x00C0 && c != 0x00D7 && c != 0x00F7;
 }
 
-bool IsArabicLocale(std::u16string_view locale) {
-  if (locale.size() < 2) return false;
-  const char16_t a = static_cast<char16_t>(locale[0] | 0x20);
-  const char16_t r = static_cast<char16_t>(locale[1] | 0x20);
-  return a == u'a' && r == u'r' && (locale.size() == 2 || locale[2] == u'-' || locale[2] == u'_');
+// The stretches from an Arabic letter to the last Arabic letter before anything that
+// ends Arabic; the spaces and signs between Arabic words belong to them.
+std::vector<DWRITE_TEXT_RANGE> ArabicRuns(std::u16string_view text) {
+  std::vector<DWRITE_TEXT_RANGE> runs;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!IsArabicLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    for (std::size_t j = i + 1; j < text.size() && !EndsArabic(text[j]); ++j) {
+      if (IsArabicLetter(text[j])) last = j;
+    }
+    runs.push_back(DWRITE_TEXT_RANGE{static_cast<UINT32>(i), static_cast<UINT32>(last + 1 - i)});
+    i = last + 1;
+  }
+  return runs;
 }
 
 }  // namespace
@@ -120,6 +148,53 @@ void Renderer::ResolveFaces() {
   };
   resolve(faceNames_[0], kDisplayLookAlikes);
   resolve(faceNames_[1], kInterfaceLookAlikes);
+  for (int i = 0; i < 2; ++i) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    ComPtr<IDWriteFontFamily> family;
+    ComPtr<IDWriteFont> font;
+    faceLines_[i] = LineMetrics{};
+    if (FAILED(fonts->FindFamilyName(Wide(faceNames_[i].c_str()), &index, &exists)) || !exists ||
+        FAILED(fonts->GetFontFamily(index, family.ReleaseAndGetAddressOf())) ||
+        FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                            DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
+      continue;
+    }
+    DWRITE_FONT_METRICS metrics{};
+    font->GetMetrics(&metrics);
+    if (metrics.designUnitsPerEm == 0) continue;
+    const float em = metrics.designUnitsPerEm;
+    faceLines_[i].height = (metrics.ascent + metrics.descent + metrics.lineGap) / em;
+    faceLines_[i].baseline = metrics.ascent / em;
+  }
+  arabicFace_.clear();
+  auto hasArabic = [&](const char16_t* family) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    ComPtr<IDWriteFontFamily> found;
+    ComPtr<IDWriteFont> font;
+    if (FAILED(fonts->FindFamilyName(Wide(family), &index, &exists)) || !exists ||
+        FAILED(fonts->GetFontFamily(index, found.ReleaseAndGetAddressOf())) ||
+        FAILED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                           DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
+      return false;
+    }
+    for (const char16_t* c = kArabicProbeLetters; *c; ++c) {
+      BOOL has = FALSE;
+      if (FAILED(font->HasCharacter(*c, &has)) || !has) return false;
+    }
+    return true;
+  };
+  if (hasArabic(kArabicFace)) {
+    arabicFace_ = kArabicFace;
+    return;
+  }
+  for (const char16_t* family : kArabicLookAlikes) {
+    if (hasArabic(family)) {
+      arabicFace_ = family;
+      return;
+    }
+  }
 }
 
 std::u16string Renderer::ResolvedFaceName(int font) const {
@@ -129,19 +204,25 @@ std::u16string Renderer::ResolvedFaceName(int font) const {
 void Renderer::SetLocale(std::u16string_view locale) {
   formatCache_.clear();
   locale_ = std::u16string(locale);
-  rightToLeft_ = IsArabicLocale(locale_);
 }
 
 ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float size) {
+  return FormatFor(style, size, style.align, false);
+}
+
+// windowAlign is where the text sits in its box as seen on the window (0 left, 1 centre,
+// 2 right); the format's own alignment follows the reading direction.
+ComPtr<IDWriteTextFormat> Renderer::FormatFor(const TextStyle& style, float size, int windowAlign,
+                                              bool rightToLeft) {
   ComPtr<IDWriteTextFormat> format;
   if (!writeFactory_) return format;
   const std::u16string& face = faceNames_[style.font == 0 ? 0 : 1];
   std::string faceKey;
   for (char16_t c : face) faceKey.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   char key[160];
-  std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
-                style.bold ? 1 : 0, style.align, style.centerVertically ? 1 : 0,
-                style.wrap ? 1 : 0);
+  std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
+                style.bold ? 1 : 0, windowAlign, style.centerVertically ? 1 : 0, style.wrap ? 1 : 0,
+                rightToLeft ? 1 : 0);
   if (auto hit = formatCache_.find(key); hit != formatCache_.end()) return hit->second;
 
   if (FAILED(writeFactory_->CreateTextFormat(
@@ -151,19 +232,13 @@ ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float 
     return ComPtr<IDWriteTextFormat>();
   }
   ++formatsCreated_;
-  DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-  if (style.align == 1) alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
-  if (style.align == 2) alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
-  if (rightToLeft_) {
-    // Right to left, so mixed Arabic and Latin reads in order; leading and trailing swap
-    // sides with the direction, so swap them back to keep every text where the layout put it.
-    format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
-    if (alignment == DWRITE_TEXT_ALIGNMENT_LEADING) {
-      alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
-    } else if (alignment == DWRITE_TEXT_ALIGNMENT_TRAILING) {
-      alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-    }
+  // Leading is the left edge left to right and the right edge right to left.
+  DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
+  if (windowAlign != 1) {
+    const bool atRight = windowAlign == 2;
+    alignment = atRight != rightToLeft ? DWRITE_TEXT_ALIGNMENT_TRAILING : DWRITE_TEXT_ALIGNMENT_LEADING;
   }
+  if (rightToLeft) format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
   format->SetTextAlignment(alignment);
   format->SetParagraphAlignment(style.centerVertically ? DWRITE_PARAGRAPH_ALIGNMENT_CENTER
                                                        : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
@@ -186,11 +261,22 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
   if (!writeFactory_) return result;
   const float w = std::max(box.right - box.left, 1.0f);
   const float h = std::max(box.bottom - box.top, 1.0f);
-  // Spacing pulls joined Arabic letters apart: Arabic is set without it.
-  const bool spaced = style.letterSpacing != 0 && !rightToLeft_ && !HasArabic(text);
+  const std::vector<DWRITE_TEXT_RANGE> arabic = ArabicRuns(text);
+  // Spacing pulls joined Arabic letters apart: it goes between the other letters only.
+  std::vector<DWRITE_TEXT_RANGE> spaced;
+  if (style.letterSpacing != 0) {
+    UINT32 from = 0;
+    for (const DWRITE_TEXT_RANGE& run : arabic) {
+      if (run.startPosition > from) spaced.push_back(DWRITE_TEXT_RANGE{from, run.startPosition - from});
+      from = run.startPosition + run.length;
+    }
+    if (from < text.size()) spaced.push_back(DWRITE_TEXT_RANGE{from, static_cast<UINT32>(text.size()) - from});
+  }
+  const bool rightToLeft = !arabic.empty();
+  const int windowAlign = mirror_.Align(style.align);
   float s = style.size;
   for (int tries = 0; tries < 8; ++tries) {
-    ComPtr<IDWriteTextFormat> format = GetTextFormat(style, s);
+    ComPtr<IDWriteTextFormat> format = FormatFor(style, s, windowAlign, rightToLeft);
     if (!format) return FittedLayout{};
     ComPtr<IDWriteTextLayout> layout;
     if (FAILED(writeFactory_->CreateTextLayout(Wide(std::u16string(text).c_str()),
@@ -198,11 +284,20 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
                                                layout.ReleaseAndGetAddressOf()))) {
       return FittedLayout{};
     }
-    if (spaced) {
+    for (const DWRITE_TEXT_RANGE& run : arabic) {
+      if (!arabicFace_.empty()) layout->SetFontFamilyName(Wide(arabicFace_.c_str()), run);
+      layout->SetFontSize(s * kArabicScale, run);
+    }
+    const LineMetrics& lines = faceLines_[style.font == 0 ? 0 : 1];
+    if (!arabic.empty() && lines.height > 0) {
+      layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, s * lines.height, s * lines.baseline);
+    }
+    if (!spaced.empty()) {
       ComPtr<IDWriteTextLayout1> spacing;
       if (layout.As(spacing)) {
-        const DWRITE_TEXT_RANGE all{0, static_cast<UINT32>(text.size())};
-        spacing->SetCharacterSpacing(0, style.letterSpacing * s / style.size, 0, all);
+        for (const DWRITE_TEXT_RANGE& range : spaced) {
+          spacing->SetCharacterSpacing(0, style.letterSpacing * s / style.size, 0, range);
+        }
       }
     }
     result.layout = layout;
@@ -230,7 +325,7 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     const bool fits = style.wrap ? metrics.height <= h + 0.5f
                                  : metrics.widthIncludingTrailingWhitespace <= w;
     if (fits) return result;
-    const float minimum = style.size * 0.6f;
+    const float minimum = style.size * kShrinkFloor;
     if (minimum >= s) return result;
     s = std::max(s * 0.92f, minimum);
   }
@@ -243,11 +338,12 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
+    const RectF at = mirror_.Rect(box);
     // The clip option alone does not cut glyphs that reach out of the box under Wine (a
     // fallback face with tall Arabic marks): clip to the layout box as well.
-    PushClip(RectF{box.left, box.top, box.left + std::max(box.right - box.left, 1.0f),
-                   box.top + std::max(box.bottom - box.top, 1.0f)});
-    active_->target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), brush,
+    PushWindowClip(RectF{at.left, at.top, at.left + std::max(at.right - at.left, 1.0f),
+                         at.top + std::max(at.bottom - at.top, 1.0f)});
+    active_->target->DrawTextLayout(D2D1::Point2F(at.left, at.top), fitted.layout.Get(), brush,
                                     D2D1_DRAW_TEXT_OPTIONS_CLIP);
     PopClip();
   }
@@ -261,11 +357,13 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(fitted.layout->GetMetrics(&metrics))) return;
   ID2D1RenderTarget* target = active_->target.Get();
+  const RectF at = mirror_.Rect(box);
   const float d = shadowOffset;
   if (d > 0) {
-    target->DrawTextLayout(D2D1::Point2F(box.left, box.top + d), fitted.layout.Get(),
+    // The light falls from the upper left in every layout, so the shadow is not mirrored.
+    target->DrawTextLayout(D2D1::Point2F(at.left, at.top + d), fitted.layout.Get(),
                            Brush(ColorF{0, 0, 0, 0.75f}), D2D1_DRAW_TEXT_OPTIONS_NONE);
-    target->DrawTextLayout(D2D1::Point2F(box.left + d * 0.5f, box.top + d * 1.5f),
+    target->DrawTextLayout(D2D1::Point2F(at.left + d * 0.5f, at.top + d * 1.5f),
                            fitted.layout.Get(), Brush(ColorF{0, 0, 0, 0.35f}),
                            D2D1_DRAW_TEXT_OPTIONS_NONE);
   }
@@ -283,7 +381,7 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
           collection.Get(), gold.ReleaseAndGetAddressOf()))) {
     return;
   }
-  target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), gold.Get(),
+  target->DrawTextLayout(D2D1::Point2F(at.left, at.top), fitted.layout.Get(), gold.Get(),
                          D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 

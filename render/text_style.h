@@ -10,7 +10,7 @@ struct TextStyle {
   int align = 0;                  // 0 leading, 1 centred, 2 trailing (anything else: leading)
   bool centerVertically = false;  // otherwise the paragraph starts at the box's top
   bool wrap = false;              // otherwise one line, cut with an ellipsis
-  bool shrinkToFit = false;       // reduce the size (down to 0.6 x) until the text fits its box
+  bool shrinkToFit = false;       // reduce the size (down to Renderer::kShrinkFloor) until it fits its box
   float letterSpacing = 0.0f;     // extra advance after every character, DIPs at the nominal size
 };
 
