@@ -1,4 +1,4 @@
-// One launcher per install folder: the window holds the folder's lock (updater/folder_lock.h,
+// One launcher per install folder: the window holds the folder's lock (platform/folder_lock.h,
 // shared with vyr-update) for as long as it runs; a second start hands over to the first.
 #pragma once
 

@@ -12,7 +12,7 @@
 #include "app/startup_options.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
-#include "updater/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "vyr/build_config.h"
 
 namespace {

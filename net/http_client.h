@@ -11,6 +11,8 @@
 
 namespace vyr::patcher {
 
+class RateLimit;
+
 // The outcome of one request.
 struct HttpResult {
   bool ok = false;         // the whole body reached the sink
@@ -37,9 +39,15 @@ class HttpClient {
   HttpResult Get(const std::u16string& url, uint64_t offset, const HttpSink& sink,
                  const std::atomic<bool>& cancel);
 
+  // From now on every piece read is paid for at limit (shared with other clients), and
+  // pieces are read small enough to keep bursts short; nullptr reads at full speed. Time
+  // spent waiting on the limit does not count towards a stall.
+  void Throttle(RateLimit* limit) { limit_ = limit; }
+
  private:
   struct Session;  // the backend's root handle
   std::unique_ptr<Session> session_;
+  RateLimit* limit_ = nullptr;
 };
 
 }  // namespace vyr::patcher

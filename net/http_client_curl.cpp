@@ -6,6 +6,7 @@
 
 #include "net/http_client.h"
 #include "net/http_common.h"
+#include "net/rate_limit.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
@@ -58,6 +59,8 @@ struct Transfer {
   const std::atomic<bool>* cancel = nullptr;
   http::TransferWatch* watch = nullptr;  // spans every hop of one Get
   uint64_t movedBefore = 0;              // body bytes of earlier hops
+  RateLimit* limit = nullptr;
+  uint64_t* throttledMs = nullptr;       // waited on the limit, over every hop
 
   bool sawLocation = false;   // the response being received names a redirect target
   bool sawContentRange = false;
@@ -127,6 +130,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     t.error = http::Ascii16(http::kStopped);
     return 0;
   }
+  if (t.limit != nullptr) *t.throttledMs += t.limit->Pay(n, *t.cancel);
   if (t.cancel->load()) {
     t.error = http::Ascii16(http::kCancelled);
     return 0;
@@ -143,7 +147,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t) 
     return 1;
   }
   t.moved = down;
-  if (!t.watch->Moving(http::SteadyMs(), t.movedBefore + static_cast<uint64_t>(down))) {
+  // The watch's clock leaves out our own waits on the limit: only the server can stall.
+  if (!t.watch->Moving(http::SteadyMs() - *t.throttledMs, t.movedBefore + static_cast<uint64_t>(down))) {
     t.stalled = true;
     return 1;
   }
@@ -217,6 +222,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
 
   http::TransferWatch watch(http::SteadyMs());
   uint64_t movedBefore = 0;
+  uint64_t throttledMs = 0;
   // Redirects are followed here, not by curl, so that every address a redirect names
   // passes the same rules as an address given directly, and none leads from HTTPS down
   // to plain HTTP.
@@ -228,6 +234,8 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     t.cancel = &cancel;
     t.watch = &watch;
     t.movedBefore = movedBefore;
+    t.limit = limit_;
+    t.throttledMs = &throttledMs;
 
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_CURLU, parts.get());
@@ -241,7 +249,8 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http::kConnectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
+    const uint64_t piece = limit_ != nullptr ? limit_->PieceSize(kPieceSize) : kPieceSize;
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(piece));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);

@@ -12,6 +12,7 @@
 
 #include "net/http_client.h"
 #include "net/http_common.h"
+#include "net/rate_limit.h"
 
 namespace vyr::patcher {
 namespace {
@@ -173,8 +174,9 @@ bool CheckAddress(const std::u16string& url, Address& address, std::u16string& e
 // One request on its handles, the steps of which Get waits for.
 class Exchange {
  public:
-  Exchange(const std::atomic<bool>& cancel, http::TransferWatch& watch, uint64_t& moved)
-      : cancel_(cancel), watch_(watch), moved_(moved) {}
+  Exchange(const std::atomic<bool>& cancel, http::TransferWatch& watch, uint64_t& moved,
+           const uint64_t& throttledMs)
+      : cancel_(cancel), watch_(watch), moved_(moved), throttledMs_(throttledMs) {}
   ~Exchange() {
     request_.reset();  // the request first, then its connection
     connection_.reset();
@@ -256,7 +258,8 @@ class Exchange {
         }
       }
       if (cancel_.load()) return Outcome::Cancelled;
-      if (!watch_.Moving(http::SteadyMs(), moved_)) {
+      // The watch's clock leaves out our own waits on the limit: only the server can stall.
+      if (!watch_.Moving(http::SteadyMs() - throttledMs_, moved_)) {
         code = ERROR_WINHTTP_TIMEOUT;
         return Outcome::Stalled;
       }
@@ -267,6 +270,7 @@ class Exchange {
   const std::atomic<bool>& cancel_;
   http::TransferWatch& watch_;
   uint64_t& moved_;
+  const uint64_t& throttledMs_;
   StateHolder holder_;
   UniqueInternet connection_;
   UniqueInternet request_;
@@ -320,10 +324,11 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
 
   http::TransferWatch watch(http::SteadyMs());
   uint64_t received = 0;
+  uint64_t throttledMs = 0;
   std::u16string current = url;
   using Outcome = Exchange::Outcome;
   for (int hop = 0;; ++hop) {
-    Exchange exchange(cancel, watch, received);
+    Exchange exchange(cancel, watch, received, throttledMs);
     if (!exchange.Open(root, address, result.error)) return result;
     HINTERNET request = exchange.Request();
 
@@ -399,6 +404,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       return result;
     }
     char* buffer = exchange.Buffer();
+    const uint64_t piece = limit_ != nullptr ? limit_->PieceSize(kPieceSize) : kPieceSize;
     uint64_t body = 0;
     for (;;) {
       // Asking what is available first hands over bytes that arrived before a stall.
@@ -407,7 +413,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
                               code, available);
       DWORD got = 0;
       if (outcome == Outcome::Done) {
-        DWORD want = available == 0 ? 1 : static_cast<DWORD>(std::min<uint64_t>(available, kPieceSize));
+        DWORD want = available == 0 ? 1 : static_cast<DWORD>(std::min<uint64_t>(available, piece));
         outcome = exchange.Step([&] { return WinHttpReadData(request, buffer, want, nullptr) != FALSE; },
                                 code, got);
       }
@@ -434,6 +440,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
         result.error = http::Ascii16(http::kStopped);
         return result;
       }
+      if (limit_ != nullptr) throttledMs += limit_->Pay(got, cancel);
       if (cancel.load()) {
         result.error = http::Ascii16(http::kCancelled);
         return result;

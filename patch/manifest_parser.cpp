@@ -120,6 +120,9 @@ const char* ManifestParser::ApplyNews(std::string_view value) {
   item.date.assign(TrimBlanks(value.substr(0, first)));
   item.title.assign(TrimBlanks(value.substr(first + 1, second - first - 1)));
   item.text.assign(TrimBlanks(value.substr(second + 1)));
+  // An item with neither title nor text would show as an empty entry: it is left out and
+  // does not take one of the places.
+  if (item.title.empty() && item.text.empty()) return nullptr;
   manifest_.news.push_back(std::move(item));
   return nullptr;
 }

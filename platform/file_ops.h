@@ -58,6 +58,10 @@ bool SyncFolder(const std::u16string& folder, FileError& error);
 // Deletes one file (not a folder).
 bool RemoveFile(const std::u16string& path, FileError& error);
 
+// Deletes a folder only when it is empty; a link is never followed (rmdir /
+// RemoveDirectoryW).
+bool RemoveEmptyFolder(const std::u16string& path, FileError& error);
+
 // Creates the folder and any missing parents. An existing folder is success.
 bool MakeFolders(const std::u16string& path, FileError& error);
 
@@ -120,7 +124,9 @@ bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError&
 // Nothing there is success.
 bool ClearOddEntry(const std::u16string& path, FileError& error);
 
-// A file open for writing, for downloads: other processes may read and write it.
+// A file open for writing, for downloads. Others may read it while it is open; on Windows
+// no one else may open it for writing meanwhile, so that a second writer fails instead of
+// mixing its bytes into the file.
 class OutputFile {
  public:
   OutputFile() = default;

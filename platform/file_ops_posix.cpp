@@ -151,6 +151,11 @@ bool RemoveFile(const std::u16string& path, FileError& error) {
   return true;
 }
 
+bool RemoveEmptyFolder(const std::u16string& path, FileError& error) {
+  if (rmdir(Native(path).c_str()) != 0) return Failed(error, "rmdir", errno);
+  return true;
+}
+
 bool MakeFolders(const std::u16string& path, FileError& error) {
   const std::string native = Native(path);
   if (native.empty()) return Failed(error, "mkdir", ENOENT);

@@ -227,6 +227,11 @@ bool RemoveFile(const std::u16string& path, FileError& error) {
   return Failed(error, "DeleteFileW", code);
 }
 
+bool RemoveEmptyFolder(const std::u16string& path, FileError& error) {
+  if (!RemoveDirectoryW(Long(path).c_str())) return FailedNow(error, "RemoveDirectoryW");
+  return true;
+}
+
 bool MakeFolders(const std::u16string& path, FileError& error) {
   if (path.empty()) return Failed(error, "CreateDirectoryW", ERROR_PATH_NOT_FOUND);
   // Each prefix of the full path after its root (a drive, or a share), then the whole path.
@@ -398,7 +403,7 @@ OutputFile::~OutputFile() {
 bool OutputFile::Create(const std::u16string& path, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  HANDLE file = CreateFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, error);
+  HANDLE file = CreateFresh(path, FILE_SHARE_READ, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = file;
   return true;
@@ -407,7 +412,7 @@ bool OutputFile::Create(const std::u16string& path, FileError& error) {
 bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
-  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ | FILE_SHARE_WRITE, size, error);
+  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ, size, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = file;
   return true;

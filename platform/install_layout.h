@@ -21,6 +21,9 @@ std::u16string DataFolder(const std::u16string& launcherDir);
 std::u16string LogFilePath(const std::u16string& launcherDir);
 // data/patcher_state.txt: the installed patch number (the rollback floor).
 std::u16string StateFilePath(const std::u16string& launcherDir);
+// data/patcher_floor.txt: a second copy of the installed patch number, so that a state
+// file damaged or saved in another form by an editor cannot take the floor away.
+std::u16string FloorCopyPath(const std::u16string& launcherDir);
 // data/patcher_cache.txt: the check cache of verified files.
 std::u16string CheckCachePath(const std::u16string& launcherDir);
 // data/patcher_ticket.txt: the one-time ticket of the last game start.

@@ -3,6 +3,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/in_the_way.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flush_queue.cpp
@@ -12,13 +13,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fetch_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/instance_key.cpp)
-if(WIN32)
-  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/folder_lock_win32.cpp)
-else()
-  target_sources(vyr_updater PRIVATE ${CMAKE_CURRENT_LIST_DIR}/folder_lock_posix.cpp)
-endif()
+  ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp)
 target_include_directories(vyr_updater PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(vyr_updater PUBLIC vyr_local vyr_patch vyr_net vyr_i18n vyr_build_config Threads::Threads)

@@ -203,6 +203,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   auto work = [&](bool useRunClient) {
     std::optional<HttpClient> own;
     HttpClient& http = useRunClient ? *run.http : own.emplace();
+    http.Throttle(&rateLimit);
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count || stop.load()) break;

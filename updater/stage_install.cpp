@@ -108,12 +108,11 @@ bool Updater::FinishStage(UpdateRun& run) {
   if (run.cache.changed()) run.cache.Write(CheckCachePath(launcherDir));
   // Without the new number on disk the next run would accept an older patch again: the
   // run has not finished. The installed files stay; the next run finds them in place.
-  const std::u16string statePath = StateFilePath(launcherDir);
+  std::u16string stateFailed;
   FileError stateError;
-  if (ReadInstalledVersion(statePath) != manifest.version &&
-      !WriteInstalledVersion(statePath, manifest.version, stateError)) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(statePath),
-                u"cannot write " + statePath + u": " + ToUtf16(stateError.Text()));
+  if (!RecordInstalledVersion(StatePathsOf(launcherDir), manifest.version, stateFailed, stateError)) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
+                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
   }
   log.Write(u"up to date with patch " + Decimal(manifest.version));
   Publish([](Snapshot& s) {

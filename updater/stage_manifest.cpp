@@ -29,6 +29,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
 
   run.http.emplace();
+  run.http->Throttle(&rateLimit);
   // The query changes with every run so that no cache between us and the server answers.
   std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
   // Hashed and parsed as it arrives: the body is never held whole.
@@ -55,10 +56,25 @@ bool Updater::ManifestStage(UpdateRun& run) {
   if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
   const patch::Manifest& manifest = run.manifest;
 
-  std::uint64_t installed = ReadInstalledVersion(StateFilePath(launcherDir));
+  // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
+  const StatePaths statePaths = StatePathsOf(launcherDir);
+  const RollbackFloor floor = ReadRollbackFloor(statePaths);
+  if (!floor.Known()) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
+                u"installed patch unknown: " + floor.Why(statePaths));
+  }
+  const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
     return Fail(Text::ErrorOlderVersion, u"",
                 u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
+  }
+  // A run that installs and then cannot record the patch would leave the floor behind
+  // the files: find that out before anything is installed.
+  std::u16string stateFailed;
+  FileError stateError;
+  if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
+                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
   }
 
   // Converted before the lock: an edit is only assignments.

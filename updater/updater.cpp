@@ -19,7 +19,9 @@ Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool 
       log(this->launcherDir),
       updateAddress(std::move(updateAddress)),
       updated(updated),
-      options(std::move(options)) {}
+      options(std::move(options)) {
+  rateLimit.Set(this->options.rateLimit);
+}
 
 Updater::~Updater() {
   cancel.exchange(true);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "i18n/catalogue.h"
+#include "net/rate_limit.h"
 #include "platform/patch_log.h"
 #include "updater/snapshot.h"
 
@@ -42,6 +43,8 @@ struct UpdaterOptions {
   // Game files downloaded at once, each over its own connection; 0 gives the default of
   // 4, 1 one file after the other.
   int downloadJobs = 0;
+  // Bytes per second for all downloads of a run together; 0: no limit.
+  std::uint64_t rateLimit = 0;
   // Called in the install stage once a file is flushed to disk and just before it is
   // moved into place; the crash test stops the process there.
   std::function<void(const std::u16string& target)> beforeMove;
@@ -61,6 +64,8 @@ class Updater {
   void Start(bool repair);
   void RequestCancel();
   Snapshot CopySnapshot();
+  // Changes the download speed limit, also in the middle of a run (0 lifts it).
+  void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
 
   // True from Start until the run has returned; read-only for callers.
   std::atomic<bool> running{false};
@@ -103,6 +108,7 @@ class Updater {
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};
+  RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;
 };

@@ -1,4 +1,4 @@
-// The command line's six rules, the update address rules and the instance key.
+// The command line's six rules and the update address rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +6,6 @@
 
 #include "app/instance.h"
 #include "app/startup_options.h"
-#include "updater/instance_key.h"
 
 using namespace vyr::patcher;
 
@@ -87,20 +86,6 @@ TEST(UpdateAddress, PlaceholderAndFinalSlash) {
   EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch"), u"https://a.example/patch/");
   EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch/"), u"https://a.example/patch/");
   EXPECT_EQ(NormalizeUpdateAddress(u""), u"");
-}
-
-TEST(InstanceKey, AsciiCaseIsFoldedOtherCaseIsNot) {
-  const std::u16string key = InstanceKey(u"C:\\Games\\VYR");
-  ASSERT_EQ(key.size(), 16u);
-  EXPECT_EQ(key.find_first_not_of(u"0123456789abcdef"), std::u16string::npos);
-  EXPECT_EQ(InstanceKey(u"c:\\games\\vyr"), key);
-  EXPECT_NE(InstanceKey(u"C:\\Games\\VYR2"), key);
-  // Ä and ä are different code units: no locale decides.
-  EXPECT_NE(InstanceKey(u"C:\\Spiele\\\u00C4"), InstanceKey(u"C:\\Spiele\\\u00E4"));
-  EXPECT_EQ(InstanceMutexName(u"C:\\Games\\VYR"),
-            u"Local\\VyrPatcher-" + key);
-  // SHA-256 of the UTF-16LE bytes of "a": 0x61 0x00.
-  EXPECT_EQ(InstanceKey(u"A"), u"ffe9aaeaa2a2d504");
 }
 
 }  // namespace

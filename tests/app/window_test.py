@@ -14,7 +14,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
                                       .part that the next start resumes
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
-                                      other letter case
+                                      other letter case, another drive or "\\\\?\\"
   window_test.py self_update          an old launcher replaces itself and restarts
   window_test.py self_update_minimized   the same while the window is minimized
 """
@@ -415,9 +415,20 @@ def instances():
     window = Window()
     second = Launcher(first.install).start()
     check(second.wait(20) == 0, "the second start did not exit with 0")
-    other_case = os.path.join(base, "INSTALL", "VyrPatcher.exe")
-    third = Launcher(first.install).start(exe_path=windows_path(other_case))
-    check(third.wait(20) == 0, "the start through INSTALL did not exit with 0")
+    # The same folder spelled otherwise: in other letter case, through a second drive
+    # letter (a link in the prefix's dosdevices, as Wine maps drives) and with the
+    # long-path prefix. Each start finds the first launcher and exits.
+    drive = os.path.join(env("VYR_WINEPREFIX"), "dosdevices", "y:")
+    if os.path.lexists(drive):
+        os.remove(drive)
+    os.symlink(base, drive)
+    try:
+        for spelling in (windows_path(os.path.join(base, "INSTALL", "VyrPatcher.exe")),
+                         "Y:\\install\\VyrPatcher.exe", "\\\\?\\" + windows_path(first.exe)):
+            other = Launcher(first.install).start(exe_path=spelling)
+            check(other.wait(20) == 0, "the start through %s did not exit with 0" % spelling)
+    finally:
+        os.remove(drive)
     # After a self-update the new launcher waits up to 10 s for the old one to let go of
     # the folder; one that stays gets the front and the new start gives up.
     waited_from = time.monotonic()

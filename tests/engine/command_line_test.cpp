@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -77,14 +80,97 @@ TEST_F(CommandLineTest, FailureExitsWithOneAndTheEnglishTextAndTheLog) {
 
 TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"--dir", "only"}, {"--url", "http://127.0.0.1/", "--dir"}, {"--dir", "a", "--url", "b", "--bogus"}};
+      {}, {"--dir", "only"}, {"--url", "http://127.0.0.1/", "--dir"}, {"--dir", "a", "--url", "b", "--bogus"},
+      {"--dir", "a", "--url", "b", "--limit-rate", "fast"}, {"--dir", "a", "--url", "b", "--limit-rate", "2X"},
+      {"--dir", "a", "--url", "b", "--limit-rate", "-1M"}, {"--dir", "a", "--url", "b", "--progress=xml"}};
   for (const auto& args : cases) {
     std::string shown;
     for (const auto& a : args) shown += a + " ";
     SCOPED_TRACE(shown);
     EXPECT_EQ(RunTool(args), 2);
     EXPECT_NE(Err().find("usage: vyr-update"), std::string::npos);
+    EXPECT_EQ(Out(), "");
   }
+}
+
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutputWithZero) {
+  for (const auto& [arg, start] : std::vector<std::pair<std::string, std::string>>{
+           {"--help", "usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"},
+           {"--version", "vyr-update 1."}}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(RunTool({arg}), 0);
+    EXPECT_EQ(Out().rfind(start, 0), 0u) << Out();
+    EXPECT_EQ(Err(), "");
+  }
+  EXPECT_NE(Out().find("\n"), std::string::npos);
+}
+
+// One JSON object a line, as a launch script reads it: the phases in order, the bytes
+// never going back and reaching the total, the file named; --quiet then prints nothing.
+TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
+  std::vector<patch::FileEntry> files;
+  for (int i = 0; i < 3; ++i) files.push_back(Serve("pack/p" + std::to_string(i) + ".vpak", Pattern(700000, 40 + i)));
+  PublishPatch(2, files);
+  // Limited well below loopback speed, so the download lasts long enough for several lines.
+  std::vector<std::string> args = Args();
+  for (const char* extra : {"--progress=json", "--limit-rate", "3M", "--jobs", "3"}) args.push_back(extra);
+  ASSERT_EQ(RunTool(args), 0) << Err();
+  const std::regex shape(
+      R"re(\{"phase":"([a-z-]+)","bytes":([0-9]+),"total":([0-9]+),"rate":([0-9]+),"file":"([^"\\]*)"\})re");
+  std::istringstream lines(Out());
+  std::string line;
+  std::vector<std::string> phases;
+  std::uint64_t lastBytes = 0, total = 0, downloadingLines = 0;
+  std::set<std::string> namedFiles;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    if (phases.empty() || phases.back() != m[1]) phases.push_back(m[1]);
+    const std::uint64_t bytes = std::stoull(m[2]);
+    EXPECT_GE(bytes, lastBytes) << line;
+    lastBytes = bytes;
+    total = std::stoull(m[3]);
+    if (m[1] == "downloading") {
+      ++downloadingLines;
+      if (m[5] != "") namedFiles.insert(m[5]);  // none yet in the stage's first line
+    }
+  }
+  // Short phases (checking an empty folder, installing three files) may pass between two
+  // looks at the engine; the others show, in their order.
+  for (const char* brief : {"checking", "installing"}) {
+    phases.erase(std::remove(phases.begin(), phases.end(), brief), phases.end());
+  }
+  EXPECT_EQ((std::vector<std::string>{"connecting", "downloading", "ready"}), phases) << Out();
+  std::uint64_t publishedBytes = 0;
+  for (const patch::FileEntry& f : published) publishedBytes += f.size;
+  EXPECT_EQ(total, publishedBytes);
+  EXPECT_EQ(lastBytes, total);
+  EXPECT_GE(downloadingLines, 3u) << Out();
+  std::set<std::string> publishedPaths;
+  for (const patch::FileEntry& f : published) publishedPaths.insert(f.path);
+  EXPECT_FALSE(namedFiles.empty());
+  for (const std::string& file : namedFiles) EXPECT_EQ(publishedPaths.count(file), 1u) << file;
+  for (const patch::FileEntry& f : files) EXPECT_EQ(ReadFile(Installed(f.path)).size(), f.size);
+  EXPECT_EQ(ReadFile(Installed("pack/p2.vpak")), Pattern(700000, 42));
+
+  // A failed run also says why in its last object.
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "status": 503}])");
+  args.resize(4);
+  args.push_back("--progress=json");
+  EXPECT_EQ(RunTool(args), 1);
+  const std::string out = Out();
+  const std::string last = out.substr(out.rfind('{'));
+  EXPECT_EQ(last.rfind(R"({"phase":"failed",)", 0), 0u) << out;
+  EXPECT_NE(last.find(R"("error":")"), std::string::npos) << out;
+
+  SetFaults("[]");
+  PublishPatch(3, {Serve("pack/p0.vpak", Pattern(1000, 49))});
+  args.resize(4);
+  args.push_back("--quiet");
+  ASSERT_EQ(RunTool(args), 0) << Err();
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(ReadFile(Installed("pack/p0.vpak")), Pattern(1000, 49));
 }
 
 TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {

@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #endif
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +24,7 @@
 #include "child_process.h"
 #include "engine_fixture.h"
 #include "patch/hex.h"
-#include "updater/instance_key.h"
+#include "platform/folder_lock.h"
 #include "updater/local_files.h"
 
 namespace vyr::test {
@@ -64,15 +66,26 @@ class HardeningTest : public EngineTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
   }
+  // The tool on the folder spelled as given, started without a shell (which may read a
+  // "\\?\" path its own way).
+  int RunToolOn(const std::string& dir) {
+    ChildProcess tool;
+    if (!tool.Start(Program(), {"--dir", dir, "--url", patcher::ToUtf8(siteUrl)},
+                    install.parent_path() / (name + ".out"), install.parent_path() / (name + ".err"))) {
+      return -1;
+    }
+    return tool.Wait(60);
+  }
   std::string Err() { return ReadFile(install.parent_path() / (name + ".err")); }
   std::string Args() { return "--dir " + Quoted(install) + " --url " + patcher::ToUtf8(siteUrl); }
 
   // Starts vyr-update on a patch of one 3 MiB pack served slowly, and waits until its
   // partial file has bytes: the folder is then being updated. False if it never got there.
-  bool StartSlowRun(unsigned seed, ChildProcess& run) {
+  bool StartSlowRun(unsigned seed, ChildProcess& run, int bytesPerSecond = 1500000) {
     patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(3u << 20, seed));
     PublishPatch(1, {slow});
-    SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": 1500000}])");
+    SetFaults(R"([{"path": "/)" + name + "/files/" + patch::ToHex(slow.sha256.data(), 32) + R"(", "rate": )" +
+              std::to_string(bytesPerSecond) + "}]");
     fs::path part(patcher::PartPath(U16(install), slow));
     if (!run.Start(Program(), {"--dir", install.string(), "--url", patcher::ToUtf8(siteUrl)})) return false;
     for (int i = 0; i < 1000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i) {
@@ -87,6 +100,68 @@ class HardeningTest : public EngineTest {
 
 enum class Link { Symbolic, Hard };
 
+#ifdef _WIN32
+// A second drive letter for a folder while the object lives ("" when none could be made):
+// on Windows through DefineDosDevice, as subst makes one; under Wine, which does not look
+// there, through a link in the prefix's dosdevices folder, made by the host's ln.
+struct FolderAlias {
+  std::string drive;  // "X:"
+  bool underWine = false;
+  std::string link;   // the host path of the dosdevices link
+  explicit FolderAlias(const fs::path& folder) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    underWine = unixName != nullptr;
+    for (wchar_t letter = L'Y'; letter > L'D' && drive.empty(); --letter) {
+      const std::wstring name = std::wstring(1, letter) + L":";
+      if (GetFileAttributesW((name + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+      if (!underWine) {
+        if (DefineDosDeviceW(0, name.c_str(), fs::path(folder).make_preferred().wstring().c_str())) {
+          drive = fs::path(name).string();
+        }
+        continue;
+      }
+      // The prefix's drive C: is dosdevices/c:, so the letters are beside it.
+      const char* c = unixName(L"C:\\");
+      const char* target = unixName(fs::path(folder).make_preferred().wstring().c_str());
+      if (!c || !target) return;
+      std::string devices = c;
+      while (!devices.empty() && devices.back() == '/') devices.pop_back();
+      devices = devices.substr(0, devices.rfind('/'));
+      link = devices + "/" + static_cast<char>(std::tolower(letter)) + ":";
+      // Wine gives a host program's handle no exit code to wait for: the drive is.
+      ChildProcess ln;
+      if (ln.Start("Z:\\bin\\ln", {"-s", target, link}) && Appears(name)) drive = fs::path(name).string();
+      return;
+    }
+  }
+  static bool Appears(const std::wstring& drive, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
+      if (GetFileAttributesW((drive + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  ~FolderAlias() {
+    if (!underWine) {
+      if (!drive.empty()) DefineDosDeviceW(DDD_REMOVE_DEFINITION, fs::path(drive).wstring().c_str(), nullptr);
+      return;
+    }
+    if (link.empty()) return;
+    ChildProcess rm;
+    rm.Start("Z:\\bin\\rm", {"-f", link});
+    for (int i = 0; i < 100 && !drive.empty() && Appears(fs::path(drive).wstring(), 1); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  FolderAlias(const FolderAlias&) = delete;
+  FolderAlias& operator=(const FolderAlias&) = delete;
+};
+#else
+struct FolderAlias {};
+#endif
+
 struct PlantedName {
   const char* name;  // what the case plants at
   bool selfUpdate;   // the run replaces the launcher (VyrPatcher.new.exe is written)
@@ -98,7 +173,8 @@ struct PlantedName {
 TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
   const std::vector<PlantedName> names = {
       {"data/patcher_log.txt", false},       {"data/patcher_state.txt", false},
-      {"data/patcher_state.txt.tmp", false}, {"data/patcher_cache.txt", false},
+      {"data/patcher_state.txt.tmp", false}, {"data/patcher_floor.txt", false},
+      {"data/patcher_floor.txt.tmp", false}, {"data/patcher_cache.txt", false},
       {"data/patcher_cache.txt.tmp", false}, {"partial file", false},
       {"VyrPatcher.new.exe", true},
   };
@@ -127,7 +203,11 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
       PublishPatch(3, files, extra);
       fs::path at = std::string(planted.name) == "partial file" ? fs::path(patcher::PartPath(U16(install), pack))
                                                                 : Installed(planted.name);
+      // Both copies of the floor are there, so a link in place of one leaves it known.
+      WriteFile(install / "data" / "patcher_state.txt", "version=2\r\n");
+      WriteFile(install / "data" / "patcher_floor.txt", "version=2\r\n");
       fs::create_directories(at.parent_path());
+      fs::remove(at);
       if (kind == Link::Hard) {
         fs::create_hard_link(victim, at);
       } else {
@@ -149,13 +229,16 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
   }
 }
 
-#ifndef _WIN32
 // The lock file that vyr-update takes in "data" is created but never written; a link
 // planted there is still not kept: the run succeeds, the outside file is unchanged and
 // the name holds a plain file of its own afterwards.
 TEST_F(HardeningTest, LinksPlantedAtTheLockFileNeverChangeAFileOutside) {
   PublishPatch(1, {Serve("pack/a.vpak", Pattern(5000, 51))});
-  for (Link kind : {Link::Hard, Link::Symbolic}) {
+  std::vector<Link> kinds = {Link::Hard};
+#ifndef _WIN32
+  kinds.push_back(Link::Symbolic);  // Wine makes no usable symbolic links
+#endif
+  for (Link kind : kinds) {
     SCOPED_TRACE(kind == Link::Hard ? "hard link" : "symbolic link");
     fs::remove_all(install);
     fs::create_directories(install / "data");
@@ -173,6 +256,7 @@ TEST_F(HardeningTest, LinksPlantedAtTheLockFileNeverChangeAFileOutside) {
   }
 }
 
+#ifndef _WIN32
 // A player who moved the pack folder to another disk and left a link: updates go through
 // the link, old packs in it are removed as usual, and the link stays a link.
 TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
@@ -195,24 +279,43 @@ TEST_F(HardeningTest, PackFolderLinkedElsewhereKeepsWorking) {
   for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
 }
 
-// A state or cache file that is a FIFO or a link to a device reads as absent: the run
-// neither hangs on it nor reads without end, and then writes a real file in its place.
-TEST_F(HardeningTest, OddStateAndCacheFilesReadAsAbsent) {
-  for (const char* file : {"patcher_state.txt", "patcher_cache.txt"}) {
+// A state or cache file that is a FIFO or a link to a device: the run neither hangs on
+// it nor reads without end. An odd cache reads as empty and an odd state file as
+// unreadable: with the floor's copy beside it the run goes on and writes a real file in
+// its place; without one the floor is unknown and nothing is installed.
+TEST_F(HardeningTest, OddStateAndCacheFilesNeitherHangNorCount) {
+  struct Case {
+    const char* file;
+    bool copy;  // data/patcher_floor.txt holds the floor
+    bool ready;
+  };
+  const Case cases[] = {{"patcher_cache.txt", false, true},
+                        {"patcher_state.txt", true, true},
+                        {"patcher_state.txt", false, false}};
+  for (const Case& c : cases) {
     for (const char* odd : {"fifo", "/dev/zero"}) {
-      SCOPED_TRACE(std::string(file) + " as " + odd);
+      SCOPED_TRACE(std::string(c.file) + " as " + odd + (c.copy ? " beside the copy" : ""));
       fs::remove_all(install);
       fs::create_directories(install / "data");
-      fs::path at = install / "data" / file;
+      fs::path at = install / "data" / c.file;
       if (std::string(odd) == "fifo") {
         ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
       } else {
         fs::create_symlink(odd, at);
       }
+      if (c.copy) WriteFile(install / "data" / "patcher_floor.txt", "version=4\r\n");
       PublishPatch(5, {Serve("maps/m.bin", Pattern(5000, 44))});
-      ASSERT_EQ(RunOnce().phase, Phase::Ready);
+      patcher::Snapshot s = RunOnce();
+      if (!c.ready) {
+        EXPECT_EQ(s.phase, Phase::Failed);
+        EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+        EXPECT_FALSE(fs::exists(Installed("maps/m.bin")));
+        continue;
+      }
+      ASSERT_EQ(s.phase, Phase::Ready);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
       EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=5\r\n");
+      EXPECT_EQ(ReadFile(install / "data" / "patcher_floor.txt"), "version=5\r\n");
     }
   }
 }
@@ -235,9 +338,9 @@ struct Unwritable {
   std::function<void(const fs::path& install)> undo;
 };
 
-// The rollback floor: a run that cannot record the installed patch has not finished. It
-// fails with the cannot-write text and the file's name; the installed files stay, and
-// once the obstacle is gone the next run records the patch.
+// The rollback floor: a run that could not record the installed patch would not have
+// finished. It fails before anything is installed, naming the file; once the obstacle
+// is gone the next run installs and records the patch.
 TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
   const std::vector<Unwritable> cases = {
       {"a folder in its place",
@@ -261,7 +364,7 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(s.phase, Phase::Failed);
     EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
     EXPECT_EQ(s.errorArg, u"patcher_state.txt");
-    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
     c.undo(install);
     ASSERT_EQ(RunOnce().phase, Phase::Ready);
     EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
@@ -294,7 +397,7 @@ TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
   EXPECT_EQ(s.phase, Phase::Failed);
   EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
   EXPECT_EQ(s.errorArg, u"patcher_state.txt");
-  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
   EXPECT_FALSE(fs::exists(data / "patcher_state.txt"));
   fs::remove(tiny / "filler");
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
@@ -302,51 +405,73 @@ TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
   fs::remove_all(data);
 }
 
-// The command line and the window never update one folder at once: a second vyr-update
-// on a folder being updated says so and exits 1; the first one is not disturbed.
+// The same install folder spelled in ways whose text differs from the plain one.
+std::vector<std::string> OtherSpellings(const fs::path& install, std::vector<std::unique_ptr<FolderAlias>>& aliases) {
+  std::vector<std::string> spellings;
+#ifdef _WIN32
+  const std::wstring plain = fs::path(install).make_preferred().wstring();
+  spellings.push_back("\\\\?\\" + fs::path(plain).string());  // the long-path prefix
+  wchar_t shortName[1024];
+  const DWORD n = GetShortPathNameW(plain.c_str(), shortName, 1024);
+  if (n > 0 && n < 1024 && std::wstring(shortName, n) != plain) spellings.push_back(fs::path(std::wstring(shortName, n)).string());
+  aliases.push_back(std::make_unique<FolderAlias>(install.parent_path()));
+  EXPECT_FALSE(aliases.back()->drive.empty()) << "no second drive letter for the folder";
+  if (!aliases.back()->drive.empty()) spellings.push_back(aliases.back()->drive + "\\" + install.filename().string());
+#else
+  const fs::path link = install.parent_path() / (install.filename().string() + ".link");
+  fs::remove(link);
+  fs::create_directory_symlink(install, link);
+  spellings.push_back(link.string());
+  spellings.push_back((install / "pack" / "..").string());
+  (void)aliases;
+#endif
+  return spellings;
+}
+
+// The command line and the window never update one folder at once, however the folder is
+// spelled: a second vyr-update on a folder being updated says so and exits 1, and the
+// first one is not disturbed (two runs writing one partial file would mix their bytes).
 TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
+  std::vector<std::unique_ptr<FolderAlias>> aliases;
+  std::vector<std::string> spellings = OtherSpellings(install, aliases);
+  spellings.insert(spellings.begin(), install.string());
   ChildProcess first;
-  ASSERT_TRUE(StartSlowRun(46, first));
-  EXPECT_EQ(RunTool(Args()), 1);
-  EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
+  ASSERT_TRUE(StartSlowRun(46, first, 600000));
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(RunToolOn(spelling), 1) << Err();
+    EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
+  }
+  ASSERT_EQ(first.Wait(0), -1) << "the first run ended before every spelling was tried";
   EXPECT_EQ(first.Wait(60), 0);
   EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 46));
   // Once the first has ended the folder is free again.
   EXPECT_EQ(RunTool(Args()), 0) << Err();
 
-#ifdef _WIN32
-  // The window holds the named mutex of the folder's instance key while it runs.
-  // The folder as Windows writes it, as the window's own module path gives it.
-  std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
-  HANDLE window = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
-  ASSERT_NE(window, nullptr);
+  // The window holds the same lock for as long as it runs.
+  patcher::FolderLock window;
+  std::string error;
+  ASSERT_EQ(window.Take(U16(install), 0, error), patcher::FolderLock::Result::Taken) << error;
   EXPECT_EQ(RunTool(Args()), 1);
   EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
-  CloseHandle(window);
+  window.Release();
   EXPECT_EQ(RunTool(Args()), 0) << Err();
-#endif
 }
 
-#ifdef _WIN32
-// A window started after a self-update waits up to 10 s for the folder's mutex to be let
+// A window started after a self-update waits up to 10 s for the folder's lock to be let
 // go: while vyr-update runs it must not get it, and once vyr-update has ended it gets it
 // at once. The test thread does what that window does.
 TEST_F(HardeningTest, WindowAfterASelfUpdateWaitsWhileVyrUpdateRuns) {
   ChildProcess first;
   ASSERT_TRUE(StartSlowRun(52, first));
-  std::u16string mutexName = patcher::InstanceMutexName(U16(fs::path(install).make_preferred()));
-  HANDLE window = CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t*>(mutexName.c_str()));
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_EQ(WaitForSingleObject(window, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the window took a folder being updated";
+  patcher::FolderLock window;
+  std::string error;
+  EXPECT_EQ(window.Take(U16(install), 500, error), patcher::FolderLock::Result::HeldElsewhere)
+      << "the window took a folder being updated";
   EXPECT_EQ(first.Wait(60), 0);
-  // Let go on the way out, not left to be abandoned.
-  EXPECT_EQ(WaitForSingleObject(window, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(window.Take(U16(install), 5000, error), patcher::FolderLock::Result::Taken) << error;
   EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 52));
-  ReleaseMutex(window);
-  CloseHandle(window);
 }
-#endif
 
 // A cancel (closing the window, Ctrl-C, the destructor) ends a transfer that is blocked
 // waiting for the server at once, not after the 30 s time-out, and the log says the

@@ -148,6 +148,48 @@ TEST_F(RunTest, OlderPatchIsRefusedAndTheSameOneAccepted) {
   EXPECT_EQ(s.phase, Phase::Ready);
   EXPECT_TRUE(std::filesystem::exists(Installed("VyrClient.exe")));
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_floor.txt"), "version=7\r\n");
+}
+
+// The floor of patch 3 holds against patch 2 in every form a person's editor leaves the
+// state file in, and through a damaged state file while its copy is readable. With no
+// readable copy the run stops before installing anything.
+TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
+  struct Case {
+    const char* name;
+    std::string state;
+    const char* copy;  // nullptr: none
+    bool known;
+  };
+  const std::string utf16 = std::string("\xFF\xFE") + std::string("v\0e\0r\0s\0i\0o\0n\0=\0" "3\0\r\0\n\0", 22);
+  const Case cases[] = {
+      {"as Notepad saves it", "\xEF\xBB\xBFversion=3\r\n", nullptr, true},
+      {"UTF-16", utf16, nullptr, true},
+      {"padded past 1 MiB", "version=3\r\n" + std::string(1100000, ' '), nullptr, true},
+      {"blanks around the equals sign", "version = 3\n", nullptr, true},
+      {"damaged, the copy holds it", "vers\0\0\0", "version=3\r\n", true},
+      {"edited lower, the copy holds it", "version=1\r\n", "version=3\r\n", true},
+      {"damaged without a copy", "vers\0\0\0", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(install);
+    WriteFile(install / "data" / "patcher_state.txt", c.state);
+    if (c.copy) WriteFile(install / "data" / "patcher_floor.txt", c.copy);
+    ClearLog();
+    PublishPatch(2, {Serve("pack/a.vpak", Pattern(3000, 61))});
+    patcher::Snapshot s = RunOnce();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    if (c.known) {
+      EXPECT_EQ(s.errorText, Text::ErrorOlderVersion);
+      EXPECT_EQ(LogLines().back(), "ERROR: offered 2, installed 3");
+    } else {
+      EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+      EXPECT_NE(LogLines().back().find("patcher_state.txt"), std::string::npos) << LogLines().back();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Installed("pack/a.vpak")));
+    EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
+  }
 }
 
 // A second Start while a run is in progress changes nothing; a cancel while the manifest

@@ -136,6 +136,7 @@ TEST(ParseManifest, FillsEveryFieldFromTheExample) {
       "link website https://vyr.example/\n"
       "link discord HTTP://chat.example/x\n"
       "news 2024-05-01|Patch 42|New maps and fixes.\n"
+      "news 2024-04-15 |  | \n"  // nothing to read: left out
       "news  2024-04-01  | Old |  body | with | bars  \n"
       "file " + kHashB + " 1048576 VyrClient.exe\n"
       "file " + kHashA + " 3145728 pack/maps.vpak\n";

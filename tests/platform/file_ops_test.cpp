@@ -323,21 +323,31 @@ TEST_F(FileOps, WholeFilesAndAppends) {
   EXPECT_NE(error.code, 0u);
 }
 
-TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesReading) {
+TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesOnlyReading) {
   test::WriteBinaryFile(HostPath(u"part"), "0123");
   FileError error;
   {
     OutputFile out;
     ASSERT_TRUE(out.Open(At(u"part"), true, error)) << error.Text();
     ASSERT_TRUE(out.Write("4567", 4, error)) << error.Text();
-    // Others may read (and open for writing) while the download runs.
+    // Others may read while the download runs.
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(At(u"part"), bytes, error)) << error.Text();
     EXPECT_EQ(bytes, "01234567");
-    ASSERT_TRUE(AppendToFile(At(u"part"), "89", error)) << error.Text();
+#ifdef _WIN32
+    // A second writer (another run on the same folder) is refused instead of mixing its
+    // bytes in, and cannot remove the file either.
+    OutputFile second;
+    std::uint64_t held = 0;
+    EXPECT_FALSE(second.Resume(At(u"part"), held, error));
+    EXPECT_EQ(error.code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION)) << error.Text();
+    EXPECT_FALSE(AppendToFile(At(u"part"), "xx", error));
+    EXPECT_EQ(error.code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION)) << error.Text();
+#endif
     ASSERT_TRUE(out.Close(error)) << error.Text();
     EXPECT_FALSE(out.IsOpen());
   }
+  ASSERT_TRUE(AppendToFile(At(u"part"), "89", error)) << error.Text();
   EXPECT_EQ(test::ReadBinaryFile(HostPath(u"part")), "0123456789");
   {
     OutputFile out;

@@ -28,6 +28,9 @@ is applied. Keys of a rule, all optional except "path":
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
   "rate": B           send the body at B bytes per second
   "range_from": N     answer a ranged request with a 206 from byte N, whatever it asked
+  "cap": N            a 206 answer covers at most N bytes from where it starts, labelled
+                      as such ("bytes START-END/SIZE"), as a server or proxy that caps its
+                      answers sends them; with "status": 206 every answer is capped
   "rate_after": N     with "rate": send the first N bytes of the body at full speed, so a
                       fast start hides nothing from a rate measured over a sliding window
   "delay": S          wait S seconds before answering. A rule that holds nothing but
@@ -203,6 +206,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             wanted = (int(rule["range_from"]), size - 1)
         if wanted is None and status == 206:
             wanted = (0, size - 1) if size else None
+        if "cap" in rule and wanted is not None:
+            wanted = (wanted[0], min(wanted[1], wanted[0] + max(1, int(rule["cap"])) - 1))
         if wanted is None:
             code, body = 200, content
         else:

@@ -91,6 +91,32 @@ class PublishTool : public testing::Test {
   std::string tool_;
 };
 
+// Help and version go to standard output with status 0; a wrong command line is the
+// caller's mistake: usage on standard error, status 2.
+TEST_F(PublishTool, HelpAndVersionFollowTheConventions) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{{{"--help"}, 0, "usage:\n  vyr-publish keygen DIR", ""},
+                                         {{"publish", "--help"}, 0, "usage:\n", ""},
+                                         {{"--version"}, 0, "vyr-publish 1.", ""},
+                                         {{}, 2, "", "usage:\n"},
+                                         {{"publish", "--bogus"}, 2, "", "unknown option --bogus"}}) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    if (c.out.empty()) EXPECT_EQ(run.out, "");
+    else EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    if (c.err.empty()) EXPECT_EQ(run.err, "");
+    else EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(PublishTool, RoundTripOfThousandsOfFiles) {
   Keygen();
   struct stat info;
@@ -231,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BadLink", {}, {"--link", "website", "javascript:alert(1)"}, "javascript:alert(1)"},
         Refusal{"NewsWithoutBars", {}, {"--news", "2024|only one"}, "2024|only one"},
         Refusal{"NewsControlByte", {}, {"--news", "a|b|c\td"}, "date|title|text"},
+        Refusal{"NewsWithNothingToRead", {}, {"--news", "2024-06-01| | "}, "neither a title nor a text"},
         Refusal{"NineNews",
                 {},
                 {"--news", "1|a|b", "--news", "2|a|b", "--news", "3|a|b", "--news", "4|a|b", "--news", "5|a|b",

@@ -54,39 +54,163 @@ class LocalStateTest : public ::testing::Test {
   fs::path cache_;
 };
 
-TEST_F(LocalStateTest, InstalledVersionFromTheFirstVersionLine) {
+// The text as UTF-16 bytes, with or without the byte-order mark, in either order.
+std::string Utf16(const std::string& ascii, bool bigEndian, bool mark) {
+  std::string bytes;
+  if (mark) bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
+// Every form a person's editor (or a damaged disk) leaves: each reads as its number, as
+// unreadable, or as absent, never as a silent 0.
+TEST_F(LocalStateTest, StateFileForms) {
   struct Case {
     const char* name;
     std::string text;
+    StateKind kind;
     std::uint64_t version;
   };
+  constexpr StateKind N = StateKind::Number;
+  constexpr StateKind U = StateKind::Unreadable;
+  const std::string padding(2u << 20, ' ');
   const Case cases[] = {
-      {"written form", "version=12\r\n", 12},
-      {"line feed only", "version=12\n", 12},
-      {"no line end", "version=12", 12},
-      {"no digits", "version=\r\n", 0},
-      {"empty file", "", 0},
-      {"space before the key", " version=12\r\n", 0},
-      {"other case", "Version=12\r\n", 0},
-      {"shorter than the key", "versio\r\n", 0},
-      {"first line that qualifies", "note\r\nversion=7\r\nversion=9\r\n", 7},
-      {"white space after the key", "version= \t42\r\n", 42},
-      {"stops at a non-digit", "version=42abc\r\n", 42},
-      {"sign is not a digit", "version=-3\r\n", 0},
-      {"largest", "version=18446744073709551615\r\n", 18446744073709551615ULL},
-      {"too large stays the highest floor", "version=99999999999999999999\r\n",
-       18446744073709551615ULL},
-      {"byte order mark", "\xEF\xBB\xBFversion=5\r\n", 0},
-      {"digits not on the key's line", "version=\r\n5\r\n", 0},
+      {"written form", "version=12\r\n", N, 12},
+      {"line feed only", "version=12\n", N, 12},
+      {"carriage return only", "version=12\r", N, 12},
+      {"no line end", "version=12", N, 12},
+      {"UTF-8 byte-order mark (Notepad)", "\xEF\xBB\xBFversion=3\r\n", N, 3},
+      {"UTF-16 LE with mark", Utf16("version=3\r\n", false, true), N, 3},
+      {"UTF-16 BE with mark", Utf16("version=3\r\n", true, true), N, 3},
+      {"UTF-16 LE without mark", Utf16("version=3\r\n", false, false), N, 3},
+      {"blanks around the equals sign", "version = 3\r\n", N, 3},
+      {"tabs around the equals sign", "version\t=\t3\r\n", N, 3},
+      {"blanks before the key", "  version=12\r\n", N, 12},
+      {"other case", "Version=12\r\n", N, 12},
+      {"first line that qualifies", "note\r\nversion=7\r\nversion=9\r\n", N, 7},
+      {"a longer key is another key", "versions=5\r\nversion=6\r\n", N, 6},
+      {"a key without equals sign is skipped", "version 5\r\nversion=6\r\n", N, 6},
+      {"other text before it", "# \xC3\xA9t\xC3\xA9\r\nversion=4\r\n", N, 4},
+      {"stops at a non-digit", "version=42abc\r\n", N, 42},
+      {"largest", "version=18446744073709551615\r\n", N, 18446744073709551615ULL},
+      {"too large stays the highest floor", "version=99999999999999999999\r\n", N, 18446744073709551615ULL},
+      {"padded past 1 MiB after the line", "version=3\r\n" + padding, N, 3},
+      {"padded past 1 MiB before the line", padding + "\r\nversion=3\r\n", N, 3},
+      {"UTF-16 padded past a read piece", Utf16(std::string(70000, ' ') + "\r\nversion=8", false, true), N, 8},
+      {"no digits", "version=\r\n", U, 0},
+      {"sign is not a digit", "version=-3\r\n", U, 0},
+      {"digits not on the key's line", "version=\r\n5\r\n", U, 0},
+      {"empty file", "", U, 0},
+      {"shorter than the key", "versio\r\n", U, 0},
+      {"zeros, as a crash can leave", std::string(4096, '\0'), U, 0},
+      {"no key within the bound", std::string(kStateScanBytes + 10, '\n') + "version=3\r\n", U, 0},
   };
   for (const Case& c : cases) {
     test::WriteBinaryFile(state_, c.text);
-    EXPECT_EQ(ReadInstalledVersion(state_.u16string()), c.version) << c.name;
+    const StateReading reading = ReadStateFile(state_.u16string());
+    EXPECT_EQ(reading.kind, c.kind) << c.name;
+    EXPECT_EQ(reading.version, c.version) << c.name;
+    if (reading.kind == StateKind::Unreadable) {
+      EXPECT_FALSE(reading.why.empty()) << c.name;
+    }
   }
   fs::remove(state_);
-  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 0u) << "missing file";
+  EXPECT_EQ(ReadStateFile(state_.u16string()).kind, StateKind::Absent) << "missing file";
   fs::create_directories(state_);
-  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 0u) << "a folder";
+  EXPECT_EQ(ReadStateFile(state_.u16string()).kind, StateKind::Unreadable) << "a folder";
+}
+
+// The floor from the state file and its copy: the higher number wins, and a damaged file
+// without a readable twin leaves the floor unknown rather than 0.
+TEST_F(LocalStateTest, FloorFromBothCopies) {
+  struct Case {
+    const char* name;
+    const char* state;  // nullptr: no file
+    const char* copy;
+    bool known;
+    std::uint64_t version;
+  };
+  const Case cases[] = {
+      {"first install", nullptr, nullptr, true, 0},
+      {"state only (an older launcher's install)", "version=5\r\n", nullptr, true, 5},
+      {"copy only (state file deleted)", nullptr, "version=5\r\n", true, 5},
+      {"damaged state, copy readable", "garbage", "version=5\r\n", true, 5},
+      {"damaged copy, state readable", "version=5\r\n", "", true, 5},
+      {"state edited lower", "version=3\r\n", "version=5\r\n", true, 5},
+      {"copy behind after a crash between the writes", "version=6\r\n", "version=5\r\n", true, 6},
+      {"damaged state, no copy", "version=\r\n", nullptr, false, 0},
+      {"no state, empty copy", nullptr, "", false, 0},
+      {"both damaged", "", "x", false, 0},
+  };
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
+  for (const Case& c : cases) {
+    fs::remove(paths.state);
+    fs::remove(paths.copy);
+    if (c.state) test::WriteBinaryFile(paths.state, c.state);
+    if (c.copy) test::WriteBinaryFile(paths.copy, c.copy);
+    const RollbackFloor floor = ReadRollbackFloor(paths);
+    EXPECT_EQ(floor.Known(), c.known) << c.name;
+    EXPECT_EQ(floor.Version(), c.version) << c.name;
+    if (!c.known) {
+      EXPECT_NE(floor.Why(paths).find(paths.state), std::u16string::npos) << c.name;
+    }
+  }
+}
+
+// Before a run installs patch 7 over floor 5: every file the end of the run will write is
+// rewritten now with the floor it stands for, a missing one is not created, and a folder
+// in a file's place fails here rather than after the install.
+TEST_F(LocalStateTest, StateIsProvedWritableBeforeInstalling) {
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
+  std::u16string failed;
+  FileError error;
+
+  test::WriteBinaryFile(paths.state, Utf16("version=5\r\n", false, true));
+  RollbackFloor floor = ReadRollbackFloor(paths);
+  ASSERT_TRUE(CheckStateWritable(paths, floor, 7, failed, error)) << error.Text();
+  EXPECT_EQ(test::ReadBinaryFile(paths.state), "version=5\r\n");
+  EXPECT_FALSE(fs::exists(paths.copy)) << "a missing copy is only tried";
+  EXPECT_FALSE(fs::exists(fs::path(paths.copy + u".tmp")));
+
+  // A damaged state file is healed from the copy even when the number stays.
+  test::WriteBinaryFile(paths.state, "garbage");
+  test::WriteBinaryFile(paths.copy, "version=7\r\n");
+  floor = ReadRollbackFloor(paths);
+  ASSERT_TRUE(CheckStateWritable(paths, floor, 7, failed, error)) << error.Text();
+  EXPECT_EQ(test::ReadBinaryFile(paths.state), "version=7\r\n");
+
+  // Both hold the number: nothing to prove, nothing written.
+  const auto stamp = fs::last_write_time(paths.state);
+  ASSERT_TRUE(CheckStateWritable(paths, ReadRollbackFloor(paths), 7, failed, error));
+  EXPECT_EQ(fs::last_write_time(paths.state), stamp);
+
+  fs::remove(paths.state);
+  fs::create_directories(fs::path(paths.state) / "inside");
+  floor = ReadRollbackFloor(paths);
+  EXPECT_FALSE(CheckStateWritable(paths, floor, 8, failed, error));
+  EXPECT_EQ(failed, paths.state);
+  EXPECT_TRUE(fs::is_directory(fs::path(paths.state) / "inside"));
+  EXPECT_EQ(test::ReadBinaryFile(paths.copy), "version=7\r\n");
+}
+
+TEST_F(LocalStateTest, BothCopiesAreRecorded) {
+  const StatePaths paths{state_.u16string(), (dir_ / "patcher_floor.txt").u16string()};
+  std::u16string failed;
+  FileError error;
+  ASSERT_TRUE(RecordInstalledVersion(paths, 9, failed, error)) << error.Text();
+  EXPECT_EQ(test::ReadBinaryFile(paths.state), "version=9\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(paths.copy), "version=9\r\n");
+  // A copy that already reads as the number is left as it is.
+  test::WriteBinaryFile(paths.state, "\xEF\xBB\xBFversion = 10\r\n");
+  ASSERT_TRUE(RecordInstalledVersion(paths, 10, failed, error));
+  EXPECT_EQ(test::ReadBinaryFile(paths.state), "\xEF\xBB\xBFversion = 10\r\n");
+  EXPECT_EQ(test::ReadBinaryFile(paths.copy), "version=10\r\n");
+  fs::remove(paths.copy);
+  fs::create_directories(fs::path(paths.copy) / "inside");
+  EXPECT_FALSE(RecordInstalledVersion(paths, 11, failed, error));
+  EXPECT_EQ(failed, paths.copy);
 }
 
 TEST_F(LocalStateTest, InstalledVersionIsWrittenExactly) {
@@ -94,7 +218,7 @@ TEST_F(LocalStateTest, InstalledVersionIsWrittenExactly) {
   EXPECT_EQ(test::ReadBinaryFile(state_), "version=12\r\n");
   ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 18446744073709551615ULL));
   EXPECT_EQ(test::ReadBinaryFile(state_), "version=18446744073709551615\r\n");
-  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 18446744073709551615ULL);
+  EXPECT_EQ(ReadStateFile(state_.u16string()).version, 18446744073709551615ULL);
   ASSERT_TRUE(WriteInstalledVersion(state_.u16string(), 0));
   EXPECT_EQ(test::ReadBinaryFile(state_), "version=0\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "patcher_state.txt.tmp"));
@@ -108,7 +232,7 @@ TEST_F(LocalStateTest, AFailedVersionWriteKeepsTheOldNumber) {
   fs::create_directories(dir_ / "patcher_state.txt.tmp" / "blocker");
   EXPECT_FALSE(WriteInstalledVersion(state_.u16string(), 8));
   EXPECT_EQ(test::ReadBinaryFile(state_), "version=7\r\n");
-  EXPECT_EQ(ReadInstalledVersion(state_.u16string()), 7u);
+  EXPECT_EQ(ReadStateFile(state_.u16string()).version, 7u);
   fs::remove_all(dir_ / "patcher_state.txt.tmp");
 
 #ifndef _WIN32

@@ -9,6 +9,7 @@
 #include "patch/manifest.h"
 #include "tools/vyr-publish/arguments.h"
 #include "tools/vyr-publish/commands.h"
+#include "vyr/build_config.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ constexpr char kUsage[] =
     "  vyr-publish publish --key KEY --version N [--created TEXT] [--game NAME] [--patcher NAME]\n"
     "                      [--link website URL] [--link discord URL] [--news 'date|title|text']...\n"
     "                      GAME_DIR OUT_DIR\n"
-    "  vyr-publish verify --pub PUBKEY MANIFEST\n";
+    "  vyr-publish verify --pub PUBKEY MANIFEST\n"
+    "  vyr-publish --help | --version\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "vyr-publish: %s\n", problem.c_str());
@@ -110,6 +112,15 @@ int RunCommand(std::vector<std::string> args) {
   args.erase(args.begin());
   std::string error, problem;
 
+  if (command == "-h" || command == "--help" || command == "help" ||
+      (!args.empty() && (args.front() == "--help" || args.front() == "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("vyr-publish %s\n", vyr::build::kVersion);
+    return 0;
+  }
   if (command == "keygen") {
     if (args.size() != 1) return Usage("keygen needs DIR");
     const std::filesystem::path dir = std::filesystem::u8path(args[0]);
@@ -130,10 +141,6 @@ int RunCommand(std::vector<std::string> args) {
     return vyr::publish::RunVerify(std::filesystem::u8path(args[1]), std::filesystem::u8path(args[2]), error)
                ? 0
                : Fail(error);
-  }
-  if (command == "-h" || command == "--help" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
   }
   return Usage("unknown command " + command);
 }

@@ -64,6 +64,14 @@ bool CheckOptions(const PublishOptions& o, std::string& error) {
       error = "--news \"" + item + "\" must be 'date|title|text' on one line";
       return false;
     }
+    // The launcher skips an item with nothing to read rather than draw an empty one.
+    const std::size_t first = item.find('|');
+    const std::size_t second = item.find('|', first + 1);
+    if (patch::TrimBlanks(std::string_view(item).substr(first + 1, second - first - 1)).empty() &&
+        patch::TrimBlanks(std::string_view(item).substr(second + 1)).empty()) {
+      error = "--news \"" + item + "\" has neither a title nor a text";
+      return false;
+    }
   }
   return true;
 }

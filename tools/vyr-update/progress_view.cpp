@@ -85,4 +85,50 @@ std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
   return line;
 }
 
+std::u16string PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::Connecting: return u"connecting";
+    case Phase::UpdatingLauncher: return u"updating-launcher";
+    case Phase::Checking: return u"checking";
+    case Phase::Downloading: return u"downloading";
+    case Phase::Installing: return u"installing";
+    case Phase::Ready: return u"ready";
+    case Phase::Failed: return u"failed";
+    case Phase::Restarting: return u"restarting";
+  }
+  return u"unknown";
+}
+
+namespace {
+
+// A JSON string literal; what is not ASCII stays as it is (the output is UTF-8).
+std::u16string JsonString(const std::u16string& text) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string out = u"\"";
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (c < 0x20) {
+      out += u"\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + u"\"";
+}
+
+}  // namespace
+
+std::u16string JsonLine(const patcher::Snapshot& s) {
+  std::u16string line = u"{\"phase\":\"" + PhaseName(s.phase) + u"\",\"bytes\":" + patcher::Decimal(s.doneBytes) +
+                        u",\"total\":" + patcher::Decimal(s.totalBytes) + u",\"rate\":" +
+                        patcher::Decimal(s.bytesPerSecond > 0 ? static_cast<std::uint64_t>(s.bytesPerSecond) : 0) +
+                        u",\"file\":" + JsonString(s.file);
+  if (s.phase == Phase::Failed) line += u",\"error\":" + JsonString(FailureText(s));
+  return line + u"}";
+}
+
 }  // namespace vyr::update_tool

@@ -1,6 +1,6 @@
-// vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]: one update run of the engine in
-// that folder, shown on the console. Exit status 0 at Ready, 1 at Failed, 130 when
-// interrupted, 2 for a wrong command line.
+// vyr-update: one update run of the engine in a folder, shown on the console. Exit status
+// 0 at Ready (and for --help and --version), 1 at Failed, 130 when interrupted, 2 for a
+// wrong command line.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,10 +9,12 @@
 #include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
+#include "tools/vyr-update/rate_text.h"
 #include "updater/engine_text.h"
-#include "updater/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "updater/local_files.h"
 #include "updater/updater.h"
+#include "vyr/build_config.h"
 
 namespace vyr::update_tool {
 
@@ -22,8 +24,18 @@ using patcher::Snapshot;
 namespace {
 
 constexpr char16_t kUsage[] =
-    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [--repair] [--jobs N]\n"
-    u"  --jobs N  download up to N files at once (1 to 64, default 4; 1: one after the other)\n";
+    u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"
+    u"Brings the game in INSTALL_DIR up to date from the update server at ADDRESS.\n"
+    u"  --repair            hash every file again instead of trusting the check cache\n"
+    u"  --jobs N            download up to N files at once (1 to 64, default 4)\n"
+    u"  --limit-rate RATE   keep all downloads together under RATE bytes per second;\n"
+    u"                      K, M and G suffixes as curl takes them (500K, 2M); 0: no limit\n"
+    u"  --quiet             print nothing but errors\n"
+    u"  --progress=json     print progress as one JSON object a line on standard output:\n"
+    u"                      phase, bytes, total, rate (bytes per second), file\n"
+    u"  --help              print this and exit\n"
+    u"  --version           print the version and exit\n"
+    u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted.\n";
 constexpr int kMaxJobs = 64;
 
 struct Options {
@@ -31,6 +43,11 @@ struct Options {
   std::u16string url;
   bool repair = false;
   int jobs = 0;
+  std::uint64_t rateLimit = 0;
+  bool quiet = false;
+  bool json = false;
+  bool help = false;
+  bool version = false;
   // For the crash test only: the process kills itself just before the Nth file of an
   // install is moved into place (after it was flushed), as a power cut there would.
   int killBeforeMove = 0;
@@ -47,53 +64,90 @@ int SmallNumber(const std::u16string& text, int most) {
   return value <= most ? value : 0;
 }
 
-bool ParseOptions(const std::vector<std::u16string>& args, Options& options) {
+// False with problem set (one line naming the argument) for a wrong command line.
+bool ParseOptions(const std::vector<std::u16string>& args, Options& options, std::u16string& problem) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
-    if (arg == u"--repair") {
+    const bool hasValue = i + 1 < args.size();
+    if (arg == u"--help" || arg == u"-h") {
+      options.help = true;
+    } else if (arg == u"--version") {
+      options.version = true;
+    } else if (arg == u"--repair") {
       options.repair = true;
-    } else if (arg == u"--jobs" && i + 1 < args.size()) {
+    } else if (arg == u"--quiet" || arg == u"-q") {
+      options.quiet = true;
+    } else if (arg == u"--progress=json") {
+      options.json = true;
+    } else if (arg == u"--limit-rate" && hasValue) {
+      if (!ParseRate(args[++i], options.rateLimit)) {
+        problem = u"--limit-rate takes a speed such as 500K or 2M, not \"" + args[i] + u"\"";
+        return false;
+      }
+    } else if (arg == u"--jobs" && hasValue) {
       options.jobs = SmallNumber(args[++i], kMaxJobs);
-      if (options.jobs == 0) return false;
-    } else if (arg == u"--kill-before-move" && i + 1 < args.size()) {
+      if (options.jobs == 0) {
+        problem = u"--jobs takes a number from 1 to 64, not \"" + args[i] + u"\"";
+        return false;
+      }
+    } else if (arg == u"--kill-before-move" && hasValue) {
       options.killBeforeMove = SmallNumber(args[++i], 1000000);
-      if (options.killBeforeMove == 0) return false;
-    } else if ((arg == u"--dir" || arg == u"--url") && i + 1 < args.size()) {
+      if (options.killBeforeMove == 0) {
+        problem = u"--kill-before-move takes a number";
+        return false;
+      }
+    } else if ((arg == u"--dir" || arg == u"--url") && hasValue) {
       (arg == u"--dir" ? options.dir : options.url) = args[++i];
     } else {
+      problem = arg == u"--dir" || arg == u"--url" || arg == u"--jobs" || arg == u"--limit-rate"
+                    ? arg + u" needs a value"
+                    : u"unknown option " + arg;
       return false;
     }
   }
-  return !options.dir.empty() && !options.url.empty();
+  if (options.help || options.version || (!options.dir.empty() && !options.url.empty())) return true;
+  problem = u"--dir and --url are both needed";
+  return false;
 }
 
-// Shows the snapshots of one run as they change: one updating line on a terminal, plain
-// lines (one per phase and per file) otherwise.
+// How the snapshots of a run are shown.
+enum class ViewMode {
+  Terminal,  // one updating line
+  Lines,     // one plain line per phase and per file, for logs
+  Json,      // one JSON object a line, for scripts
+  Quiet,     // nothing
+};
+
+// Shows the snapshots of one run as they change.
 class RunView {
  public:
-  explicit RunView(bool terminal) : terminal(terminal) {}
+  explicit RunView(ViewMode mode) : mode(mode) {}
 
-  void Show(const Snapshot& s) {
-    if (terminal) {
-      if (started && s.phase != lastPhase) WriteOut(u"\n");
-      int width = TerminalWidth() - 1;
-      std::u16string line;
-      for (int bar : {30, 20, 10, 0}) {
-        line = ProgressLine(s, bar);
-        if (static_cast<int>(line.size()) <= width) break;
+  // How often the loop offers a snapshot; the end of a run is offered at once anyway.
+  std::chrono::milliseconds Interval() const {
+    return std::chrono::milliseconds(mode == ViewMode::Terminal ? 100 : 20);
+  }
+
+  void Show(const Snapshot& s, bool last) {
+    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile;
+    switch (mode) {
+      case ViewMode::Terminal: ShowOnTerminal(s); break;
+      case ViewMode::Lines:
+        if (changed) WriteOut(PlainLine(s) + u"\n");
+        break;
+      case ViewMode::Json: {
+        // Every change of phase or file, and the bytes at most ten times a second.
+        const auto now = std::chrono::steady_clock::now();
+        const bool moved = s.doneBytes != lastBytes || s.totalBytes != lastTotal;
+        if (changed || last || (moved && now - lastJson >= std::chrono::milliseconds(100))) {
+          WriteOut(JsonLine(s) + u"\n");
+          lastJson = now;
+          lastBytes = s.doneBytes;
+          lastTotal = s.totalBytes;
+        }
+        break;
       }
-      if (static_cast<int>(line.size()) > width && width > 0) line.resize(static_cast<std::size_t>(width));
-      std::u16string padding;
-      if (line.size() < shownLength) padding.assign(shownLength - line.size(), u' ');
-      WriteOut(u"\r" + line + padding);
-      shownLength = line.size();
-    } else if (!started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile) {
-      std::u16string line = PhaseText(s);
-      if ((s.phase == Phase::Checking || s.phase == Phase::Downloading) && !s.file.empty()) {
-        line += u": " + s.file + u" (file " + patcher::Decimal(static_cast<std::uint64_t>(s.fileIndex)) + u" of " +
-                patcher::Decimal(static_cast<std::uint64_t>(s.fileCount)) + u")";
-      }
-      WriteOut(line + u"\n");
+      case ViewMode::Quiet: break;
     }
     started = true;
     lastPhase = s.phase;
@@ -102,27 +156,63 @@ class RunView {
   }
 
   void End() {
-    if (terminal && started) WriteOut(u"\n");
+    if (mode == ViewMode::Terminal && started) WriteOut(u"\n");
     started = false;
     shownLength = 0;
   }
 
  private:
-  bool terminal;
+  void ShowOnTerminal(const Snapshot& s) {
+    if (started && s.phase != lastPhase) WriteOut(u"\n");
+    int width = TerminalWidth() - 1;
+    std::u16string line;
+    for (int bar : {30, 20, 10, 0}) {
+      line = ProgressLine(s, bar);
+      if (static_cast<int>(line.size()) <= width) break;
+    }
+    if (static_cast<int>(line.size()) > width && width > 0) line.resize(static_cast<std::size_t>(width));
+    std::u16string padding;
+    if (line.size() < shownLength) padding.assign(shownLength - line.size(), u' ');
+    WriteOut(u"\r" + line + padding);
+    shownLength = line.size();
+  }
+
+  static std::u16string PlainLine(const Snapshot& s) {
+    std::u16string line = PhaseText(s);
+    if ((s.phase == Phase::Checking || s.phase == Phase::Downloading) && !s.file.empty()) {
+      line += u": " + s.file + u" (file " + patcher::Decimal(static_cast<std::uint64_t>(s.fileIndex)) + u" of " +
+              patcher::Decimal(static_cast<std::uint64_t>(s.fileCount)) + u")";
+    }
+    return line;
+  }
+
+  ViewMode mode;
   bool started = false;
   Phase lastPhase = Phase::Connecting;
   std::int32_t lastIndex = 0;
   std::u16string lastFile;
   std::size_t shownLength = 0;
+  std::chrono::steady_clock::time_point lastJson;
+  std::uint64_t lastBytes = 0;
+  std::uint64_t lastTotal = 0;
 };
 
 }  // namespace
 
 int UpdateMain(const std::vector<std::u16string>& args) {
   Options options;
-  if (!ParseOptions(args, options)) {
-    WriteError(kUsage);
+  std::u16string problem;
+  if (!ParseOptions(args, options, problem)) {
+    WriteError(u"vyr-update: " + problem + u"\n" + kUsage);
     return 2;
+  }
+  if (options.help) {
+    WriteOut(kUsage);
+    return 0;
+  }
+  if (options.version) {
+    WriteOut(u"vyr-update " + patcher::Ascii16(build::kVersion) + u"\n");
+    return 0;
   }
   std::u16string dir = AbsoluteFolder(options.dir);
   std::u16string url = options.url;
@@ -144,13 +234,17 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   CatchInterrupt();
   const std::u16string logPath = patcher::LogFilePath(dir);
 
-  bool terminal = OutputIsTerminal();
-  RunView view(terminal);
+  const ViewMode mode = options.json    ? ViewMode::Json
+                        : options.quiet ? ViewMode::Quiet
+                        : OutputIsTerminal() ? ViewMode::Terminal
+                                             : ViewMode::Lines;
+  RunView view(mode);
   bool updated = false;
   for (;;) {
     patcher::UpdaterOptions engineOptions;
     engineOptions.launcherFromManifest = true;
     engineOptions.downloadJobs = options.jobs;
+    engineOptions.rateLimit = options.rateLimit;
     if (options.killBeforeMove > 0) {
       engineOptions.beforeMove = [moves = 0, at = options.killBeforeMove](const std::u16string&) mutable {
         if (++moves == at) KillSelf();
@@ -162,7 +256,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     Snapshot s = updater.CopySnapshot();
     // The view is redrawn at its own pace, but the end of the run is seen within a
     // millisecond: a short run should not wait out a redraw interval.
-    const auto showEvery = std::chrono::milliseconds(terminal ? 100 : 20);
+    const auto showEvery = view.Interval();
     auto nextShow = std::chrono::steady_clock::now();
     for (;;) {
       if (Interrupted() && !cancelled) {
@@ -173,7 +267,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       const auto now = std::chrono::steady_clock::now();
       if (done || now >= nextShow) {
         s = updater.CopySnapshot();
-        view.Show(s);
+        view.Show(s, done);
         nextShow = now + showEvery;
       }
       if (done) break;
@@ -186,7 +280,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     }
     switch (s.phase) {
       case Phase::Ready:
-        WriteOut(u"log: " + logPath + u"\n");
+        if (mode == ViewMode::Terminal || mode == ViewMode::Lines) WriteOut(u"log: " + logPath + u"\n");
         return 0;
       case Phase::Restarting:
         // Where the window would start the new launcher, the next run goes on with it.

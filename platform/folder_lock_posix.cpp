@@ -11,7 +11,7 @@
 #include "platform/install_layout.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
-#include "updater/folder_lock.h"
+#include "platform/folder_lock.h"
 
 namespace vyr::patcher {
 

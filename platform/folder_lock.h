@@ -1,6 +1,8 @@
 // One update at a time per install folder, across processes: the window holds the lock
-// for as long as it runs, and the command-line updater for its run. Windows: the named
-// mutex of the folder's instance key. POSIX: an advisory lock on data/patcher.lock.
+// for as long as it runs, and the command-line updater for its run. The lock is the file
+// data/patcher.lock itself, so every spelling of the folder (another drive letter or
+// mount, a "\\?\" prefix, a short name, a link) meets the same lock. Windows: the file
+// open and shared with nobody. POSIX: an advisory lock on it.
 #pragma once
 
 #include <string>
@@ -18,14 +20,13 @@ class FolderLock {
   // Takes the lock of launcherDir for as long as this object lives (or until Release).
   // A lock held elsewhere is waited for up to waitMs (a launcher started by a self-update
   // waits for the old one to close). error: the failed step when the result is Failed.
-  // On Windows the lock belongs to the calling thread: release it on that thread.
   Result Take(const std::u16string& launcherDir, int waitMs, std::string& error);
   // Lets the lock go now (a process about to end without running destructors).
   void Release();
 
  private:
 #ifdef _WIN32
-  void* mutex_ = nullptr;  // HANDLE
+  void* file_ = nullptr;  // HANDLE
 #else
   int fd_ = -1;
 #endif
