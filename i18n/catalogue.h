@@ -6,8 +6,8 @@
 
 namespace vyr::patcher {
 
-// Identifier of one screen text. Travels as a plain 32-bit integer (the updater
-// publishes one for failures), so the values are fixed and have no gaps.
+// Identifier of one screen text. The values are fixed and have no gaps; new texts go at
+// the end.
 enum class Text : std::int32_t {
   LauncherCaption = 0,
   Tagline = 1,
@@ -76,9 +76,15 @@ enum class Text : std::int32_t {
   SizeMB = 64,            // {1}: a number
   SizeGB = 65,            // {1}: a number
   PercentValue = 66,      // {1}: a whole number
+  ErrorDiskFull = 67,     // {1}: a file name
+  ErrorReadOnly = 68,     // {1}: a file name
+  ErrorInTheWay = 69,     // {1}: a file name
+  ErrorTooManyFiles = 70, // {1}: a file name
+  ErrorManifestTooLarge = 71,
+  ErrorManifestEncoded = 72,
 };
 
-inline constexpr int kTextCount = 67;
+inline constexpr int kTextCount = 73;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

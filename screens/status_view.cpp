@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/failure_text.h"
 #include "i18n/format.h"
 
 namespace vyr::patcher {
@@ -78,12 +79,14 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.bar = ProgressBarKind::Fraction;
       view.fraction = 1;
       break;
-    case Phase::Failed:
-      view.statusLine = FormatText(s.errorText, IsolateData(s.errorArg));
+    case Phase::Failed: {
+      const FailureWords words = WordsForFailure(s.failure);
+      view.statusLine = FormatText(words.text, IsolateData(words.arg));
       view.failed = true;
       view.bar = ProgressBarKind::FailedFraction;
       view.showDetail = false;
       break;
+    }
     case Phase::Restarting:
       view.statusLine = GetText(Text::StatusSelfUpdate);
       view.bar = ProgressBarKind::Indeterminate;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/catalogue.h"
 #include "updater/snapshot.h"
 
 namespace vyr::patcher {

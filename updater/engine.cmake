@@ -16,5 +16,5 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp)
 target_include_directories(vyr_updater PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
-target_link_libraries(vyr_updater PUBLIC vyr_local vyr_patch vyr_net vyr_i18n vyr_build_config Threads::Threads)
+target_link_libraries(vyr_updater PUBLIC vyr_local vyr_failure vyr_patch vyr_net vyr_build_config Threads::Threads)
 vyr_warnings(vyr_updater)

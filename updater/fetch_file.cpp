@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "net/http_client.h"
 #include "patch/crypto.h"
@@ -52,18 +53,18 @@ bool HashHeldBytes(OutputFile& file, std::uint64_t length, patch::Sha256Stream& 
   return true;
 }
 
-void CannotWrite(FetchFailure& failure, const std::u16string& path, const FileError& error) {
-  failure.set = true;
-  failure.text = Text::ErrorCannotWrite;
-  failure.arg = FileNameOf(path);
-  failure.detail = u"cannot write " + path + u": " + ToUtf16(error.Text());
+// A write to the partial file failed: named after the game file it stands for, with the
+// partial file and the system's error in the log.
+void CannotWrite(Failure& failure, const std::u16string& shown, const char16_t* step, const std::u16string& path,
+                 const FileError& error) {
+  failure = FileFailure(shown, step, path, error);
 }
 
 }  // namespace
 
 bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
                         const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
-                        FetchFailure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
+                        Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
   // The hash of the bytes the partial file holds; carried from one attempt to the next,
@@ -71,6 +72,10 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
   patch::Sha256Stream stream;
   std::uint64_t streamBytes = 0;
   bool streamValid = false;
+  // How the last attempt ended, for the failure when none succeeds: a file that came
+  // whole but wrong is damaged, anything else failed to download.
+  bool lastDamaged = false;
+  std::u16string lastError;
 
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (stop.load()) break;
@@ -85,7 +90,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
     FileError error;
     std::uint64_t offset = 0;
     if (!file->Resume(path, offset, error)) {
-      CannotWrite(failure, path, error);
+      CannotWrite(failure, shown, u"opening the partial file", path, error);
       return false;
     }
     if (offset > entry.size) {
@@ -94,7 +99,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       streamValid = false;
       offset = 0;
       if (!file->Create(path, error)) {
-        CannotWrite(failure, path, error);
+        CannotWrite(failure, shown, u"starting the oversized partial file again", path, error);
         return false;
       }
     }
@@ -109,7 +114,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         streamBytes = 0;
         offset = 0;
         if (!file->Create(path, error)) {
-          CannotWrite(failure, path, error);
+          CannotWrite(failure, shown, u"starting the unreadable partial file again", path, error);
           return false;
         }
       }
@@ -144,7 +149,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       hasher.Drain();
       if (writeFailed) {
         // A full disk is not a network fault: retrying cannot help.
-        CannotWrite(failure, path, error);
+        CannotWrite(failure, shown, u"writing the partial file", path, error);
         return false;
       }
       if (!result.ok) {
@@ -159,6 +164,8 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         }
         log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
                         result.error);
+        lastDamaged = false;
+        lastError = result.error;
         if (result.status == 403 || result.status == 404) break;
         if (result.status == 416 || result.wrongRange) {
           // The partial file is thrown away, so its bytes are no longer done.
@@ -179,30 +186,30 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         return true;
       }
       if (file->Close(error)) return true;
-      CannotWrite(failure, path, error);
+      CannotWrite(failure, shown, u"closing the partial file", path, error);
       return false;
     }
     log.Write(u"damaged download of " + shown + u", fetching it again");
+    lastDamaged = true;
+    lastError = received == entry.size ? u"wrong digest" : u"wrong size (" + Decimal(received) + u" bytes)";
     discard(received);
     FileError ignored;
     file->Close(ignored);
     RemoveQuietly(path);
   }
   if (stop.load()) return false;
-  failure.set = true;
-  failure.text = Text::ErrorDownload;
-  failure.arg = shown;
-  failure.detail = u"cannot download " + shown;
+  failure = PlainFailure(lastDamaged ? FailureKind::Damaged : FailureKind::DownloadFailed, shown,
+                         u"fetching " + url.substr(updateAddress.size()), u"last attempt: " + lastError);
   return false;
 }
 
 bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                            std::uint64_t& counter, const PieceProgress& progress) {
-  FetchFailure failure;
+  Failure failure;
   bool done = FetchFile(
       *run.http, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; }, cancel, failure,
       {});
-  if (!done && failure.set) return Fail(failure.text, failure.arg, failure.detail);
+  if (!done && failure.failed()) return Fail(std::move(failure));
   return done;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "i18n/catalogue.h"
+#include "updater/failure.h"
 
 namespace vyr::patcher {
 
@@ -29,8 +29,8 @@ struct SnapshotNews {
 struct Snapshot {
   Phase phase = Phase::Connecting;
   bool repair = false;
-  Text errorText = Text::ErrorUnreachable;
-  std::u16string errorArg;
+  // Why the run failed, in Failed; kept until the next failure replaces it.
+  Failure failure;
   // The manifest path being handled; in Restarting the full path of the new launcher.
   std::u16string file;
   std::uint64_t doneBytes = 0;

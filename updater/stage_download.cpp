@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/http_client.h"
@@ -66,6 +67,11 @@ std::string FoundKey(const std::u16string& launcherDir, const FoundPartial& foun
 std::string PartialKey(const patch::FileEntry& entry) {
   std::string name = entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
   return kNamesIgnoreCase ? patch::ToLowerAscii(name) : name;
+}
+
+// "1 MB" from a mebibyte up (whole ones, as the log has always counted), else "N bytes".
+std::u16string SizeWords(std::uint64_t bytes) {
+  return bytes >= kMiB ? Decimal(bytes / kMiB) + u" MB" : Decimal(bytes) + (bytes == 1 ? u" byte" : u" bytes");
 }
 
 // Samples of the byte counter, at most every 100 ms, over the last 4 s of the stage.
@@ -168,12 +174,17 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::uint64_t freeBytes = 0;
     FileError spaceError;
     if (FreeDiskSpace(need.folder, freeBytes, spaceError) && freeBytes < needed) {
-      return Fail(Text::ErrorDiskSpace, Decimal(needed / kMiB) + u" MB", u"disk full");
+      Failure failure = PlainFailure(FailureKind::NoDiskSpace, need.folder, u"checking the free space",
+                                     Decimal(needed) + u" bytes needed, " + Decimal(freeBytes) + u" free");
+      failure.bytes = needed;
+      return Fail(std::move(failure));
     }
   }
 
   const std::size_t count = run.downloads.size();
-  log.Write(u"downloading " + Decimal(count) + u" files, " + Decimal(total / kMiB) + u" MB");
+  // What is still to come, beside what is listed: a resumed file may need only a few bytes.
+  log.Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
+                  (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch"));
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;
@@ -190,7 +201,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   RateWindow window;
   window.lastSampleNs = RateWindow::Now();
   std::int32_t started = 0;
-  FetchFailure failure;
+  Failure failure;
   std::unordered_set<std::u16string> madeFolders;
   auto doneBytes = [&] { return counter > 0 ? static_cast<std::uint64_t>(counter) : 0; };
 
@@ -224,7 +235,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
           MakeFolders(folder, ignored);
         }
       }
-      FetchFailure mine;
+      Failure mine;
       bool ok = FetchFile(
           http, entry, part,
           [&](std::uint64_t n) {
@@ -245,7 +256,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
           stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
-        if (mine.set && !failure.set) failure = std::move(mine);
+        if (mine.failed() && !failure.failed()) failure = std::move(mine);
         stop.store(true);
         break;
       }
@@ -267,7 +278,7 @@ bool Updater::DownloadStage(UpdateRun& run) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  if (failure.set && !cancel.load()) return Fail(failure.text, failure.arg, failure.detail);
+  if (failure.failed() && !cancel.load()) return Fail(std::move(failure));
   return !cancel.load() && !stop.load();
 }
 

@@ -59,9 +59,8 @@ bool Updater::InstallStage(UpdateRun& run) {
     std::u16string part = PartPath(launcherDir, entry);
     std::u16string target = InstallPath(launcherDir, entry.path);
     FileError error;
-    if (!run.flushes->Flushed(i, error)) {
-      return Fail(Text::ErrorCannotWrite, ToUtf16(entry.path), u"cannot write " + part + u": " + ToUtf16(error.Text()));
-    }
+    const std::u16string shown = ToUtf16(entry.path);
+    if (!run.flushes->Flushed(i, error)) return Fail(FileFailure(shown, u"flushing the new file to disk", part, error));
     if (options.beforeMove) options.beforeMove(target);
     bool moved = false;
     // A file the game (or a scanner) holds open is often free again a moment later.
@@ -69,10 +68,7 @@ bool Updater::InstallStage(UpdateRun& run) {
       moved = MovePath(part, target, moveFlags, error);
       if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(kMovePauseMs));
     }
-    if (!moved) {
-      return Fail(Text::ErrorCannotWrite, ToUtf16(entry.path),
-                  u"cannot replace " + target + u" (" + Decimal(error.code) + u")");
-    }
+    if (!moved) return Fail(FileFailure(shown, u"moving the new file into place", target, error));
     std::u16string folder = ParentPath(target);
     if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
     // Verified as a partial file: no need to hash it again.
@@ -82,7 +78,7 @@ bool Updater::InstallStage(UpdateRun& run) {
     for (const std::u16string& folder : folders) {
       FileError error;
       if (!SyncFolder(folder, error)) {
-        return Fail(Text::ErrorCannotWrite, FileNameOf(folder), u"cannot write " + folder + u": " + ToUtf16(error.Text()));
+        return Fail(FileFailure(FileNameOf(folder), u"flushing the folder's new entries to disk", folder, error));
       }
     }
   }
@@ -111,11 +107,10 @@ bool Updater::FinishStage(UpdateRun& run) {
   std::u16string stateFailed;
   FileError stateError;
   if (!RecordInstalledVersion(StatePathsOf(launcherDir), manifest.version, stateFailed, stateError)) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
-                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
+    return Fail(FileFailure(FileNameOf(stateFailed), u"recording the installed patch", stateFailed, stateError));
   }
   log.Write(u"up to date with patch " + Decimal(manifest.version));
-  Publish([](Snapshot& s) {
+  PublishAtEnd([](Snapshot& s) {
     s.phase = Phase::Ready;
     s.file.clear();
     s.doneBytes = s.totalBytes;

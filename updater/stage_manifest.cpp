@@ -26,7 +26,7 @@ constexpr std::uint64_t kMaxManifestBytes = 4194304;
 }  // namespace
 
 bool Updater::ManifestStage(UpdateRun& run) {
-  if (updateAddress.empty()) return Fail(Text::ErrorNoServer, u"", u"no update address");
+  if (updateAddress.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
 
   run.http.emplace();
   run.http->Throttle(&rateLimit);
@@ -35,46 +35,65 @@ bool Updater::ManifestStage(UpdateRun& run) {
   // Hashed and parsed as it arrives: the body is never held whole.
   patch::ManifestStream stream(run.manifest);
   std::uint64_t received = 0;
+  std::string head;  // the first bytes, to tell a compressed body from a damaged one
   HttpResult result = run.http->Get(
       url, 0,
       [&](const char* data, std::uint64_t n) {
+        if (head.size() < 2) head.append(data, static_cast<std::size_t>(n < 2 ? n : 2));
         received += n;
         if (received > kMaxManifestBytes) return false;
         stream.Add(data, static_cast<std::size_t>(n));
         return true;
       },
       cancel);
-  if (!result.ok) return Fail(Text::ErrorUnreachable, u"", url + u": " + result.error);
+  if (!result.ok) {
+    // A cancel is logged by the run as such; it is not the server's fault.
+    if (cancel.load()) return false;
+    if (received > kMaxManifestBytes) {
+      return Fail(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
+                               u"more than " + Decimal(kMaxManifestBytes) + u" bytes"));
+    }
+    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", result.error));
+  }
+  if (head.compare(0, 2, "\x1f\x8b") == 0) {
+    // A server that compresses its answers whatever the request says: the signature
+    // covers the plain text, so a gzip stream can never verify.
+    return Fail(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
+  }
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
   if (!stream.End(digest, signature) ||
       !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
-    return Fail(Text::ErrorNotSigned, u"", u"manifest signature does not match");
+    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
   std::string error;
-  if (!stream.Parsed(error)) return Fail(Text::ErrorNotSigned, u"", u"manifest: " + ToUtf16(error));
+  if (!stream.Parsed(error)) {
+    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
+  }
   const patch::Manifest& manifest = run.manifest;
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(statePaths.state),
-                u"installed patch unknown: " + floor.Why(statePaths));
+    // No system error of its own, but a folder in the state file's place is named as such.
+    Failure failure = FileFailure(FileNameOf(statePaths.state), u"reading the installed patch", statePaths.state, {});
+    failure.detail = floor.Why(statePaths);
+    return Fail(std::move(failure));
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
-    return Fail(Text::ErrorOlderVersion, u"",
-                u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed));
+    return Fail(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
+                             u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed)));
   }
   // A run that installs and then cannot record the patch would leave the floor behind
   // the files: find that out before anything is installed.
   std::u16string stateFailed;
   FileError stateError;
   if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
-    return Fail(Text::ErrorCannotWrite, FileNameOf(stateFailed),
-                u"cannot write " + stateFailed + u": " + ToUtf16(stateError.Text()));
+    return Fail(FileFailure(FileNameOf(stateFailed), u"checking that the installed patch can be recorded", stateFailed,
+                            stateError));
   }
 
   // Converted before the lock: an edit is only assignments.

@@ -2,6 +2,7 @@
 // differs from the published one, the new one is fetched, swapped in while the old one
 // still runs, and the window restarts into it.
 #include <chrono>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,17 +103,23 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   FileError moveError;
   // A running program's file may be renamed within its volume, not replaced.
   bool movedAside = !present || MovePath(running, oldLauncher, kMoveReplaceExisting, moveError);
-  bool placed = movedAside && MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError);
-  if (placed) {
+  if (!movedAside) {
+    return Fail(FileFailure(FileNameOf(target), u"renaming the running launcher to", oldLauncher, moveError));
+  }
+  if (MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError)) {
     log.Write(u"patcher updated, restarting");
-    Publish([&](Snapshot& s) {
+    PublishAtEnd([target](Snapshot& s) {
       s.phase = Phase::Restarting;
       s.file = target;
     });
     return false;
   }
-  if (movedAside && present) MovePath(oldLauncher, running, kMoveReplaceExisting, moveError);
-  return Fail(Text::ErrorCannotWrite, FileNameOf(target), u"cannot replace the patcher");
+  Failure failure = FileFailure(FileNameOf(target), u"moving the new launcher into place", target, moveError);
+  FileError undoError;
+  if (present && !MovePath(oldLauncher, running, kMoveReplaceExisting, undoError)) {
+    failure.detail = u"the running launcher stays at " + oldLauncher + u": " + ToUtf16(undoError.Text());
+  }
+  return Fail(std::move(failure));
 }
 
 }  // namespace vyr::patcher

@@ -10,6 +10,22 @@
 
 namespace vyr::patcher {
 
+namespace {
+
+// What a run was doing in a phase, for the line that logs a cancel.
+std::u16string StepOfPhase(Phase phase) {
+  switch (phase) {
+    case Phase::Connecting: return u"fetching the manifest";
+    case Phase::UpdatingLauncher: return u"updating the launcher";
+    case Phase::Checking: return u"checking the game files";
+    case Phase::Downloading: return u"downloading";
+    case Phase::Installing: return u"installing";
+    default: return {};
+  }
+}
+
+}  // namespace
+
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated)
     : Updater(std::move(launcherDir), std::move(updateAddress), updated, UpdaterOptions{}) {}
 
@@ -44,7 +60,11 @@ void Updater::Start(bool repair) {
     s.bytesPerSecond = 0;
   });
   worker = std::thread([this, repair] {
+    endEdit = nullptr;
     Run(repair);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (endEdit) endEdit(snapshot);
+    endEdit = nullptr;
     running.store(false);
   });
 }
@@ -61,12 +81,14 @@ void Updater::Publish(const Edit& edit) {
   edit(snapshot);
 }
 
-bool Updater::Fail(Text text, const std::u16string& arg, const std::u16string& detail) {
-  log.Write(u"ERROR: " + detail);
-  Publish([&](Snapshot& s) {
+void Updater::PublishAtEnd(Edit edit) { endEdit = std::move(edit); }
+
+bool Updater::Fail(Failure failure) {
+  log.Write(failure.LogLine());
+  if (failure.kind == FailureKind::Cancelled) return false;
+  PublishAtEnd([failure = std::move(failure)](Snapshot& s) {
     s.phase = Phase::Failed;
-    s.errorText = text;
-    s.errorArg = arg;
+    s.failure = failure;
     s.bytesPerSecond = 0;
   });
   return false;
@@ -87,12 +109,10 @@ void Updater::Run(bool repair) {
 
   UpdateRun run;
   run.repair = repair;
-  if (!ManifestStage(run)) return;
-  if (!SelfUpdateStage(run)) return;
-  if (!FileCheckStage(run)) return;
-  if (!DownloadStage(run)) return;
-  if (!run.downloads.empty() && !InstallStage(run)) return;
-  FinishStage(run);
+  const bool finished = ManifestStage(run) && SelfUpdateStage(run) && FileCheckStage(run) && DownloadStage(run) &&
+                        (run.downloads.empty() || InstallStage(run)) && FinishStage(run);
+  // A run stopped by the user ends without an edit of its own: the log says where.
+  if (!finished && !endEdit && cancel.load()) Fail(PlainFailure(FailureKind::Cancelled, {}, StepOfPhase(CopySnapshot().phase)));
 }
 
 }  // namespace vyr::patcher

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "i18n/catalogue.h"
 #include "net/rate_limit.h"
 #include "platform/patch_log.h"
+#include "updater/failure.h"
 #include "updater/snapshot.h"
 
 namespace vyr::patch {
@@ -24,14 +24,6 @@ namespace vyr::patcher {
 struct UpdateRun;
 class HttpClient;
 class OutputFile;
-
-// Why a download ends the run: the catalogue text, its argument and the log's detail.
-struct FetchFailure {
-  bool set = false;
-  Text text = Text::ErrorDownload;
-  std::u16string arg;
-  std::u16string detail;
-};
 
 // What a test or the command-line front end may put in place of the window's defaults.
 struct UpdaterOptions {
@@ -67,7 +59,8 @@ class Updater {
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
 
-  // True from Start until the run has returned; read-only for callers.
+  // True from Start until the run has returned and released what it held; cleared under
+  // the snapshot's lock with the run's last edit. Read-only for callers.
   std::atomic<bool> running{false};
 
  private:
@@ -75,8 +68,14 @@ class Updater {
   using PieceProgress = std::function<void(std::uint64_t)>;
 
   void Run(bool repair);
-  bool Fail(Text text, const std::u16string& arg, const std::u16string& detail);
+  // Ends the run with failure: logs it whole at once and shows Failed once the run has let
+  // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
+  bool Fail(Failure failure);
   void Publish(const Edit& edit);
+  // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
+  // files are released and is applied together with clearing `running`: whoever sees the
+  // end of a run (and offers RETRY) can always start the next one.
+  void PublishAtEnd(Edit edit);
 
   // Stages of a run; each returns false when the run ends there (failure, cancel,
   // restart), having published whatever ends it.
@@ -97,7 +96,7 @@ class Updater {
   // (to be flushed off this thread), else it is closed.
   bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
-                 FetchFailure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+                 Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 
@@ -111,6 +110,7 @@ class Updater {
   RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;
+  Edit endEdit;  // worker only, until the run has returned
 };
 
 }  // namespace vyr::patcher

@@ -253,7 +253,7 @@ class Window:
         xdotool("key", name)
         time.sleep(0.4)
 
-    def picture_until(self, path, predicate, what, timeout=20):
+    def picture_until(self, path, predicate, what, timeout=20, pause=0.2):
         """Pictures of the window until one satisfies predicate (frames are slow under
         load, so a click shows a frame or two later); the last one is kept at path."""
         deadline = time.monotonic() + timeout
@@ -263,7 +263,7 @@ class Window:
                 return picture
             if time.monotonic() > deadline:
                 raise Failure("the window never showed %s (last picture: %s)" % (what, path))
-            time.sleep(0.2)
+            time.sleep(pause)
 
     def picture(self, path):
         """What the X server shows of the window, as an RGB array."""

@@ -8,7 +8,8 @@ Usage (ctest runs each case under with-servers and with-xvfb):
                                       closes 1.1 s later
   window_test.py enter                Enter does nothing while downloading, starts the
                                       demo client once ready
-  window_test.py retry                RETRY after a failure runs again; the close button
+  window_test.py retry                RETRY clicked the moment a download fails runs again;
+                                      Enter never retries; the close button
   window_test.py settings             gear, German flag, Cancel, Escape, Save
   window_test.py during_download      Repair does nothing during a run; closing leaves a
                                       .part that the next start resumes
@@ -20,6 +21,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
 """
 
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
@@ -30,7 +32,7 @@ import numpy as np
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
-                          scratch, tile_of, wait_until, windows_path, write)
+                          scratch, tile_of, wait_until, windows_path, write, xdotool)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
 PLAY = (878, 518)
@@ -266,19 +268,32 @@ def enter():
 
 def retry():
     server = Server("retry")
+    packs = [("pack/p%d.vpak" % i, 8 * 1048576) for i in range(3)] + [("pack/z.vpak", 100000)]
+    game = make_game(scratch("retry-game"), packs=packs)
+    bad = hashlib.sha256(read(os.path.join(game, "pack", "z.vpak"), "rb")).hexdigest()
+    # z.vpak, the last file, is refused a moment after the big packs have come, while their
+    # flushes may still run; twice, so that the run RETRY starts fails again.
+    server.set_faults([{"path": "files/" + bad, "times": 2, "delay": 0.3, "status": 404}])
+    server.publish(game)
     launcher = Launcher(scratch("retry-install"))
     launcher.start("--url", server.url)
-    launcher.wait_log("ERROR: ")
     window = Window()
-    failed = window.picture(os.path.join(launcher.install, "failed.png"))
-    check(is_red(pixel(failed, *ACTION_BODY)), "no RETRY button after the failure")
+    # The moment the failure shows, RETRY is taken: the pointer waits on the button and
+    # clicks as soon as a picture shows it.
+    window.move_to(*PLAY)
+    window.picture_until(os.path.join(launcher.install, "failed.png"),
+                         lambda p: is_red(pixel(p, *ACTION_BODY)), "the RETRY button", timeout=90, pause=0)
+    xdotool("click", "1")
+    launcher.wait_log("update started", count=2, timeout=5)
+    launcher.wait_log("ERROR: ", count=2)
+    window.picture_until(os.path.join(launcher.install, "failed-again.png"),
+                         lambda p: is_red(pixel(p, *ACTION_BODY)), "the RETRY button after the retry")
     window.click(300, 380)  # focus without a control
     window.key("Return")  # Enter never retries
     time.sleep(1)
-    check(launcher.log().count("update started") == 1, "Enter retried the failed run")
-    server.publish(make_game(scratch("retry-game")))
+    check(launcher.log().count("update started") == 2, "Enter retried the failed run")
     window.click(*PLAY)
-    launcher.wait_log("update started", count=2, timeout=5)
+    launcher.wait_log("update started", count=3, timeout=5)
     launcher.wait_log("up to date with patch 1")
     check("repair started" not in launcher.log(), "RETRY started a repair run")
     window.picture_until(os.path.join(launcher.install, "ready.png"),

@@ -23,7 +23,7 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 namespace fs = std::filesystem;
 
@@ -134,12 +134,13 @@ TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
   double seconds = 0;
   patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
-  EXPECT_EQ(s.errorArg, u"VyrClient.exe");
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.subject, u"VyrClient.exe");
   std::vector<std::string> attempts = LogStarting("download ");
   ASSERT_EQ(attempts.size(), 1u);
   EXPECT_EQ(attempts[0], "download VyrClient.exe (attempt 1): HTTP 404");
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot download VyrClient.exe");
+  EXPECT_EQ(LogLines().back().rfind("ERROR: cannot download VyrClient.exe: fetching files/", 0), 0u) << LogLines().back();
+  EXPECT_EQ(LogLines().back().substr(LogLines().back().size() - 24), ": last attempt: HTTP 404") << LogLines().back();
   EXPECT_EQ(FileRequests().size(), 1u);
   EXPECT_LT(seconds, 0.9) << "no pause after a 404";
 }
@@ -150,7 +151,7 @@ TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
   double seconds = 0;
   patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
   std::vector<std::string> attempts = LogStarting("download ");
   ASSERT_EQ(attempts.size(), 4u);
   for (int k = 1; k <= 4; ++k) {
@@ -287,8 +288,8 @@ TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {
 }
 
 #ifndef _WIN32
-// Writes beyond a size limit fail (as on a full disk): the run ends at once with the
-// cannot-write text, and the log keeps the system's reason.
+// Writes beyond a size limit fail: the run ends at once with the cannot-write failure for
+// the game file (not its partial file), and the log keeps the step and the system's reason.
 TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
   patch::FileEntry entry = PublishPack(Pattern(3u << 20, 24));
   ClearRequests();
@@ -304,9 +305,10 @@ TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
     setrlimit(RLIMIT_FSIZE, &old);
   }
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-  EXPECT_EQ(s.errorArg, PartOf(entry).filename().u16string());
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot write " + PartOf(entry).string() + ": write failed (27)");
+  EXPECT_EQ(s.failure.kind, FailureKind::CannotWrite);
+  EXPECT_EQ(s.failure.subject, u"pack/a.vpak");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot write pack/a.vpak: writing the partial file " + PartOf(entry).string() +
+                                   ": write failed (27, File too large)");
   EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty()) << "a write error is not retried";
   std::size_t packRequests = 0;
   for (const ServedRequest& r : FileRequests()) packRequests += r.target == "files/" + patch::ToHex(entry.sha256.data(), 32);
@@ -314,8 +316,8 @@ TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
 }
 
 // The volume that "pack" lives on fills up while a pack is coming in: the run ends at once
-// with the cannot-write text and the system's error in the log, retries nothing, and
-// neither installs the pack nor records the patch.
+// as a full disk, the game file named and the system's error in the log, retries nothing,
+// and neither installs the pack nor records the patch.
 TEST_F(DownloadTest, FullDiskInMidDownloadEndsTheRunWithTheSystemsError) {
   const fs::path volume = EnvPath("VYR_TEST_SMALL_VOLUME");
   if (volume.empty()) GTEST_SKIP() << "no small volume (mounting needs root)";
@@ -346,9 +348,10 @@ TEST_F(DownloadTest, FullDiskInMidDownloadEndsTheRunWithTheSystemsError) {
   patcher::Snapshot s = RunToEnd(*updater, false, fill);
   EXPECT_TRUE(filled);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-  EXPECT_EQ(s.errorArg, part.filename().u16string());
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot write " + part.string() + ": write failed (28)");
+  EXPECT_EQ(s.failure.kind, FailureKind::DiskFull);
+  EXPECT_EQ(s.failure.subject, u"pack/a.vpak");
+  EXPECT_EQ(LogLines().back(), "ERROR: disk full writing pack/a.vpak: writing the partial file " + part.string() +
+                                   ": write failed (28, No space left on device)");
   EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty()) << "a full disk is not retried";
   EXPECT_TRUE(LogStarting("up to date").empty());
   EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
@@ -377,9 +380,10 @@ TEST_F(DownloadTest, FreeSpaceIsJudgedOnTheVolumeEachDownloadGoesTo) {
   PublishPatch(1, {Serve("pack/big.vpak", std::string(size, 'b'))});
   patcher::Snapshot s = RunOnce();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDiskSpace);
-  EXPECT_EQ(s.errorArg, U16(std::to_string((size + (64u << 20)) >> 20) + " MB"));
-  EXPECT_EQ(LogLines().back(), "ERROR: disk full");
+  EXPECT_EQ(s.failure.kind, FailureKind::NoDiskSpace);
+  EXPECT_EQ(s.failure.bytes, size + (64u << 20));
+  EXPECT_EQ(LogLines().back().rfind("ERROR: not enough disk space " + Installed("pack").string() + ": ", 0), 0u)
+      << LogLines().back();
   fs::remove_all(site / "files");
 }
 
@@ -565,9 +569,11 @@ TEST_F(DownloadTest, FreeSpaceOneByteShortFailsAndExactlyEnoughPasses) {
       EXPECT_EQ(s.phase, Phase::Ready);
     } else {
       EXPECT_EQ(s.phase, Phase::Failed);
-      EXPECT_EQ(s.errorText, Text::ErrorDiskSpace);
-      EXPECT_EQ(s.errorArg, U16(std::to_string((size + kMargin) >> 20) + " MB"));
-      EXPECT_EQ(LogLines().back(), "ERROR: disk full");
+      EXPECT_EQ(s.failure.kind, FailureKind::NoDiskSpace);
+      EXPECT_EQ(s.failure.bytes, size + kMargin);
+      EXPECT_EQ(LogLines().back(), "ERROR: not enough disk space " + install.string() + ": checking the free space: " +
+                                       std::to_string(size + kMargin) + " bytes needed, " + std::to_string(freeBytes) +
+                                       " free");
     }
   }
 }

@@ -31,7 +31,7 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 namespace fs = std::filesystem;
 
@@ -216,7 +216,7 @@ TEST_F(HardeningTest, LinksPlantedAtCreatedNamesNeverChangeAFileOutside) {
 
       auto updater = MakeUpdater(false, options);
       patcher::Snapshot s = RunToEnd(*updater);
-      EXPECT_EQ(s.phase, planted.selfUpdate ? Phase::Restarting : Phase::Ready) << static_cast<int>(s.errorText);
+      EXPECT_EQ(s.phase, planted.selfUpdate ? Phase::Restarting : Phase::Ready) << static_cast<int>(s.failure.kind);
       EXPECT_EQ(ReadFile(victim), kPrecious);
       EXPECT_EQ(fs::hard_link_count(victim), 1u);
       EXPECT_FALSE(fs::is_symlink(at));
@@ -308,7 +308,7 @@ TEST_F(HardeningTest, OddStateAndCacheFilesNeitherHangNorCount) {
       patcher::Snapshot s = RunOnce();
       if (!c.ready) {
         EXPECT_EQ(s.phase, Phase::Failed);
-        EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+        EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
         EXPECT_FALSE(fs::exists(Installed("maps/m.bin")));
         continue;
       }
@@ -362,8 +362,8 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
     c.make(install);
     patcher::Snapshot s = RunOnce();
     EXPECT_EQ(s.phase, Phase::Failed);
-    EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-    EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+    EXPECT_EQ(s.failure.kind, FailureKind::InTheWay);
+    EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
     EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
     c.undo(install);
     ASSERT_EQ(RunOnce().phase, Phase::Ready);
@@ -395,8 +395,8 @@ TEST_F(HardeningTest, StateFileOnAFullDiskFailsTheRun) {
   PublishPatch(8, {Serve("pack/a.vpak", content)});
   patcher::Snapshot s = RunOnce();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-  EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+  EXPECT_EQ(s.failure.kind, FailureKind::DiskFull);
+  EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
   EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
   EXPECT_FALSE(fs::exists(data / "patcher_state.txt"));
   fs::remove(tiny / "filler");
@@ -526,7 +526,7 @@ TEST_F(HardeningTest, ReadOnlyGameFilesAreReplacedAndRemoved) {
                     fs::perm_options::remove);
   }
   patcher::Snapshot s = RunOnce();
-  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.failure.subject);
   EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
   EXPECT_FALSE(fs::exists(Installed("pack/old.vpak")));
 }
@@ -542,7 +542,7 @@ TEST_F(HardeningTest, PathsLongerThanMaxPathWork) {
   PublishPatch(3, {Serve(path, content), Serve("pack/old-short.vpak", "x")});
   ASSERT_GT(U16(Installed(path)).size() + 14, 260u);
   patcher::Snapshot s = RunOnce();
-  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.errorArg);
+  ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.failure.subject);
   EXPECT_EQ(ReadFile(Installed(path)), content);
   ClearRequests();
   ASSERT_EQ(RunOnce().phase, Phase::Ready);

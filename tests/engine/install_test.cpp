@@ -25,7 +25,7 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 namespace fs = std::filesystem;
 
@@ -127,8 +127,8 @@ TEST_F(InstallTest, OldPackThatCannotBeRemovedIsNotLoggedAsRemoved) {
   EXPECT_TRUE(LogHas("removed old stuck.vpak"));
 }
 
-// Ten moves about 200 ms apart, then the write text with the manifest path; the detail
-// carries the system's code.
+// Ten moves about 200 ms apart, then the failure with the manifest path; the log names the
+// step, the target and the system's error.
 TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   PublishPatch(1, {Serve("pack/a.vpak", "first")});
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
@@ -148,24 +148,31 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   }
   // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
   const std::vector<std::string> expectedCodes = {"32", "5"};
+  const FailureKind expectedKind = FailureKind::CannotWrite;
+  const std::string call = "MoveFileExW";
 #else
   // POSIX renames over an open file, so the target is made a folder that holds a file:
   // the file check sends it to the download list and the move onto it fails.
   fs::remove(target);
   WriteFile(target / "inside", "x");
   const std::vector<std::string> expectedCodes = {"21"};  // EISDIR
+  const FailureKind expectedKind = FailureKind::InTheWay;
+  const std::string call = "rename";
 #endif
   auto started = std::chrono::steady_clock::now();
   patcher::Snapshot s = RunOnce();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   holder.Kill();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-  EXPECT_EQ(s.errorArg, u"pack/a.vpak");
-  std::string detail = "ERROR: cannot replace " + patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak"));
+  EXPECT_EQ(s.failure.kind, expectedKind);
+  EXPECT_EQ(s.failure.subject, u"pack/a.vpak");
+  const std::string line = LogLines().back();
+  const std::string where = " pack/a.vpak: moving the new file into place " +
+                            patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak")) + ": " + call + " failed (";
   bool matched = false;
-  for (const std::string& code : expectedCodes) matched = matched || LogLines().back() == detail + " (" + code + ")";
-  EXPECT_TRUE(matched) << LogLines().back();
+  for (const std::string& code : expectedCodes) matched = matched || line.find(where + code + ", ") != std::string::npos;
+  EXPECT_TRUE(matched) << line;
+  EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
   EXPECT_GE(seconds, 1.9) << "ten pauses of 200 ms";
   // The verified download waits for the next run; state and cache stay as they were.
   EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
@@ -223,22 +230,40 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
 }
 
-// A swap that cannot finish is undone: the running launcher keeps its name and content.
+// A swap that cannot finish is undone: the running launcher keeps its name and content,
+// and the log says which of the two renames failed, where, and the system's error.
 TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {
-  fs::path running = Installed("Launcher.exe");
-  WriteFile(running, "the launcher that runs");
-  PublishPatch(2, {Serve("VyrClient.exe", "client"), Serve("VyrPatcher.exe", "the published launcher")});
-  WriteFile(Installed("VyrPatcher.exe") / "blocker", "a folder where the launcher goes");
-  auto updater = UpdaterRunning(running);
-  patcher::Snapshot s = RunToEnd(*updater);
-  EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorCannotWrite);
-  EXPECT_EQ(s.errorArg, u"VyrPatcher.exe");
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot replace the patcher");
-  EXPECT_EQ(ReadFile(running), "the launcher that runs");
-  EXPECT_FALSE(fs::exists(Installed("Launcher.old.exe")));
-  EXPECT_EQ(ReadFile(Installed("VyrPatcher.new.exe")), "the published launcher");
-  EXPECT_FALSE(fs::exists(Installed("VyrClient.exe")));
+#ifdef _WIN32
+  const std::string call = "MoveFileExW";
+#else
+  const std::string call = "rename";
+#endif
+  struct Case {
+    const char* blocked;  // a folder (holding a file) planted here
+    const char* step;
+  };
+  for (const Case& c : {Case{"VyrPatcher.exe", "moving the new launcher into place"},
+                        Case{"Launcher.old.exe", "renaming the running launcher to"}}) {
+    SCOPED_TRACE(c.blocked);
+    fs::remove_all(install);
+    ClearLog();
+    fs::path running = Installed("Launcher.exe");
+    WriteFile(running, "the launcher that runs");
+    PublishPatch(2, {Serve("VyrClient.exe", "client"), Serve("VyrPatcher.exe", "the published launcher")});
+    WriteFile(Installed(c.blocked) / "blocker", "a folder where a launcher goes");
+    auto updater = UpdaterRunning(running);
+    patcher::Snapshot s = RunToEnd(*updater);
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.failure.kind, FailureKind::InTheWay);
+    EXPECT_EQ(s.failure.subject, u"VyrPatcher.exe");
+    const std::string line = LogLines().back();
+    const std::string where = "ERROR: something in the way of VyrPatcher.exe: " + std::string(c.step) + " " +
+                              Installed(c.blocked).string() + ": " + call + " failed (";
+    EXPECT_EQ(line.rfind(where, 0), 0u) << line;
+    EXPECT_EQ(ReadFile(running), "the launcher that runs");
+    EXPECT_EQ(ReadFile(Installed("VyrPatcher.new.exe")), "the published launcher");
+    EXPECT_FALSE(fs::exists(Installed("VyrClient.exe")));
+  }
 }
 
 TEST_F(InstallTest, LauncherThatCannotBeDownloadedFailsWithItsPath) {
@@ -250,10 +275,11 @@ TEST_F(InstallTest, LauncherThatCannotBeDownloadedFailsWithItsPath) {
   auto updater = UpdaterRunning(running);
   patcher::Snapshot s = RunToEnd(*updater);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
-  EXPECT_EQ(s.errorArg, u"VyrPatcher.exe");
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.subject, u"VyrPatcher.exe");
   EXPECT_EQ(s.totalBytes, launcher.size);
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot download VyrPatcher.exe");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download VyrPatcher.exe: fetching files/" +
+                                   patch::ToHex(launcher.sha256.data(), 32) + ": last attempt: HTTP 403");
   EXPECT_EQ(ReadFile(running), "old launcher");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 namespace fs = std::filesystem;
 
@@ -116,9 +117,10 @@ TEST_F(ParallelTest, OneFailingFileCancelsTheOthersAndFailsTheRun) {
   SetFaults(rules + "]");
   patcher::Snapshot s = RunOnce();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
-  EXPECT_EQ(s.errorArg, u"pack/bad.vpak");
-  EXPECT_EQ(LogLines().back(), "ERROR: cannot download pack/bad.vpak");
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.subject, u"pack/bad.vpak");
+  EXPECT_EQ(LogLines().back(), "ERROR: cannot download pack/bad.vpak: fetching files/" + patch::ToHex(bad.sha256.data(), 32) +
+                                   ": last attempt: HTTP 404");
   EXPECT_EQ(LogStarting("ERROR").size(), 1u);
   for (const patch::FileEntry& f : slow) {
     SCOPED_TRACE(f.path);
@@ -165,6 +167,32 @@ TEST_F(ParallelTest, CancelWhileSeveralFilesArriveEndsQuietly) {
   }
   EXPECT_GE(partial, 2);
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+}
+
+// RETRY at the moment Failed is seen is always taken: the failed run shows Failed only
+// once it has let go of its flush threads and files, which are busy with the packs that
+// arrived before the failure.
+TEST_F(ParallelTest, StartTheMomentFailedIsSeenBeginsTheNextRun) {
+  std::vector<patch::FileEntry> files = {Serve("VyrClient.exe", "client")};
+  for (int i = 0; i < 4; ++i) files.push_back(Serve("pack/p" + std::to_string(i) + ".vpak", Pattern(12u << 20, 70 + i)));
+  patch::FileEntry bad = Serve("pack/bad.vpak", "not served");
+  files.push_back(bad);
+  PublishPatch(1, files);
+  SetFaults("[" + Rule(bad, R"("times": 1, "delay": 0.3, "status": 404)") + "]");
+  auto updater = MakeUpdater();
+  updater->Start(false);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (updater->CopySnapshot().phase != Phase::Failed && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(updater->CopySnapshot().phase, Phase::Failed);
+  EXPECT_FALSE(updater->running.load()) << "Failed is shown while the run still holds its resources";
+  updater->Start(false);
+  EXPECT_EQ(updater->CopySnapshot().phase, Phase::Connecting) << "the click on RETRY was dropped";
+  patcher::Snapshot s = RunToEnd(*updater);  // a Start while running is ignored: this waits for the retry
+  EXPECT_EQ(s.phase, Phase::Ready);
+  const std::vector<std::string> log = LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("update started")), 2);
+  for (const patch::FileEntry& f : files) EXPECT_TRUE(fs::exists(Installed(f.path))) << f.path;
 }
 
 }  // namespace

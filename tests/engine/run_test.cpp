@@ -13,15 +13,15 @@ namespace vyr::test {
 namespace {
 
 using patcher::Phase;
-using patcher::Text;
+using patcher::FailureKind;
 
 class RunTest : public EngineTest {};
 
-TEST_F(RunTest, NewUpdaterShowsConnectingWithTheUnreachableText) {
+TEST_F(RunTest, NewUpdaterShowsConnectingWithNoFailure) {
   auto updater = MakeUpdater();
   patcher::Snapshot s = updater->CopySnapshot();
   EXPECT_EQ(s.phase, Phase::Connecting);
-  EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+  EXPECT_EQ(s.failure.kind, FailureKind::None);
   EXPECT_FALSE(updater->running.load());
 }
 
@@ -31,8 +31,8 @@ TEST_F(RunTest, EmptyUpdateAddressFailsWithoutAnyRequest) {
   patcher::Updater updater(U16(install), u"", false);
   patcher::Snapshot s = RunToEnd(updater);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorNoServer);
-  EXPECT_TRUE(s.errorArg.empty());
+  EXPECT_EQ(s.failure.kind, FailureKind::NoAddress);
+  EXPECT_TRUE(s.failure.subject.empty());
   std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "update started");
@@ -61,7 +61,8 @@ TEST_F(RunTest, AcceptedManifestPublishesNewsLinksAndVersion) {
   EXPECT_EQ(requests[0].target.rfind("manifest.vyr?t=", 0), 0u) << requests[0].target;
 }
 
-// The manifest is held in memory whole: exactly 4 MiB is taken, one byte more refused.
+// The manifest is held in memory whole: exactly 4 MiB is taken, one byte more refused as
+// too large (not as a server that cannot be reached).
 TEST_F(RunTest, ManifestOfExactlyFourMebibytesPassesAndOneByteMoreFails) {
   patch::FileEntry game = Serve("VyrClient.exe", "client");
   std::string head = "vyr-patch 1\nversion 3\nfile " + patch::ToHex(game.sha256.data(), 32) + " " +
@@ -83,12 +84,12 @@ TEST_F(RunTest, ManifestOfExactlyFourMebibytesPassesAndOneByteMoreFails) {
       EXPECT_EQ(s.phase, Phase::Ready);
     } else {
       EXPECT_EQ(s.phase, Phase::Failed);
-      EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+      EXPECT_EQ(s.failure.kind, FailureKind::ManifestTooLarge);
       std::vector<std::string> log = LogLines();
       ASSERT_FALSE(log.empty());
-      std::string expectedStart = "ERROR: " + patcher::ToUtf8(siteUrl) + "manifest.vyr?t=";
+      std::string expectedStart = "ERROR: manifest too large at " + patcher::ToUtf8(siteUrl) + "manifest.vyr?t=";
       EXPECT_EQ(log.back().rfind(expectedStart, 0), 0u) << log.back();
-      EXPECT_EQ(log.back().substr(log.back().size() - 9), ": stopped") << log.back();
+      EXPECT_NE(log.back().find(": fetching the manifest: more than 4194304 bytes"), std::string::npos) << log.back();
     }
   }
 }
@@ -109,13 +110,13 @@ TEST_F(RunTest, UntrustedOrMalformedManifestsInstallNothing) {
     std::string detail;
   };
   const Case cases[] = {
-      {"no signature line", good, "manifest signature does not match"},
-      {"one byte changed", changed, "manifest signature does not match"},
-      {"line ends converted", crlf, "manifest signature does not match"},
+      {"no signature line", good, "checking the signature: manifest signature does not match"},
+      {"one byte changed", changed, "checking the signature: manifest signature does not match"},
+      {"line ends converted", crlf, "checking the signature: manifest signature does not match"},
       {"signed, other format", Signed("vyr-patch 2\nversion 3\n" + fileLine),
-       "manifest: made for another patcher version (line 1)"},
+       "reading the manifest: made for another patcher version (line 1)"},
       {"signed, no game", Signed("vyr-patch 1\nversion 3\ngame Other.exe\n" + fileLine),
-       "manifest: manifest does not list the game"},
+       "reading the manifest: manifest does not list the game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,10 +124,10 @@ TEST_F(RunTest, UntrustedOrMalformedManifestsInstallNothing) {
     ServeBytes("manifest.vyr", c.body);
     patcher::Snapshot s = RunOnce();
     EXPECT_EQ(s.phase, Phase::Failed);
-    EXPECT_EQ(s.errorText, Text::ErrorNotSigned);
-    EXPECT_TRUE(s.errorArg.empty());
+    EXPECT_EQ(s.failure.kind, FailureKind::NotSigned);
+    EXPECT_TRUE(s.failure.subject.empty());
     ASSERT_FALSE(LogLines().empty());
-    EXPECT_EQ(LogLines().back(), "ERROR: " + c.detail);
+    EXPECT_EQ(LogLines().back(), "ERROR: manifest not trusted: " + c.detail);
     EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
     EXPECT_FALSE(std::filesystem::exists(install / "data" / "patcher_state.txt"));
     EXPECT_FALSE(std::filesystem::exists(install / "data" / "patcher_cache.txt"));
@@ -138,8 +139,8 @@ TEST_F(RunTest, OlderPatchIsRefusedAndTheSameOneAccepted) {
   PublishPatch(5, {});
   patcher::Snapshot s = RunOnce();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorOlderVersion);
-  EXPECT_EQ(LogLines().back(), "ERROR: offered 5, installed 7");
+  EXPECT_EQ(s.failure.kind, FailureKind::OlderVersion);
+  EXPECT_EQ(LogLines().back(), "ERROR: older patch offered: comparing the patch numbers: offered 5, installed 7");
   EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
 
@@ -181,10 +182,10 @@ TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
     patcher::Snapshot s = RunOnce();
     EXPECT_EQ(s.phase, Phase::Failed);
     if (c.known) {
-      EXPECT_EQ(s.errorText, Text::ErrorOlderVersion);
-      EXPECT_EQ(LogLines().back(), "ERROR: offered 2, installed 3");
+      EXPECT_EQ(s.failure.kind, FailureKind::OlderVersion);
+      EXPECT_EQ(LogLines().back(), "ERROR: older patch offered: comparing the patch numbers: offered 2, installed 3");
     } else {
-      EXPECT_EQ(s.errorArg, u"patcher_state.txt");
+      EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
       EXPECT_NE(LogLines().back().find("patcher_state.txt"), std::string::npos) << LogLines().back();
     }
     EXPECT_FALSE(std::filesystem::exists(Installed("pack/a.vpak")));
@@ -193,7 +194,8 @@ TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
 }
 
 // A second Start while a run is in progress changes nothing; a cancel while the manifest
-// downloads is reported like any failed download; a later Start begins a fresh run.
+// downloads is logged as a cancel, not as an unreachable server, and shows no failure; a
+// later Start begins a fresh run.
 TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
   PublishPatch(1, {});
   SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "times": 1, "stall_headers": 2}])");
@@ -205,8 +207,8 @@ TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
   updater->RequestCancel();
   while (updater->running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   patcher::Snapshot s = updater->CopySnapshot();
-  EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.errorText, Text::ErrorUnreachable);
+  EXPECT_EQ(s.phase, Phase::Connecting);
+  EXPECT_EQ(s.failure.kind, FailureKind::None);
   EXPECT_FALSE(s.repair);
 
   s = RunToEnd(*updater, true);
@@ -215,7 +217,7 @@ TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
   std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "update started");
-  EXPECT_EQ(log[1].substr(log[1].size() - 11), ": cancelled") << log[1];
+  EXPECT_EQ(log[1], "cancelled: fetching the manifest");
   EXPECT_EQ(log[2], "repair started");
 }
 
@@ -227,7 +229,7 @@ TEST_F(RunTest, NextStartKeepsTheLastFailureUntilTheRunReplacesIt) {
   auto updater = MakeUpdater();
   patcher::Snapshot failed = RunToEnd(*updater);
   ASSERT_EQ(failed.phase, Phase::Failed);
-  EXPECT_EQ(failed.errorText, Text::ErrorDownload);
+  EXPECT_EQ(failed.failure.kind, FailureKind::DownloadFailed);
   // Fail leaves the byte counts as the download stage had them.
   EXPECT_EQ(failed.totalBytes, published[0].size + published[1].size);
   EXPECT_EQ(failed.fileCount, 2);
@@ -239,8 +241,8 @@ TEST_F(RunTest, NextStartKeepsTheLastFailureUntilTheRunReplacesIt) {
   EXPECT_EQ(s.doneBytes, 0u);
   EXPECT_EQ(s.totalBytes, 0u);
   EXPECT_TRUE(s.file.empty());
-  EXPECT_EQ(s.errorText, Text::ErrorDownload);
-  EXPECT_EQ(s.errorArg, failed.errorArg);
+  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.subject, failed.failure.subject);
   EXPECT_EQ(s.fileCount, 2);
   EXPECT_EQ(s.patchVersion, 9u);
   updater->RequestCancel();
@@ -257,7 +259,7 @@ TEST_F(RunTest, DestroyingABusyUpdaterEndsItsRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_FALSE(LogLines().empty());
-  EXPECT_EQ(LogLines().back().substr(LogLines().back().size() - 11), ": cancelled");
+  EXPECT_EQ(LogLines().back(), "cancelled: fetching the manifest");
 }
 
 }  // namespace

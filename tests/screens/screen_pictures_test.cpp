@@ -344,8 +344,8 @@ TEST_F(Screens, TheProgressFillReachesTheFractionAndTurnsRedOnFailure) {
   const std::uint32_t empty = window.Pixel(330, 515);
   EXPECT_GT(Red(filled), Red(empty) + 80) << std::hex << filled << " " << empty;
   window.snapshot.phase = Phase::Failed;
-  window.snapshot.errorText = Text::ErrorDownload;
-  window.snapshot.errorArg = u"pack/textures.vpak";
+  window.snapshot.failure.kind = FailureKind::DownloadFailed;
+  window.snapshot.failure.subject = u"pack/textures.vpak";
   window.Frame();
   const std::uint32_t red = window.Pixel(290, 515);
   EXPECT_GT(Red(red), Green(red) * 2) << std::hex << red;
@@ -415,8 +415,11 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
   // long file name where they name one.
   const TextStyle failureStyle{.font = 0, .size = 13.5f, .bold = true, .align = 0, .centerVertically = false,
                                .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
-  const Text failures[] = {Text::ErrorUnreachable, Text::ErrorNotSigned, Text::ErrorOlderVersion, Text::ErrorDiskSpace,
-                           Text::ErrorCannotWrite, Text::ErrorDownload, Text::ErrorNoServer};
+  const Text failures[] = {Text::ErrorUnreachable,   Text::ErrorNotSigned,        Text::ErrorOlderVersion,
+                           Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
+                           Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
+                           Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
+                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
@@ -486,11 +489,12 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     shots.push_back({"starting", s, true});
     s = Downloading();
     s.phase = Phase::Failed;
-    s.errorText = Text::ErrorCannotWrite;
-    s.errorArg = u"pack/textures.vpak";
+    s.failure.kind = FailureKind::CannotWrite;
+    s.failure.subject = u"pack/textures.vpak";
     shots.push_back({"failed", s, false});
     s.news.clear();
-    s.errorText = Text::ErrorUnreachable;
+    s.failure = {};
+    s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
   }
   // Every phase in English, German, Russian and Arabic (every language with

@@ -95,8 +95,8 @@ TEST_F(StatusComposition, ReadyIsAFullBarWhateverTheCountersSay) {
 TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   Snapshot s;
   s.phase = Phase::Failed;
-  s.errorText = Text::ErrorDownload;
-  s.errorArg = u"pack/base.vpak";
+  s.failure.kind = FailureKind::DownloadFailed;
+  s.failure.subject = u"pack/base.vpak";
   s.doneBytes = 300;
   s.totalBytes = 1000;
   s.fileIndex = 2;
@@ -133,7 +133,7 @@ TEST_F(StatusComposition, OutsideTextIsIsolatedAndNeverCutInsideASurrogatePair) 
   s.created = u"2025-03-01 18:3\U0001F600 extra";  // an emoji straddles the 16th unit
   EXPECT_EQ(ComposeStatus(s).footer, u"Patch " + Isolated(u"2025-03-01 18:3") + kSep + u"Launcher 1.0");
   s.phase = Phase::Failed;
-  s.errorText = Text::ErrorNoServer;  // no {1}: the empty argument adds nothing
+  s.failure.kind = FailureKind::NoAddress;  // no {1}: the empty argument adds nothing
   EXPECT_EQ(ComposeStatus(s).statusLine, u"This launcher was built without an update server.");
   EXPECT_EQ(IsolateData(u""), u"");
 }

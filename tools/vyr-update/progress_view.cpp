@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "i18n/catalogue.h"
+#include "i18n/failure_text.h"
 #include "updater/engine_text.h"
 
 namespace vyr::update_tool {
@@ -36,9 +37,10 @@ std::u16string PhaseText(const patcher::Snapshot& s) {
 }
 
 std::u16string FailureText(const patcher::Snapshot& s) {
-  std::u16string text = patcher::GetTextIn(s.errorText, kEnglish);
+  const patcher::FailureWords words = patcher::WordsForFailure(s.failure);
+  std::u16string text = patcher::GetTextIn(words.text, kEnglish);
   std::size_t at = text.find(u"{1}");
-  if (at != std::u16string::npos) text.replace(at, 3, s.errorArg);
+  if (at != std::u16string::npos) text.replace(at, 3, words.arg);
   return text;
 }
 

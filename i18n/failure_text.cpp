@@ -1,0 +1,45 @@
+#include "i18n/failure_text.h"
+
+#include <cstdint>
+
+namespace vyr::patcher {
+
+namespace {
+
+// "200 MB": whole mebibytes, the form the free-space text has always had.
+std::u16string Mebibytes(std::uint64_t bytes) {
+  std::uint64_t value = bytes / (1024 * 1024);
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits + u" MB";
+}
+
+}  // namespace
+
+FailureWords WordsForFailure(const Failure& failure) {
+  switch (failure.kind) {
+    case FailureKind::None:
+    case FailureKind::Cancelled:
+    case FailureKind::Unreachable: return {Text::ErrorUnreachable, {}};
+    case FailureKind::NoAddress: return {Text::ErrorNoServer, {}};
+    case FailureKind::ManifestTooLarge: return {Text::ErrorManifestTooLarge, {}};
+    case FailureKind::ManifestEncoded: return {Text::ErrorManifestEncoded, {}};
+    case FailureKind::NotSigned: return {Text::ErrorNotSigned, {}};
+    case FailureKind::OlderVersion: return {Text::ErrorOlderVersion, {}};
+    case FailureKind::NoDiskSpace: return {Text::ErrorDiskSpace, Mebibytes(failure.bytes)};
+    case FailureKind::DiskFull: return {Text::ErrorDiskFull, failure.subject};
+    case FailureKind::ReadOnly: return {Text::ErrorReadOnly, failure.subject};
+    case FailureKind::InTheWay: return {Text::ErrorInTheWay, failure.subject};
+    case FailureKind::TooManyOpenFiles: return {Text::ErrorTooManyFiles, failure.subject};
+    case FailureKind::CannotWrite: return {Text::ErrorCannotWrite, failure.subject};
+    case FailureKind::DownloadFailed: return {Text::ErrorDownload, failure.subject};
+    case FailureKind::Damaged: return {Text::ErrorDamaged, failure.subject};
+    case FailureKind::Busy: return {Text::ErrorBusy, {}};
+  }
+  return {Text::ErrorUnreachable, {}};
+}
+
+}  // namespace vyr::patcher

@@ -1,0 +1,82 @@
+// Why a run ended, as the engine knows it: filled in where the failure happens and carried
+// up unchanged, so that the log line names the kind, the file or server, the step and the
+// system's own error. The engine has no words for the player; the screens and vyr-update
+// choose them from the kind (i18n/failure_text.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vyr::patcher {
+
+struct FileError;
+
+// Fixed values: they travel in the Snapshot and the front ends map them to their texts.
+// A new kind goes at the end, with its log words in failure.cpp and its text in
+// i18n/failure_text.cpp.
+enum class FailureKind : std::int32_t {
+  None = 0,              // nothing failed (a new Updater, a run still going)
+  NoAddress = 1,         // built without an update address
+  Unreachable = 2,       // the manifest request failed: network, HTTP status, time-out
+  ManifestTooLarge = 3,  // the manifest is bigger than the engine holds in memory
+  ManifestEncoded = 4,   // the manifest arrived compressed (gzip), which is never accepted
+  NotSigned = 5,         // the manifest's signature does not verify, or it does not parse
+  OlderVersion = 6,      // the manifest offers an older patch than the installed one
+  NoDiskSpace = 7,       // the free-space check before the downloads; bytes: what is needed
+  DiskFull = 8,          // the disk filled up while writing (ENOSPC, ERROR_DISK_FULL)
+  ReadOnly = 9,          // the file system is read-only (EROFS, ERROR_WRITE_PROTECT)
+  InTheWay = 10,         // a folder where a file must go, or a file where a folder must be
+  TooManyOpenFiles = 11, // the process ran out of file handles (EMFILE, ENFILE)
+  CannotWrite = 12,      // any other write, move or flush failure (access, sharing, I/O)
+  DownloadFailed = 13,   // a file was not delivered within its attempts
+  Damaged = 14,          // a file kept arriving with the wrong digest
+  Busy = 15,             // another update holds the folder
+  Cancelled = 16,        // the user stopped the run; never shown as a failure
+};
+
+struct Failure {
+  FailureKind kind = FailureKind::None;
+  // What failed: the game file's manifest path ("pack/a.vpak"), the launcher's file
+  // name, a local file's name (the state file), or the manifest's address.
+  std::u16string subject;
+  // What was being done, in a few English words: "opening the partial file".
+  std::u16string step;
+  // The file on disk the step worked on when it is not the subject itself (the partial
+  // file of a game file, the target of a move); empty otherwise.
+  std::u16string path;
+  // The system call that failed ("open", "MoveFileExW"), its error code (errno or
+  // GetLastError; 0 when the failure is not the system's) and the system's words for it.
+  std::string call;
+  std::uint32_t systemCode = 0;
+  std::u16string systemText;
+  // Anything else worth logging: an HTTP error, a parser message, the numbers compared.
+  std::u16string detail;
+  // NoDiskSpace: the bytes the downloads need on the fullest volume.
+  std::uint64_t bytes = 0;
+
+  bool failed() const { return kind != FailureKind::None; }
+  // The whole log line: "ERROR: " (or "cancelled" for a cancelled run), the kind's
+  // words, the subject, the step and its path, the system's error and the detail.
+  std::u16string LogLine() const;
+};
+
+// The kind a system error code names: the causes a player can act on (full disk,
+// read-only disk, something in the way, too many open files) by themselves, every other
+// code as otherwise. Per platform: errno on POSIX, GetLastError on Windows.
+FailureKind KindOfSystemError(std::uint32_t code, FailureKind otherwise);
+
+// The system's own words for an error code ("No space left on device"), without a final
+// full stop; empty for 0.
+std::u16string SystemErrorText(std::uint32_t code);
+
+// A failure of a file operation, classified at the point where it happened: the kind
+// from the error's code (or otherwise), and the subject, step and path as given. A
+// write refused at a path that is a folder is a folder in the way, whatever the code
+// (Windows reports it as access denied).
+Failure FileFailure(const std::u16string& subject, const std::u16string& step, const std::u16string& path,
+                    const FileError& error, FailureKind otherwise = FailureKind::CannotWrite);
+
+// A failure that is not the system's: kind, subject, step and detail.
+Failure PlainFailure(FailureKind kind, std::u16string subject, std::u16string step, std::u16string detail = {});
+
+}  // namespace vyr::patcher
