@@ -80,7 +80,7 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.fraction = 1;
       break;
     case Phase::Failed: {
-      const FailureWords words = WordsForFailure(s.failure);
+      const FailureWords words = WordsForFailure(s.failure, AmountForm::Screen);
       view.statusLine = FormatText(words.text, IsolateData(words.arg));
       view.failed = true;
       view.bar = ProgressBarKind::FailedFraction;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "i18n/catalogue.h"
+#include "i18n/failure_text.h"
 #include "i18n/format.h"
 
 namespace vyr::patcher {
@@ -108,6 +109,21 @@ TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   EXPECT_FLOAT_EQ(view.fraction, 0.3f) << "the red fill reaches what the failed transfer had";
   EXPECT_TRUE(view.percent.empty());
   EXPECT_FALSE(view.showDetail);
+}
+
+// The amount a full disk lacks is written in the language's own form on the screen,
+// while vyr-update and the log keep the plain one.
+TEST_F(StatusComposition, TheMissingDiskSpaceIsShownInTheLanguagesOwnForm) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::NoDiskSpace;
+  s.failure.bytes = 1610612736;  // 1.5 GiB
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Not enough free disk space: " + Isolated(u"1.50\u00A0GB") + u" needed.");
+  SetLanguage(7);
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Espace disque insuffisant\u00A0: il faut " + Isolated(u"1,50\u00A0Go") + u".");
+  SetLanguage(8);
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Недостаточно места на диске: требуется " + Isolated(u"1,50\u00A0ГБ") + u".");
+  EXPECT_EQ(WordsForFailure(s.failure).arg, u"1536 MB");
 }
 
 TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {
