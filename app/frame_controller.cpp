@@ -86,8 +86,8 @@ void LauncherWindow::UpdateTaskbar(const Snapshot& snapshot) {
 
 void LauncherWindow::RestartAfterSelfUpdate(const Snapshot& snapshot) {
   std::u16string commandLine = u"\"" + snapshot.file + u"\" --updated";
-  if (!startup.commandLineAddress.empty()) {
-    commandLine += u" --url \"" + startup.commandLineAddress + u"\"";
+  for (const std::u16string& address : startup.commandLineAddresses) {
+    commandLine += u" --url \"" + address + u"\"";
   }
   STARTUPINFOW startupInfo{};
   startupInfo.cb = sizeof startupInfo;

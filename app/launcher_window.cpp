@@ -78,13 +78,14 @@ void LauncherWindow::ApplyLanguage(int language) {
   renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
 }
 
-bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::u16string& updateAddress) {
+bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses) {
   launcherDir = ParentPath(ModulePath());
   settings = LoadGameSettings(launcherDir);
   editedSettings = settings;
   ApplyLanguage(StartupLanguage(startup.languageOverride, settings.language));
   updater.reset();
-  updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddress(updateAddress), updated);
+  updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddresses(updateAddresses), updated,
+                                      UpdaterOptions{});
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;

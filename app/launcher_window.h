@@ -37,7 +37,7 @@ class LauncherWindow {
   // The one window the window procedure talks to; null before and after it.
   static void SetCurrent(LauncherWindow* window);
 
-  bool Create(HINSTANCE instance, bool updated, const std::u16string& updateAddress);
+  bool Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses);
   void RunMessageLoop();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyLanguage(int language);

@@ -52,7 +52,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // never uninitialized
 
   StartupOptions options;
-  options.updateAddress = vyr::patcher::ToUtf16(vyr::build::kDefaultUpdateUrl);
+  for (const char* address : vyr::build::kDefaultUpdateUrls) {
+    options.updateAddresses.push_back(vyr::patcher::ToUtf16(address));
+  }
   ReadCommandLine(options);
 
   const std::u16string launcherDir = vyr::patcher::ParentPath(vyr::patcher::ModulePath());
@@ -68,7 +70,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   vyr::patcher::LauncherWindow window(options);
   vyr::patcher::LauncherWindow::SetCurrent(&window);
-  if (window.Create(instance, options.updated, options.updateAddress)) {
+  if (window.Create(instance, options.updated, options.updateAddresses)) {
     window.RunMessageLoop();
     vyr::patcher::LauncherWindow::SetCurrent(nullptr);
     lock.Release();

@@ -37,8 +37,8 @@ void ApplyArguments(const std::vector<std::u16string>& arguments, StartupOptions
     if (argument == u"--updated") {
       options.updated = true;
     } else if (argument == u"--url" && i + 1 < arguments.size()) {
-      options.updateAddress = arguments[++i];
-      options.commandLineAddress = options.updateAddress;
+      options.commandLineAddresses.push_back(arguments[++i]);
+      options.updateAddresses = options.commandLineAddresses;
     } else if (StartsWith(argument, kShot)) {
       options.shotPath = argument.substr(kShot.size());
     } else if (StartsWith(argument, kShotAfter)) {
@@ -59,6 +59,15 @@ std::u16string NormalizeUpdateAddress(std::u16string address) {
   if (address.find(u"YOUR-DOMAIN") != std::u16string::npos) return {};
   if (!address.empty() && address.back() != u'/') address.push_back(u'/');
   return address;
+}
+
+std::vector<std::u16string> NormalizeUpdateAddresses(const std::vector<std::u16string>& addresses) {
+  std::vector<std::u16string> kept;
+  for (const std::u16string& address : addresses) {
+    std::u16string normalized = NormalizeUpdateAddress(address);
+    if (!normalized.empty()) kept.push_back(std::move(normalized));
+  }
+  return kept;
 }
 
 }  // namespace vyr::patcher

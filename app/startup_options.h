@@ -13,8 +13,10 @@ inline constexpr double kMaxShotDelay = 600.0;
 
 struct StartupOptions {
   bool updated = false;           // "--updated": started by the previous launcher's self-update
-  std::u16string updateAddress;   // the build's default, or "--url"
-  std::u16string commandLineAddress;  // "--url" as given, handed on at a self-update restart
+  // The build's default mirrors, or every "--url" in the order given.
+  std::vector<std::u16string> updateAddresses;
+  // The "--url" values as given, handed on at a self-update restart.
+  std::vector<std::u16string> commandLineAddresses;
   std::u16string shotPath;        // "--shot=": non-empty turns the screenshot mode on
   double shotDelay = 3.0;         // "--shot-after=", seconds of the animation clock
   bool shotSettings = false;      // "--shot-settings": the settings panel on the picture
@@ -22,11 +24,14 @@ struct StartupOptions {
 };
 
 // Applies the arguments after the program name, in order; the first rule that matches
-// an argument handles it, the last of repeated options wins, unknown ones are ignored.
+// an argument handles it, the last of repeated options wins (but every "--url" counts:
+// together they replace the build's addresses), unknown ones are ignored.
 void ApplyArguments(const std::vector<std::u16string>& arguments, StartupOptions& options);
 
 // The address the updater gets: empty when it still holds the placeholder "YOUR-DOMAIN"
 // (a build without a real server), otherwise ending in "/".
 std::u16string NormalizeUpdateAddress(std::u16string address);
+// Each address normalized, the emptied ones dropped.
+std::vector<std::u16string> NormalizeUpdateAddresses(const std::vector<std::u16string>& addresses);
 
 }  // namespace vyr::patcher

@@ -82,9 +82,12 @@ enum class Text : std::int32_t {
   ErrorTooManyFiles = 70, // {1}: a file name
   ErrorManifestTooLarge = 71,
   ErrorManifestEncoded = 72,
+  ErrorStateUnreadable = 73,   // {1}: the state file, below the install folder
+  ErrorFolderInTheWay = 74,    // {1}: the path a folder stands at, below the install folder
+  ErrorFileInTheWay = 75,      // {1}: the file's path, below the install folder
 };
 
-inline constexpr int kTextCount = 73;
+inline constexpr int kTextCount = 76;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

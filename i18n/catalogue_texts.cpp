@@ -755,6 +755,36 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"أرسل خادم التحديثات ردًّا مضغوطًا لا يقبله المشغّل، لذلك لم يُثبَّت أي شيء.",
      /* fr    */ u"Le serveur de mise à jour a envoyé une réponse compressée que le lanceur n'accepte pas\u00A0: rien n'a été installé.",
      /* ru    */ u"Сервер обновлений прислал сжатый ответ, который лаунчер не принимает, поэтому ничего не установлено."},
+    // 73 ErrorStateUnreadable
+    {/* en    */ u"The installed version recorded in {1} cannot be read. Delete that file and try again.",
+     /* de    */ u"Die in {1} gespeicherte installierte Version ist nicht lesbar. Lösche die Datei und versuche es erneut.",
+     /* pt-pt */ u"Não é possível ler a versão instalada registada em {1}. Elimine esse ficheiro e tente novamente.",
+     /* pt-br */ u"Não foi possível ler a versão instalada registrada em {1}. Exclua esse arquivo e tente novamente.",
+     /* es    */ u"No se puede leer la versión instalada que guarda {1}. Borra ese archivo y vuelve a intentarlo.",
+     /* ro    */ u"Versiunea instalată, notată în {1}, nu poate fi citită. Șterge fișierul și încearcă din nou.",
+     /* ar    */ u"تعذّرت قراءة الإصدار المثبّت المسجَّل في {1}. احذف هذا الملف وحاول مرة أخرى.",
+     /* fr    */ u"Impossible de lire la version installée enregistrée dans {1}. Supprimez ce fichier et réessayez.",
+     /* ru    */ u"Не удаётся прочитать установленную версию, записанную в {1}. Удалите этот файл и повторите попытку."},
+    // 74 ErrorFolderInTheWay
+    {/* en    */ u"A folder stands where the update must write {1}. Move it elsewhere and try again.",
+     /* de    */ u"Wo das Update {1} schreiben muss, liegt ein Ordner. Verschiebe ihn und versuche es erneut.",
+     /* pt-pt */ u"Há uma pasta onde a atualização tem de gravar {1}. Mova-a para outro local e tente novamente.",
+     /* pt-br */ u"Há uma pasta onde a atualização precisa gravar {1}. Mova-a para outro lugar e tente novamente.",
+     /* es    */ u"Hay una carpeta donde la actualización tiene que escribir {1}. Muévela a otro sitio y vuelve a intentarlo.",
+     /* ro    */ u"Există un folder acolo unde actualizarea trebuie să scrie {1}. Mută-l în altă parte și încearcă din nou.",
+     /* ar    */ u"يوجد مجلد في المكان الذي يجب أن يكتب فيه التحديث {1}. انقله إلى مكان آخر وحاول مرة أخرى.",
+     /* fr    */ u"Un dossier occupe l'emplacement où la mise à jour doit écrire {1}. Déplacez-le ailleurs et réessayez.",
+     /* ru    */ u"Там, куда обновление должно записать {1}, находится папка. Переместите её в другое место и повторите попытку."},
+    // 75 ErrorFileInTheWay
+    {/* en    */ u"The file {1} stands where the update needs a folder. Move it elsewhere and try again.",
+     /* de    */ u"Die Datei {1} liegt dort, wo das Update einen Ordner braucht. Verschiebe sie und versuche es erneut.",
+     /* pt-pt */ u"O ficheiro {1} está onde a atualização precisa de uma pasta. Mova-o para outro local e tente novamente.",
+     /* pt-br */ u"O arquivo {1} está onde a atualização precisa de uma pasta. Mova-o para outro lugar e tente novamente.",
+     /* es    */ u"El archivo {1} está donde la actualización necesita una carpeta. Muévelo a otro sitio y vuelve a intentarlo.",
+     /* ro    */ u"Fișierul {1} se află acolo unde actualizarea are nevoie de un folder. Mută-l în altă parte și încearcă din nou.",
+     /* ar    */ u"الملف {1} موجود في المكان الذي يحتاج فيه التحديث إلى مجلد. انقله إلى مكان آخر وحاول مرة أخرى.",
+     /* fr    */ u"Le fichier {1} se trouve là où la mise à jour a besoin d'un dossier. Déplacez-le ailleurs et réessayez.",
+     /* ru    */ u"Файл {1} находится там, где обновлению нужна папка. Переместите его в другое место и повторите попытку."},
 };
 
 }  // namespace vyr::patcher

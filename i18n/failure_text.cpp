@@ -41,6 +41,9 @@ FailureWords WordsForFailure(const Failure& failure, AmountForm amounts) {
     case FailureKind::DownloadFailed: return {Text::ErrorDownload, failure.subject};
     case FailureKind::Damaged: return {Text::ErrorDamaged, failure.subject};
     case FailureKind::Busy: return {Text::ErrorBusy, {}};
+    case FailureKind::StateUnreadable: return {Text::ErrorStateUnreadable, failure.subject};
+    case FailureKind::FolderInTheWay: return {Text::ErrorFolderInTheWay, failure.subject};
+    case FailureKind::FileInTheWay: return {Text::ErrorFileInTheWay, failure.subject};
   }
   return {Text::ErrorUnreachable, {}};
 }

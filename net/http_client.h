@@ -19,6 +19,8 @@ struct HttpResult {
   int32_t status = 0;      // HTTP status; 0 when no response arrived
   std::u16string error;    // empty when ok; one English text otherwise
   bool wrongRange = false; // a 206 whose Content-Range does not start at the offset asked for
+  bool rangeIgnored = false;  // a 200 with the whole file to a request from an offset
+  bool brokeOff = false;   // the body had begun and then broke off or stalled under the rate floor
 };
 
 // Receives each piece of the body in order, never with size 0. Returns false to stop.

@@ -69,6 +69,7 @@ struct Transfer {
   bool bodyAccepted = false;  // the final response was judged and its body is wanted
   int32_t status = 0;
   std::u16string error;       // set by a callback that stopped the transfer
+  bool rangeIgnored = false;
   curl_off_t moved = 0;       // body bytes of this hop
   bool stalled = false;
 };
@@ -87,6 +88,7 @@ bool JudgeResponse(Transfer& t) {
   }
   if (t.offset != 0 && code == 200) {
     t.error = http::Ascii16(http::kRangeIgnored);
+    t.rangeIgnored = true;
     return false;
   }
   if (code == 206 && !http::RangeStartsAt(t.contentRange, t.sawContentRange, t.offset)) {
@@ -275,6 +277,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (!t.error.empty()) {
       result.error = t.error;
       result.wrongRange = t.wrongRange;
+      result.rangeIgnored = t.rangeIgnored;
       return result;
     }
     if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;
@@ -285,12 +288,13 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (t.bodyAccepted) {
       // The body broke off: a drop, a short body or a stall.
       result.error = http::StepFailed("read", rc);
+      result.brokeOff = true;
       return result;
     }
     if (rc == CURLE_OK && code >= 300 && code < 400 && !location.empty()) {
       if (hop == http::kMaxRedirects) {
         result.status = 0;
-        result.error = http::StepFailed("request", CURLE_TOO_MANY_REDIRECTS);
+        result.error = http::Ascii16(http::kTooManyRedirects);
         return result;
       }
       const std::u16string next = ToUtf16(location);

@@ -370,7 +370,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
         if (CheckAddress(target, next, refused) && (next.secure || !address.secure)) {
           if (hop == http::kMaxRedirects) {
             result.status = 0;
-            result.error = http::StepFailed("request", ERROR_WINHTTP_REDIRECT_FAILED);
+            result.error = http::Ascii16(http::kTooManyRedirects);
             return result;
           }
           address = next;
@@ -385,6 +385,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     }
     if (offset != 0 && status == 200) {
       result.error = http::Ascii16(http::kRangeIgnored);
+      result.rangeIgnored = true;
       return result;
     }
     if (status == 206) {
@@ -423,12 +424,14 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       }
       if (outcome != Outcome::Done) {
         result.error = http::StepFailed("WinHttpReadData", code);
+        result.brokeOff = true;
         return result;
       }
       if (got == 0) {
         // A connection closed before the announced length is a broken body, not a whole one.
         if (knownLength && body < announced) {
           result.error = http::StepFailed("WinHttpReadData", ERROR_WINHTTP_CONNECTION_ERROR);
+          result.brokeOff = true;
           return result;
         }
         result.ok = true;

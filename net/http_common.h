@@ -62,6 +62,7 @@ uint64_t SteadyMs();
 // The absolute address a redirect's Location names, seen from the address it came from.
 std::u16string ResolveLocation(const std::u16string& base, const std::u16string& location);
 
+inline constexpr char kTooManyRedirects[] = "too many redirects";
 inline constexpr char kOnlyHttps[] = "only https:// addresses are allowed";
 inline constexpr char kRangeIgnored[] = "the server ignored the range request";
 inline constexpr char kWrongRange[] = "the server sent another range than the one asked for";

@@ -20,6 +20,8 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 using ManifestSignature = std::array<std::uint8_t, 64>;
 // Length of a manifest public key: the CNG ECCPUBLICBLOB of a P-256 key.
 inline constexpr std::size_t kManifestPublicKeyLength = 72;
+// A P-256 public key in that layout: "ECS1", 32 little-endian, X, Y.
+using PublicKeyBlob = std::array<std::uint8_t, kManifestPublicKeyLength>;
 
 // Gets the running number of bytes hashed; returning false stops the hashing.
 using HashProgress = std::function<bool(std::uint64_t)>;
@@ -58,6 +60,14 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
                   const HashProgress& progress = {}, patcher::FileStamp* before = nullptr,
                   patcher::FileStamp* after = nullptr);
 
+// Gets each piece of a file as it is read, before it is hashed.
+using FileBytes = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+// SHA-256 of a file as Sha256File computes it, handing every piece read to tee as well, so
+// that other work on the same bytes (a chunk index) needs no second read.
+bool Sha256FileWith(const std::u16string& path, const FileBytes& tee, Sha256Digest& digest, std::uint64_t& size,
+                    const HashProgress& progress = {});
+
 // SHA-256 of a file's content, read as HashFileInto reads it. size_out (optional) gets the
 // byte count and is written only on success.
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out = nullptr,
@@ -75,6 +85,9 @@ bool ParseSignatureLine(std::string_view line, ManifestSignature& signature);
 // 72-byte ECCPUBLICBLOB.
 bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                              const Sha256Digest& digest, const ManifestSignature& signature);
+
+// True when key is a 72-byte ECCPUBLICBLOB of a point on the P-256 curve.
+bool IsP256PublicKey(const std::uint8_t* key, std::size_t key_length);
 
 // The launcher's whole check of a downloaded body: the final signature line splits off
 // and verifies over the SHA-256 of the signed part under key. signed_part is set on true.

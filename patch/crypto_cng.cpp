@@ -134,6 +134,12 @@ bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
                                          static_cast<ULONG>(signature.size()), 0));
 }
 
+bool IsP256PublicKey(const std::uint8_t* key, std::size_t key_length) {
+  if (key == nullptr || key_length != kManifestPublicKeyLength) return false;
+  CngKey imported;
+  return Succeeded(ImportP256Key(BCRYPT_ECCPUBLIC_BLOB, key, key_length, imported));
+}
+
 bool RandomBytes(void* buffer, std::size_t length) {
   auto* out = static_cast<PUCHAR>(buffer);
   while (length > 0) {

@@ -129,6 +129,10 @@ bool VerifyManifestSignature(const std::uint8_t* key, std::size_t key_length,
   return EVP_PKEY_verify(ctx.get(), der.data(), der.size(), digest.data(), digest.size()) == 1;
 }
 
+bool IsP256PublicKey(const std::uint8_t* key, std::size_t key_length) {
+  return ImportPublicBlob(key, key_length) != nullptr;
+}
+
 bool RandomBytes(void* buffer, std::size_t length) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (length > 0) {

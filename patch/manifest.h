@@ -13,6 +13,7 @@
 
 #include "patch/file_list.h"
 #include "patch/hex.h"
+#include "patch/utc_time.h"
 
 namespace vyr::patch {
 
@@ -24,11 +25,21 @@ inline constexpr std::size_t kMaxNewsItems = 8;
 inline constexpr std::size_t kMaxPathLength = 200;
 // Longest URL the link rule accepts, in bytes.
 inline constexpr std::size_t kMaxLinkLength = 300;
+// Mirror lines a manifest may hold.
+inline constexpr std::size_t kMaxMirrors = 16;
 
 struct NewsItem {
   std::string date;
   std::string title;
   std::string text;
+};
+
+// A "chunks" line: the chunk index of a listed file (patch/chunk_index.h), stored on the
+// server like any file under the SHA-256 of its bytes.
+struct ChunkIndexRef {
+  std::size_t file = 0;  // index in Manifest::files
+  std::array<std::uint8_t, 32> sha256{};
+  std::uint64_t size = 0;
 };
 
 // All byte strings are UTF-8 exactly as the manifest wrote them.
@@ -41,7 +52,29 @@ struct Manifest {
   std::string discord;
   std::vector<NewsItem> news;
   FileList files;
+  // The signed "expires" time: refused once the clock is past it.
+  bool hasExpiry = false;
+  UtcSeconds expires = 0;
+  // The signed time it was published at (the studio's clock): a launcher never takes its
+  // own clock to be earlier than the latest one it accepted.
+  bool hasPublished = false;
+  UtcSeconds published = 0;
+  // The SHA-256 of the signing statement that certifies the key the manifest is signed
+  // with. Read from its line even when an earlier line was refused, since the signature
+  // is judged before the parser's verdict.
+  bool hasStatement = false;
+  std::array<std::uint8_t, 32> statement{};
+  // Further update addresses, each passing IsAllowedMirrorUrl, in manifest order.
+  std::vector<std::string> mirrors;
+  // Sorted by file; at most one per file. Lines that cannot be used (malformed, or naming
+  // no listed file) are counted in ignoredChunkLines and leave the file to be fetched
+  // whole: launchers that know no "chunks" lines ignore them all the same.
+  std::vector<ChunkIndexRef> chunkIndexes;
+  std::size_t ignoredChunkLines = 0;
 };
+
+// The chunk index of files[file], or null.
+const ChunkIndexRef* FindChunkIndex(const Manifest& manifest, std::size_t file);
 
 // Fills a manifest from the lines of its signed part as they come, so that a download
 // can be parsed while it arrives. The manifest must outlive the parser.
@@ -64,6 +97,8 @@ class ManifestParser {
   void ApplyLink(std::string_view value);
   const char* ApplyNews(std::string_view value);
   const char* ApplyFile(std::string_view value);
+  const char* ApplyStatement(std::string_view value);
+  void ApplyChunks(std::string_view value);
   bool FitsBesideTheOthers(std::string_view path);
 
   struct FolderHash {
@@ -86,6 +121,13 @@ class ManifestParser {
   // The folder of the last file added: a file in the same folder needs no new prefixes.
   std::string lastFolder_;
   bool anyFile_ = false;
+  // "chunks" lines as read; matched with the files once all lines are in.
+  struct ChunkLine {
+    std::string path;
+    std::array<std::uint8_t, 32> sha256;
+    std::uint64_t size;
+  };
+  std::vector<ChunkLine> chunkLines_;
 };
 
 // Resets manifest and fills it from the signed part of a manifest. On false, error holds
@@ -99,6 +141,11 @@ bool IsAllowedFilePath(std::string_view text);
 // An http:// or https:// address of at most 300 bytes with no control byte, space,
 // double quote, "<" or ">".
 bool IsAllowedLinkUrl(std::string_view text);
+
+// An update address a manifest may add: https:// (plain http:// only to localhost,
+// 127.0.0.1 or [::1]), at most 300 bytes of printable ASCII without spaces, quotes, <>,
+// backslashes, "?", "#" or "@", ending in "/".
+bool IsAllowedMirrorUrl(std::string_view text);
 
 // The line trimmed of space, tab and CR at both ends.
 std::string_view TrimBlanks(std::string_view line);

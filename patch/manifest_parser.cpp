@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "patch/manifest.h"
@@ -37,12 +38,19 @@ bool ManifestParser::FolderEqual::operator()(std::string_view a, std::string_vie
 ManifestParser::ManifestParser(Manifest& manifest) : manifest_(manifest) { manifest_ = Manifest{}; }
 
 bool ManifestParser::AddLine(std::string_view text) {
-  if (!failure_.empty()) return false;
-  ++lineNumber_;
   const std::string_view line = TrimBlanks(text);
+  std::string_view keyword, value;
+  if (!failure_.empty()) {
+    // Only the statement's name is still wanted: the signature is judged with its key.
+    if (headerSeen_ && line.rfind("statement ", 0) == 0) {
+      SplitKeyword(line, keyword, value);
+      ApplyStatement(value);
+    }
+    return false;
+  }
+  ++lineNumber_;
   if (line.empty() || line.front() == '#') return true;
 
-  std::string_view keyword, value;
   SplitKeyword(line, keyword, value);
   const char* failure = nullptr;
   if (!headerSeen_) {
@@ -79,7 +87,34 @@ bool ManifestParser::Finish(std::string& error) {
     error = "manifest does not list the game";
     return false;
   }
+  // A later line for the same file replaces an earlier one, as for other keywords.
+  auto& refs = manifest_.chunkIndexes;
+  for (const ChunkLine& line : chunkLines_) {
+    const std::size_t file = manifest_.files.Find(line.path);
+    if (file == FileList::npos) {
+      ++manifest_.ignoredChunkLines;
+    } else {
+      refs.push_back(ChunkIndexRef{file, line.sha256, line.size});
+    }
+  }
+  chunkLines_.clear();
+  std::stable_sort(refs.begin(), refs.end(), [](const ChunkIndexRef& a, const ChunkIndexRef& b) { return a.file < b.file; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (i + 1 < refs.size() && refs[i + 1].file == refs[i].file) {
+      ++manifest_.ignoredChunkLines;
+      continue;
+    }
+    refs[kept++] = refs[i];
+  }
+  refs.resize(kept);
   return true;
+}
+
+const ChunkIndexRef* FindChunkIndex(const Manifest& manifest, std::size_t file) {
+  auto it = std::lower_bound(manifest.chunkIndexes.begin(), manifest.chunkIndexes.end(), file,
+                             [](const ChunkIndexRef& r, std::size_t f) { return r.file < f; });
+  return it != manifest.chunkIndexes.end() && it->file == file ? &*it : nullptr;
 }
 
 // What one line after the header does to the manifest; null means success.
@@ -98,8 +133,46 @@ const char* ManifestParser::Apply(std::string_view keyword, std::string_view val
     ApplyLink(value);
   } else if (keyword == "news") {
     return ApplyNews(value);
+  } else if (keyword == "expires") {
+    if (!ParseUtcTime(value, manifest_.expires)) return "bad expiry time";
+    manifest_.hasExpiry = true;
+  } else if (keyword == "published") {
+    if (!ParseUtcTime(value, manifest_.published)) return "bad publishing time";
+    manifest_.hasPublished = true;
+  } else if (keyword == "statement") {
+    return ApplyStatement(value);
+  } else if (keyword == "mirror") {
+    if (!IsAllowedMirrorUrl(value)) return "mirror address not allowed";
+    if (manifest_.mirrors.size() >= kMaxMirrors) return "too many mirrors";
+    manifest_.mirrors.emplace_back(value);
+  } else if (keyword == "chunks") {
+    ApplyChunks(value);
   }
   return nullptr;
+}
+
+const char* ManifestParser::ApplyStatement(std::string_view value) {
+  std::array<std::uint8_t, 32> digest;
+  if (!DecodeHex(value, digest.data(), digest.size())) return "bad statement digest";
+  manifest_.statement = digest;
+  manifest_.hasStatement = true;
+  return nullptr;
+}
+
+// "chunks HASH SIZE PATH", the form of a file line. Never an error: a launcher without
+// chunk indexes ignores the line, and one with them fetches the file whole instead.
+void ManifestParser::ApplyChunks(std::string_view value) {
+  std::string_view hash, rest, size_text, path;
+  SplitKeyword(value, hash, rest);
+  SplitKeyword(rest, size_text, path);
+  ChunkLine line;
+  if (!DecodeHex(hash, line.sha256.data(), line.sha256.size()) || !ParseDecimal(size_text, line.size) ||
+      !IsAllowedFilePath(path)) {
+    ++manifest_.ignoredChunkLines;
+    return;
+  }
+  line.path.assign(path);
+  chunkLines_.push_back(std::move(line));
 }
 
 void ManifestParser::ApplyLink(std::string_view value) {
@@ -171,7 +244,8 @@ bool ParseManifest(std::string_view text, Manifest& manifest, std::string& error
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    if (!parser.AddLine(text.substr(pos, end - pos))) break;
+    // After a refused line the parser only looks for the statement's name.
+    parser.AddLine(text.substr(pos, end - pos));
     pos = end + 1;
   }
   return parser.Finish(error);

@@ -82,4 +82,33 @@ bool IsAllowedLinkUrl(std::string_view text) {
   return true;
 }
 
+bool IsAllowedMirrorUrl(std::string_view text) {
+  if (text.size() > kMaxLinkLength || text.empty() || text.back() != '/') return false;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Names are appended as they stand: no query, fragment or user name either.
+    if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '?' || c == '#' ||
+        c == '@') {
+      return false;
+    }
+  }
+  const std::string lowered = ToLowerAscii(text);
+  const bool secure = lowered.rfind("https://", 0) == 0;
+  if (!secure && lowered.rfind("http://", 0) != 0) return false;
+  const std::size_t start = secure ? 8 : 7;
+  const std::size_t slash = lowered.find('/', start);
+  const std::string_view authority = std::string_view(lowered).substr(start, slash - start);
+  if (authority.empty()) return false;
+  if (secure) return true;
+  // Plain HTTP only to this machine, as the HTTP client allows it.
+  // The host is the authority without a final ":port".
+  std::string_view host = authority;
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && colon + 1 < host.size() &&
+      host.find_first_not_of("0123456789", colon + 1) == std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+
 }  // namespace vyr::patch

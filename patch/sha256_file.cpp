@@ -13,8 +13,11 @@ std::uint8_t* ThreadHashBuffer() {
   return buffer.get();
 }
 
-bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
-                  const HashProgress& progress, patcher::FileStamp* before, patcher::FileStamp* after) {
+namespace {
+
+bool HashFileTee(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                 const HashProgress& progress, patcher::FileStamp* before, patcher::FileStamp* after,
+                 const FileBytes& tee) {
   hashed = 0;
   patcher::InputFile file;
   patcher::FileError error;
@@ -26,6 +29,7 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
     std::size_t got = 0;
     if (!file.Read(buffer, kHashReadPiece, got, error)) return false;
     if (got == 0) break;
+    if (tee) tee(buffer, got);
     if (!stream.Update(buffer, got)) return false;
     hashed += got;
     if (progress && !progress(hashed)) return false;
@@ -39,6 +43,24 @@ bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_
     }
   }
   return !after || file.Stamp(*after, error);
+}
+
+}  // namespace
+
+bool HashFileInto(const std::u16string& path, Sha256Stream& stream, std::uint64_t& hashed,
+                  const HashProgress& progress, patcher::FileStamp* before, patcher::FileStamp* after) {
+  return HashFileTee(path, stream, hashed, progress, before, after, {});
+}
+
+bool Sha256FileWith(const std::u16string& path, const FileBytes& tee, Sha256Digest& digest, std::uint64_t& size,
+                    const HashProgress& progress) {
+  Sha256Stream stream;
+  std::uint64_t hashed = 0;
+  if (!stream.ok() || !HashFileTee(path, stream, hashed, progress, nullptr, nullptr, tee) || !stream.Finish(digest)) {
+    return false;
+  }
+  size = hashed;
+  return true;
 }
 
 bool Sha256File(const std::u16string& path, Sha256Digest& digest, std::uint64_t* size_out,

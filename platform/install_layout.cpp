@@ -18,6 +18,10 @@ std::u16string DataFolder(const std::u16string& launcherDir) {
 std::u16string LogFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_log.txt"); }
 std::u16string StateFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_state.txt"); }
 std::u16string FloorCopyPath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_floor.txt"); }
+std::u16string TrustFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_trust.txt"); }
+std::u16string BadLauncherPath(const std::u16string& launcherDir) {
+  return DataFile(launcherDir, u"patcher_bad_launcher.txt");
+}
 std::u16string CheckCachePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_cache.txt"); }
 std::u16string TicketFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher_ticket.txt"); }
 std::u16string GameSettingsPath(const std::u16string& launcherDir) {

@@ -24,6 +24,11 @@ std::u16string StateFilePath(const std::u16string& launcherDir);
 // data/patcher_floor.txt: a second copy of the installed patch number, so that a state
 // file damaged or saved in another form by an editor cannot take the floor away.
 std::u16string FloorCopyPath(const std::u16string& launcherDir);
+// data/patcher_trust.txt: what this install learned to trust: the highest signing-key
+// serial accepted, the latest signed publishing time seen, the manifest's mirrors.
+std::u16string TrustFilePath(const std::u16string& launcherDir);
+// data/patcher_bad_launcher.txt: a published launcher that failed to start here.
+std::u16string BadLauncherPath(const std::u16string& launcherDir);
 // data/patcher_cache.txt: the check cache of verified files.
 std::u16string CheckCachePath(const std::u16string& launcherDir);
 // data/patcher_ticket.txt: the one-time ticket of the last game start.

@@ -13,6 +13,7 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stage_file_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fetch_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_install.cpp)
 target_include_directories(vyr_updater PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)

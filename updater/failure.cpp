@@ -30,6 +30,9 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::Damaged: return u"damaged download of";
     case FailureKind::Busy: return u"another update is running in";
     case FailureKind::Cancelled: return u"cancelled";
+    case FailureKind::StateUnreadable: return u"cannot read the installed patch from";
+    case FailureKind::FolderInTheWay: return u"a folder is in the way at";
+    case FailureKind::FileInTheWay: return u"a file is in the way at";
   }
   return u"failure";
 }

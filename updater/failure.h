@@ -32,6 +32,9 @@ enum class FailureKind : std::int32_t {
   Damaged = 14,          // a file kept arriving with the wrong digest
   Busy = 15,             // another update holds the folder
   Cancelled = 16,        // the user stopped the run; never shown as a failure
+  StateUnreadable = 17,  // a state file is there, but neither it nor its copy gives the floor
+  FolderInTheWay = 18,   // a folder the run may not remove stands where a file must be written
+  FileInTheWay = 19,     // a file stands where a folder must be; subject: that file
 };
 
 struct Failure {

@@ -17,6 +17,7 @@
 #include "updater/engine_text.h"
 #include "updater/hash_pipe.h"
 #include "updater/local_files.h"
+#include "updater/mirrors.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -62,11 +63,15 @@ void CannotWrite(Failure& failure, const std::u16string& shown, const char16_t* 
 
 }  // namespace
 
-bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
+bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                         const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
                         Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::u16string shown = ToUtf16(entry.path);
-  const std::u16string url = updateAddress + u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  const std::u16string name = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
+  // The mirror that delivered the bytes of this attempt; none for a partial file that was
+  // already whole.
+  bool fetched = false;
+  MirrorAnswer answer;
   // The hash of the bytes the partial file holds; carried from one attempt to the next,
   // so a broken transfer is not read again when it resumes.
   patch::Sha256Stream stream;
@@ -77,12 +82,17 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
   bool lastDamaged = false;
   std::u16string lastError;
 
+  // Set after an answer that covered only part of the rest: the next request goes out at
+  // once and is not another attempt.
+  bool askForTheRest = false;
+  bool toldShort = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (stop.load()) break;
-    if (attempt > 1) {
+    if (attempt > 1 && !askForTheRest) {
       PauseUnless(stop, (attempt - 1) * 1000);
       if (stop.load()) break;
     }
+    askForTheRest = false;
 
     // An existing plain file is resumed; anything else at the name (a link, a hard link,
     // a FIFO) is replaced by a fresh file.
@@ -131,21 +141,30 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         file->StartWriteback(writebackFrom, offset + hashedNow - writebackFrom);
         writebackFrom = offset + hashedNow;
       });
-      HttpResult result = http.Get(
-          url, offset,
-          [&](const char* data, std::uint64_t n) {
-            if (offset + written + n > entry.size) return false;
-            if (!file->Write(data, static_cast<std::size_t>(n), error)) {
-              writeFailed = true;
-              return false;
-            }
-            hasher.Feed(data, static_cast<std::size_t>(n));
-            written += n;
-            streamBytes += n;
-            progress(n);
-            return true;
+      // A mirror that fails part-way hands over to the next one, which is asked for the
+      // bytes from where the last one stopped.
+      answer = FetchFromMirrors(
+          mirrors, name,
+          [&](const std::u16string& url) {
+            return http.Get(
+                url, offset + written,
+                [&](const char* data, std::uint64_t n) {
+                  if (offset + written + n > entry.size) return false;
+                  if (!file->Write(data, static_cast<std::size_t>(n), error)) {
+                    writeFailed = true;
+                    return false;
+                  }
+                  hasher.Feed(data, static_cast<std::size_t>(n));
+                  written += n;
+                  streamBytes += n;
+                  progress(n);
+                  return true;
+                },
+                stop);
           },
-          stop);
+          stop, [&](const std::u16string& url, const HttpResult& skipped) { SkippedMirror(url, skipped); });
+      const HttpResult& result = answer.result;
+      fetched = true;
       hasher.Drain();
       if (writeFailed) {
         // A full disk is not a network fault: retrying cannot help.
@@ -155,9 +174,9 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       if (!result.ok) {
         FileError ignored;
         file->Close(ignored);
-        if (offset > 0 && result.status == 200) {
+        if (result.rangeIgnored) {
           RemoveQuietly(path);
-          discard(offset);
+          discard(offset + written);
           streamValid = false;
           log.Write(u"server cannot resume " + shown + u", starting over");
           continue;
@@ -175,12 +194,35 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
         }
         continue;
       }
+      if (streamBytes < entry.size) {
+        // A whole answer that ends short of the file: a server or proxy that caps its
+        // answers. What arrived is the file's next bytes; the rest is asked for from
+        // there. Only a digest that does not match at full size means damage.
+        FileError ignored;
+        file->Close(ignored);
+        if (written > 0) {
+          if (!toldShort) {
+            log.Write(u"server sent part of " + shown + u" (" + Decimal(written) + u" bytes from " + Decimal(offset) +
+                      u"), asking for the rest");
+            toldShort = true;
+          }
+          askForTheRest = true;
+          --attempt;
+          continue;
+        }
+        lastDamaged = false;
+        lastError = u"the server sent no bytes";
+        log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
+                  lastError);
+        continue;
+      }
     }
 
     patch::Sha256Digest digest{};
     const std::uint64_t received = streamBytes;
     streamValid = false;
     if (received == entry.size && stream.Finish(digest) && digest == entry.sha256) {
+      if (fetched && mirrors.CountFile(answer.mirror)) log.Write(shown + u" from " + HostOf(answer.url));
       if (keep) {
         keep(std::move(file));
         return true;
@@ -190,6 +232,8 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
       return false;
     }
     log.Write(u"damaged download of " + shown + u", fetching it again");
+    // From another mirror, should this one keep sending wrong bytes.
+    if (fetched && mirrors.size() > 1) mirrors.Delivered((answer.mirror + 1) % mirrors.size());
     lastDamaged = true;
     lastError = received == entry.size ? u"wrong digest" : u"wrong size (" + Decimal(received) + u" bytes)";
     discard(received);
@@ -199,7 +243,7 @@ bool Updater::FetchFile(HttpClient& http, const patch::FileEntry& entry, const s
   }
   if (stop.load()) return false;
   failure = PlainFailure(lastDamaged ? FailureKind::Damaged : FailureKind::DownloadFailed, shown,
-                         u"fetching " + url.substr(updateAddress.size()), u"last attempt: " + lastError);
+                         u"fetching " + name, u"last attempt: " + lastError);
   return false;
 }
 
@@ -207,7 +251,7 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
                            std::uint64_t& counter, const PieceProgress& progress) {
   Failure failure;
   bool done = FetchFile(
-      *run.http, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; }, cancel, failure,
+      *run.http, run.mirrors, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; }, cancel, failure,
       {});
   if (!done && failure.failed()) return Fail(std::move(failure));
   return done;

@@ -18,7 +18,8 @@ FlushQueue::~FlushQueue() {
 
 void FlushQueue::Add(std::size_t slot, std::unique_ptr<OutputFile> file) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() + busy_ < kMostHeld; });
     queue_.emplace_back(slot, std::move(file));
   }
   wake_.notify_one();
@@ -55,6 +56,7 @@ void FlushQueue::Work() {
     results_[slot].done = done;
     results_[slot].error = error;
     --busy_;
+    room_.notify_one();
     if (queue_.empty() && busy_ == 0) idle_.notify_all();
   }
 }

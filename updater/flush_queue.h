@@ -25,7 +25,13 @@ class FlushQueue {
   FlushQueue(const FlushQueue&) = delete;
   FlushQueue& operator=(const FlushQueue&) = delete;
 
+  // Every file held is an open descriptor: past this many (queued or being flushed) the
+  // next Add waits for a flush to end, so that a server faster than the disk never runs
+  // the process out of descriptors (a desktop's limit is often 1024, some are 256).
+  static constexpr std::size_t kMostHeld = 64;
+
   // Hands over the open file of download slot; it is flushed and closed in the background.
+  // Waits while kMostHeld files are held already.
   void Add(std::size_t slot, std::unique_ptr<OutputFile> file);
   // Waits until every file handed over is flushed and closed.
   void Finish();
@@ -42,6 +48,7 @@ class FlushQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
+  std::condition_variable room_;
   std::deque<std::pair<std::size_t, std::unique_ptr<OutputFile>>> queue_;
   std::vector<Result> results_;
   std::size_t busy_ = 0;

@@ -31,7 +31,7 @@ Obstacle ClearFolderInTheWay(const std::u16string& root, const std::u16string& p
   FileStatus status;
   FileError error;
   if (!ReadStatus(path, status, error) || status.kind != EntryKind::Folder || status.isLink) return {};
-  const Obstacle folder{ObstacleKind::Folder, path};
+  Obstacle folder{ObstacleKind::Folder, path, {}, true};
   const std::vector<std::size_t> ends = ElementEnds(root, path);
   if (ends.empty()) return folder;
   for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
@@ -40,21 +40,23 @@ Obstacle ClearFolderInTheWay(const std::u16string& root, const std::u16string& p
       return folder;
     }
   }
+  folder.behindLink = false;
   // rmdir refuses a folder that is not empty, and a link, whatever happened meanwhile.
-  if (!RemoveEmptyFolder(path, error)) return folder;
+  if (!RemoveEmptyFolder(path, folder.error)) return folder;
   removed = true;
   return {};
 }
 
-Obstacle FindFileInTheWay(const std::u16string& root, const std::u16string& folder) {
+Obstacle FindFileInTheWay(const std::u16string& root, const std::u16string& folder, const FileError& error) {
   for (std::size_t end : ElementEnds(root, folder)) {
     const std::u16string prefix = folder.substr(0, end);
     FileStatus status;
-    FileError error;
+    FileError ignored;
     // A link whose target is gone stands in the way as much as a file does.
-    if (!ReadStatus(prefix, status, error)) return {ObstacleKind::File, prefix};
+    if (!ReadStatus(prefix, status, ignored) || status.kind == EntryKind::File || status.kind == EntryKind::Other) {
+      return {ObstacleKind::File, prefix, error, false};
+    }
     if (status.kind == EntryKind::Missing) return {};
-    if (status.kind != EntryKind::Folder) return {ObstacleKind::File, prefix};
   }
   return {};
 }
@@ -66,6 +68,14 @@ std::u16string BelowRoot(const std::u16string& root, const std::u16string& path)
   }
   std::replace(rest.begin(), rest.end(), u'\\', u'/');
   return rest;
+}
+
+bool MakeWayForFile(const std::u16string& root, const std::u16string& path, const PatchLog& log,
+                    Obstacle& obstacle) {
+  bool removed = false;
+  obstacle = ClearFolderInTheWay(root, path, removed);
+  if (removed) log.Write(u"removed an empty folder in the way: " + BelowRoot(root, path));
+  return obstacle.kind == ObstacleKind::None;
 }
 
 }  // namespace vyr::patcher

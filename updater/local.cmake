@@ -4,6 +4,7 @@
 add_library(vyr_local STATIC
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trust_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_cache.cpp)
 target_include_directories(vyr_local PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyr_local PUBLIC vyr_platform vyr_patch)

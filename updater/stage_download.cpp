@@ -20,6 +20,7 @@
 #include "patch/hex.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
@@ -231,13 +232,26 @@ bool Updater::DownloadStage(UpdateRun& run) {
         });
         std::u16string folder = ParentPath(part);
         if (madeFolders.insert(folder).second) {
-          FileError ignored;
-          MakeFolders(folder, ignored);
+          FileError error;
+          if (!MakeFolders(folder, error)) {
+            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
+            if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
+          }
+        }
+        if (failure.failed()) {
+          stop.store(true);
+          break;
         }
       }
+      // An empty folder left at the file's name or at its partial file's would fail this
+      // run and every later one.
       Failure mine;
-      bool ok = FetchFile(
-          http, entry, part,
+      Obstacle obstacle;
+      bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
+                MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
+      if (!ok) mine = InTheWay(obstacle);
+      ok = ok && FetchFile(
+          http, run.mirrors, entry, part,
           [&](std::uint64_t n) {
             std::lock_guard<std::mutex> lock(progressMutex);
             counter += static_cast<std::int64_t>(n);
@@ -277,6 +291,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::thread& thread : threads) thread.join();
+  const std::u16string hosts = run.mirrors.FileCounts();
+  if (!hosts.empty()) log.Write(u"files from " + hosts);
 
   if (failure.failed() && !cancel.load()) return Fail(std::move(failure));
   return !cancel.load() && !stop.load();

@@ -10,6 +10,7 @@
 
 #include "patch/hex.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
@@ -66,7 +67,11 @@ bool Updater::InstallStage(UpdateRun& run) {
     // A file the game (or a scanner) holds open is often free again a moment later.
     for (int move = 0; move < kMoves && !moved; ++move) {
       moved = MovePath(part, target, moveFlags, error);
-      if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(kMovePauseMs));
+      if (moved) break;
+      // A folder made at the name since the downloads began: empty, it goes.
+      Obstacle obstacle;
+      if (!MakeWayForFile(launcherDir, target, log, obstacle)) return Fail(InTheWay(obstacle));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kMovePauseMs));
     }
     if (!moved) return Fail(FileFailure(shown, u"moving the new file into place", target, error));
     std::u16string folder = ParentPath(target);

@@ -1,5 +1,6 @@
 // The first stage of a run: fetch the signed manifest, trust it only if the publisher's
 // signature verifies and it parses, refuse an older patch, and show its news and links.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "patch/manifest_stream.h"
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
@@ -26,34 +28,45 @@ constexpr std::uint64_t kMaxManifestBytes = 4194304;
 }  // namespace
 
 bool Updater::ManifestStage(UpdateRun& run) {
-  if (updateAddress.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
+  for (const std::u16string& address : updateAddresses) run.mirrors.Add(address);
+  if (run.mirrors.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
 
   run.http.emplace();
   run.http->Throttle(&rateLimit);
   // The query changes with every run so that no cache between us and the server answers.
-  std::u16string url = updateAddress + u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
-  // Hashed and parsed as it arrives: the body is never held whole.
-  patch::ManifestStream stream(run.manifest);
+  const std::u16string name = u"manifest.vyr?t=" + Decimal(MillisecondsSinceBoot());
+  // Hashed and parsed as it arrives: the body is never held whole. Each mirror asked
+  // starts a new one.
+  std::optional<patch::ManifestStream> stream;
   std::uint64_t received = 0;
   std::string head;  // the first bytes, to tell a compressed body from a damaged one
-  HttpResult result = run.http->Get(
-      url, 0,
-      [&](const char* data, std::uint64_t n) {
-        if (head.size() < 2) head.append(data, static_cast<std::size_t>(n < 2 ? n : 2));
-        received += n;
-        if (received > kMaxManifestBytes) return false;
-        stream.Add(data, static_cast<std::size_t>(n));
-        return true;
+  const MirrorAnswer answer = FetchFromMirrors(
+      run.mirrors, name,
+      [&](const std::u16string& url) {
+        stream.emplace(run.manifest);
+        received = 0;
+        head.clear();
+        return run.http->Get(
+            url, 0,
+            [&](const char* data, std::uint64_t n) {
+              if (head.size() < 2) head.append(data, static_cast<std::size_t>(n < 2 ? n : 2));
+              received += n;
+              if (received > kMaxManifestBytes) return false;
+              stream->Add(data, static_cast<std::size_t>(n));
+              return true;
+            },
+            cancel);
       },
-      cancel);
-  if (!result.ok) {
+      cancel, [&](const std::u16string& url, const HttpResult& result) { SkippedMirror(url, result); });
+  const std::u16string& url = answer.url;
+  if (!answer.result.ok) {
     // A cancel is logged by the run as such; it is not the server's fault.
     if (cancel.load()) return false;
     if (received > kMaxManifestBytes) {
       return Fail(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
                                u"more than " + Decimal(kMaxManifestBytes) + u" bytes"));
     }
-    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", result.error));
+    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", answer.result.error));
   }
   if (head.compare(0, 2, "\x1f\x8b") == 0) {
     // A server that compresses its answers whatever the request says: the signature
@@ -63,24 +76,28 @@ bool Updater::ManifestStage(UpdateRun& run) {
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
-  if (!stream.End(digest, signature) ||
+  if (!stream->End(digest, signature) ||
       !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
     return Fail(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
   std::string error;
-  if (!stream.Parsed(error)) {
+  if (!stream->Parsed(error)) {
     return Fail(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
   }
   const patch::Manifest& manifest = run.manifest;
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
+  // An empty folder at either name holds no number: it goes, and the name reads as absent.
+  for (const std::u16string* path : {&statePaths.state, &statePaths.copy}) {
+    Obstacle obstacle;
+    if (!MakeWayForFile(launcherDir, *path, log, obstacle)) return Fail(InTheWay(obstacle));
+  }
   const RollbackFloor floor = ReadRollbackFloor(statePaths);
   if (!floor.Known()) {
-    // No system error of its own, but a folder in the state file's place is named as such.
-    Failure failure = FileFailure(FileNameOf(statePaths.state), u"reading the installed patch", statePaths.state, {});
-    failure.detail = floor.Why(statePaths);
-    return Fail(std::move(failure));
+    const std::u16string& unreadable = floor.state.kind == StateKind::Unreadable ? statePaths.state : statePaths.copy;
+    return Fail(PlainFailure(FailureKind::StateUnreadable, BelowRoot(launcherDir, unreadable),
+                             u"reading the installed patch", floor.Why(statePaths)));
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
@@ -92,6 +109,8 @@ bool Updater::ManifestStage(UpdateRun& run) {
   std::u16string stateFailed;
   FileError stateError;
   if (!CheckStateWritable(statePaths, floor, manifest.version, stateFailed, stateError)) {
+    const Obstacle obstacle = FindFileInTheWay(launcherDir, ParentPath(stateFailed), stateError);
+    if (obstacle.kind != ObstacleKind::None) return Fail(InTheWay(obstacle));
     return Fail(FileFailure(FileNameOf(stateFailed), u"checking that the installed patch can be recorded", stateFailed,
                             stateError));
   }
@@ -113,8 +132,9 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.game = std::move(fields.game);
     s.news = std::move(fields.news);
   });
-  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) +
-                  u" files");
+  for (const std::string& mirror : manifest.mirrors) run.mirrors.Add(ToUtf16(mirror));
+  log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) + u" files, from " +
+            HostOf(answer.url));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "updater/local_files.h"
 #include "updater/stage_files.h"
@@ -90,6 +91,8 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   });
 
   std::u16string newLauncher = JoinPath(launcherDir, kNewLauncherName);
+  Obstacle obstacle;
+  if (!MakeWayForFile(launcherDir, newLauncher, log, obstacle)) return Fail(InTheWay(obstacle));
   RemoveQuietly(newLauncher);  // so the download always starts from the first byte
   std::uint64_t counter = 0;
   bool downloaded = DownloadFile(run, *entry, newLauncher, counter, [&](std::uint64_t n) {

@@ -11,12 +11,15 @@
 #include "updater/check_cache.h"
 #include "updater/flush_queue.h"
 #include "updater/install_walk.h"
+#include "updater/mirrors.h"
 
 namespace vyr::patcher {
 
 struct UpdateRun {
   bool repair = false;
   std::optional<HttpClient> http;  // made once the update address is known to be set
+  // The update addresses, then the accepted manifest's mirrors: where every request goes.
+  MirrorList mirrors;
   patch::Manifest manifest;
   ManifestCache cache;
   // Files to fetch: those found missing, resized or outdated, then those that failed hashing.

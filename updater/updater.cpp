@@ -6,6 +6,8 @@
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "updater/engine_text.h"
+#include "updater/in_the_way.h"
+#include "net/http_client.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
@@ -31,9 +33,14 @@ Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool 
 
 Updater::Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
                  UpdaterOptions options)
+    : Updater(std::move(launcherDir), std::vector<std::u16string>{std::move(updateAddress)}, updated,
+              std::move(options)) {}
+
+Updater::Updater(std::u16string launcherDir, std::vector<std::u16string> updateAddresses, bool updated,
+                 UpdaterOptions options)
     : launcherDir(std::move(launcherDir)),
       log(this->launcherDir),
-      updateAddress(std::move(updateAddress)),
+      updateAddresses(std::move(updateAddresses)),
       updated(updated),
       options(std::move(options)) {
   rateLimit.Set(this->options.rateLimit);
@@ -92,6 +99,19 @@ bool Updater::Fail(Failure failure) {
     s.bytesPerSecond = 0;
   });
   return false;
+}
+
+Failure Updater::InTheWay(const Obstacle& obstacle) const {
+  Failure failure = FileFailure(BelowRoot(launcherDir, obstacle.path),
+                                obstacle.kind == ObstacleKind::File ? u"a folder must be made at" : u"a file must be written at",
+                                obstacle.path, obstacle.error);
+  failure.kind = obstacle.kind == ObstacleKind::File ? FailureKind::FileInTheWay : FailureKind::FolderInTheWay;
+  if (obstacle.behindLink) failure.detail = u"it lies behind a link, where the update removes nothing";
+  return failure;
+}
+
+void Updater::SkippedMirror(const std::u16string& url, const HttpResult& result) {
+  log.Write(url + u": " + result.error + u"; trying the next mirror");
 }
 
 void Updater::PauseUnlessCancelled(int ms) {

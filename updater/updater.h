@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/rate_limit.h"
 #include "platform/patch_log.h"
@@ -22,7 +23,10 @@ struct FileEntry;
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct Obstacle;
 class HttpClient;
+struct HttpResult;
+class MirrorList;
 class OutputFile;
 
 // What a test or the command-line front end may put in place of the window's defaults.
@@ -44,8 +48,13 @@ struct UpdaterOptions {
 
 class Updater {
  public:
+  // updateAddress: the one update address, ending in "/"; empty: none.
   Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated);
   Updater(std::u16string launcherDir, std::u16string updateAddress, bool updated,
+          UpdaterOptions options);
+  // updateAddresses: the server's mirrors in the order of preference; empty ones are
+  // dropped, a missing final "/" is added.
+  Updater(std::u16string launcherDir, std::vector<std::u16string> updateAddresses, bool updated,
           UpdaterOptions options);
   // Cancels a run in progress and waits until the worker has left it, so the worker
   // never sees a destroyed Updater.
@@ -71,6 +80,9 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // The failure for something in the way that the run may not remove, named below
+  // launcherDir.
+  Failure InTheWay(const Obstacle& obstacle) const;
   void Publish(const Edit& edit);
   // The edit that ends a run (Failed, Ready, Restarting) waits until the run's threads and
   // files are released and is applied together with clearing `running`: whoever sees the
@@ -94,15 +106,17 @@ class Updater {
   // in failure rather than reported, so that parallel downloads report only one; stop
   // ends it quietly. On success the verified file, still open, goes to keep when given
   // (to be flushed off this thread), else it is closed.
-  bool FetchFile(HttpClient& http, const patch::FileEntry& entry, const std::u16string& path,
+  bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // Logs a request that moves on to the next mirror.
+  void SkippedMirror(const std::u16string& url, const HttpResult& result);
   // Waits up to ms milliseconds, returning early once cancel is set.
   void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
   PatchLog log;  // data/patcher_log.txt of launcherDir
-  std::u16string updateAddress;
+  std::vector<std::u16string> updateAddresses;
   bool updated;
   UpdaterOptions options;
   std::thread worker;

@@ -13,7 +13,7 @@ namespace {
 
 StartupOptions Parse(const std::vector<std::u16string>& arguments) {
   StartupOptions options;
-  options.updateAddress = u"https://default.example/patch/";
+  options.updateAddresses = {u"https://default.example/patch/", u"https://mirror.example/patch/"};
   ApplyArguments(arguments, options);
   return options;
 }
@@ -21,8 +21,9 @@ StartupOptions Parse(const std::vector<std::u16string>& arguments) {
 TEST(CommandLine, Defaults) {
   const StartupOptions options = Parse({});
   EXPECT_FALSE(options.updated);
-  EXPECT_EQ(options.updateAddress, u"https://default.example/patch/");
-  EXPECT_EQ(options.commandLineAddress, u"");
+  EXPECT_EQ(options.updateAddresses,
+            (std::vector<std::u16string>{u"https://default.example/patch/", u"https://mirror.example/patch/"}));
+  EXPECT_TRUE(options.commandLineAddresses.empty());
   EXPECT_EQ(options.shotPath, u"");
   EXPECT_EQ(options.shotDelay, 3.0);
   EXPECT_FALSE(options.shotSettings);
@@ -34,8 +35,8 @@ TEST(CommandLine, EachRule) {
       Parse({u"--updated", u"--url", u"https://x.example/p", u"--shot=C:\\a b.png",
              u"--shot-after=1.5s", u"--shot-settings", u"--lang=DE", u"--unknown"});
   EXPECT_TRUE(options.updated);
-  EXPECT_EQ(options.updateAddress, u"https://x.example/p");
-  EXPECT_EQ(options.commandLineAddress, u"https://x.example/p");
+  EXPECT_EQ(options.updateAddresses, std::vector<std::u16string>{u"https://x.example/p"});
+  EXPECT_EQ(options.commandLineAddresses, std::vector<std::u16string>{u"https://x.example/p"});
   EXPECT_EQ(options.shotPath, u"C:\\a b.png");
   EXPECT_EQ(options.shotDelay, 1.5);
   EXPECT_TRUE(options.shotSettings);
@@ -47,7 +48,7 @@ TEST(CommandLine, EdgeCases) {
     std::vector<std::u16string> arguments;
     double delay;
     int language;
-    std::u16string address;
+    std::u16string address;  // the first address
   };
   const Case cases[] = {
       {{u"--shot-after=abc"}, 0.0, -1, u"https://default.example/patch/"},
@@ -74,11 +75,21 @@ TEST(CommandLine, EdgeCases) {
     const StartupOptions options = Parse(c.arguments);
     EXPECT_EQ(options.shotDelay, c.delay);
     EXPECT_EQ(options.languageOverride, c.language);
-    EXPECT_EQ(options.updateAddress, c.address);
+    ASSERT_FALSE(options.updateAddresses.empty());
+    EXPECT_EQ(options.updateAddresses[0], c.address);
   }
   EXPECT_EQ(Parse({u"--shot="}).shotPath, u"");
   // A code unit above 0xFF is cut to its low byte: U+0165 becomes 'e'.
   EXPECT_EQ(Parse({std::u16string(u"--lang=") + char16_t(0x0165) + u"n"}).languageOverride, 0);
+}
+
+TEST(CommandLine, EveryUrlIsAMirrorInTheOrderGiven) {
+  const StartupOptions options = Parse({u"--url", u"https://b.example/", u"--lang=de", u"--url", u"https://a.example/p"});
+  const std::vector<std::u16string> given = {u"https://b.example/", u"https://a.example/p"};
+  EXPECT_EQ(options.updateAddresses, given) << "the build's addresses are replaced, not added to";
+  EXPECT_EQ(options.commandLineAddresses, given);
+  EXPECT_EQ(NormalizeUpdateAddresses({u"https://updates.YOUR-DOMAIN.example/patch/", u"https://a.example/p", u""}),
+            std::vector<std::u16string>{u"https://a.example/p/"});
 }
 
 TEST(UpdateAddress, PlaceholderAndFinalSlash) {

@@ -3,10 +3,13 @@
 #
 #   serve_folder DIR     starts nginx; sets serve_url to http://127.0.0.1:PORT/patch/
 #   stop_server          stops it and removes the prefix (also run at exit)
+# With serve_log set to a file, every request appends a line to it: the bytes sent (with
+# headers), the body bytes, the status, the request line and its Range header.
 
 serve_pid=""
 serve_prefix=""
 serve_url=""
+serve_log="${serve_log:-}"
 
 stop_server() {
   if [ -n "$serve_pid" ]; then
@@ -26,6 +29,11 @@ serve_folder() {  # serve_folder DIR
   mkdir -p "$serve_prefix/tmp"
   for _ in 1 2 3 4 5; do
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    local logging="access_log off;"
+    if [ -n "$serve_log" ]; then
+      logging="log_format bytes '\$bytes_sent \$body_bytes_sent \$status \"\$request\" \"\$http_range\"';
+  access_log $serve_log bytes;"
+    fi
     # One process in the foreground: it serves as the user who started it, and one
     # kill stops it.
     cat >"$serve_prefix/nginx.conf" <<CONF
@@ -35,7 +43,7 @@ pid $serve_prefix/nginx.pid;
 error_log $serve_prefix/error.log;
 events { worker_connections 256; }
 http {
-  access_log off;
+  $logging
   client_body_temp_path $serve_prefix/tmp/body;
   proxy_temp_path $serve_prefix/tmp/proxy;
   fastcgi_temp_path $serve_prefix/tmp/fastcgi;

@@ -263,6 +263,59 @@ TEST_F(DownloadTest, ResumedPartialFileWithWrongOldBytesIsCaught) {
   EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=200000-", "-"}));
 }
 
+// A correctly labelled 206 that covers only part of the rest (a server or proxy that
+// caps its answers) keeps the bytes that came and asks again from where they end,
+// without a pause and without using up an attempt: a server that caps every answer
+// still delivers the file. Only a wrong digest at full size starts over.
+TEST_F(DownloadTest, CappedAnswersKeepTheirBytesAndAskForTheRest) {
+  struct Case {
+    const char* what;
+    std::size_t partialSize;
+    std::vector<std::string> rules;
+    std::vector<std::string> ranges;  // of the requests for the pack, in order
+    bool damaged;
+  };
+  const std::string capped = R"("status": 206, "cap": 100000)";
+  const Case cases[] = {
+      {"a proxy caps the resumed answer", 100000, {R"("cap": 150000)"},
+       {"bytes=100000-", "bytes=250000-", "bytes=400000-"}, false},
+      {"every answer capped, more answers than attempts", 0, {capped},
+       {"-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-"}, false},
+      {"a capped piece was damaged", 0, {R"("times": 1, "corrupt": true, )" + capped, capped},
+       {"-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-",
+        "-", "bytes=100000-", "bytes=200000-", "bytes=300000-", "bytes=400000-"}, true},
+  };
+  const std::string content = Pattern(500000, 24);
+  patch::FileEntry entry = PublishPack(content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    if (c.partialSize) WriteFile(PartOf(entry), content.substr(0, c.partialSize));
+    SetFaults(EntryRules(entry, c.rules));
+    ClearRequests();
+    ClearLog();
+    auto updater = MakeUpdater();
+    std::uint64_t last = 0;
+    bool wentBack = false;
+    patcher::Snapshot s = RunToEnd(*updater, false, [&](const patcher::Snapshot& now) {
+      if (now.phase != Phase::Downloading) return;
+      if (now.doneBytes < last && !c.damaged) wentBack = true;
+      last = now.doneBytes;
+    });
+    ASSERT_EQ(s.phase, Phase::Ready);
+    EXPECT_FALSE(wentBack);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+    std::vector<std::string> ranges;
+    for (const ServedRequest& r : FileRequests()) {
+      if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, c.ranges);
+    EXPECT_EQ(LogHas("damaged download of pack/a.vpak, fetching it again"), c.damaged);
+    EXPECT_TRUE(LogStarting("download pack/a.vpak (attempt").empty());
+    EXPECT_EQ(LogStarting("server sent part of pack/a.vpak").size(), 1u) << "said once per file";
+  }
+}
+
 // A 206 that starts elsewhere than asked would splice the wrong bytes onto the partial
 // file: it is refused, the partial file discarded and the file fetched from byte 0.
 TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {

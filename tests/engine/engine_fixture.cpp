@@ -140,6 +140,12 @@ std::unique_ptr<patcher::Updater> EngineTest::MakeUpdater(bool updated, patcher:
   return std::make_unique<patcher::Updater>(U16(install), siteUrl, updated, options);
 }
 
+std::unique_ptr<patcher::Updater> EngineTest::MakeMirroredUpdater(std::vector<std::u16string> addresses,
+                                                                  patcher::UpdaterOptions options) {
+  if (options.runningLauncher.empty()) options.runningLauncher = U16(install / "NotALauncher.exe");
+  return std::make_unique<patcher::Updater>(U16(install), std::move(addresses), false, options);
+}
+
 patcher::Snapshot EngineTest::RunToEnd(patcher::Updater& updater, bool repair,
                                        const std::function<void(const patcher::Snapshot&)>& watch) {
   updater.Start(repair);

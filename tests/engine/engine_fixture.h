@@ -40,6 +40,9 @@ class EngineTest : public ::testing::Test {
   void ClearRequests();
 
   std::unique_ptr<patcher::Updater> MakeUpdater(bool updated = false, patcher::UpdaterOptions options = {});
+  // The same with these update addresses, the mirrors in the order of preference.
+  std::unique_ptr<patcher::Updater> MakeMirroredUpdater(std::vector<std::u16string> addresses,
+                                                        patcher::UpdaterOptions options = {});
   // Starts a run and waits until it has returned; the snapshot then.
   patcher::Snapshot RunToEnd(patcher::Updater& updater, bool repair = false,
                              const std::function<void(const patcher::Snapshot&)>& watch = {});

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -308,7 +309,8 @@ TEST_F(HardeningTest, OddStateAndCacheFilesNeitherHangNorCount) {
       patcher::Snapshot s = RunOnce();
       if (!c.ready) {
         EXPECT_EQ(s.phase, Phase::Failed);
-        EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
+        EXPECT_EQ(s.failure.kind, FailureKind::StateUnreadable);
+        EXPECT_EQ(s.failure.subject, u"data/patcher_state.txt");
         EXPECT_FALSE(fs::exists(Installed("maps/m.bin")));
         continue;
       }
@@ -336,6 +338,8 @@ struct Unwritable {
   const char* name;
   std::function<void(const fs::path& install)> make;
   std::function<void(const fs::path& install)> undo;
+  FailureKind kind;
+  const char16_t* named;  // what the failure names
 };
 
 // The rollback floor: a run that could not record the installed patch would not have
@@ -345,13 +349,14 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
   const std::vector<Unwritable> cases = {
       {"a folder in its place",
        [](const fs::path& dir) { fs::create_directories(dir / "data" / "patcher_state.txt" / "inside"); },
-       [](const fs::path& dir) { fs::remove_all(dir / "data" / "patcher_state.txt"); }},
+       [](const fs::path& dir) { fs::remove_all(dir / "data" / "patcher_state.txt"); }, FailureKind::FolderInTheWay,
+       u"data/patcher_state.txt"},
       {"data is a file",
        [](const fs::path& dir) {
          fs::remove_all(dir / "data");
          std::ofstream(dir / "data") << "not a folder";
        },
-       [](const fs::path& dir) { fs::remove(dir / "data"); }},
+       [](const fs::path& dir) { fs::remove(dir / "data"); }, FailureKind::FileInTheWay, u"data"},
   };
   for (const Unwritable& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,14 +367,99 @@ TEST_F(HardeningTest, StateFileThatCannotBeWrittenFailsTheRun) {
     c.make(install);
     patcher::Snapshot s = RunOnce();
     EXPECT_EQ(s.phase, Phase::Failed);
-    EXPECT_EQ(s.failure.kind, FailureKind::InTheWay);
-    EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
+    EXPECT_EQ(s.failure.kind, c.kind);
+    EXPECT_EQ(s.failure.subject, c.named);
     EXPECT_FALSE(fs::exists(Installed("pack/a.vpak")));
     c.undo(install);
     ASSERT_EQ(RunOnce().phase, Phase::Ready);
     EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=7\r\n");
   }
   EXPECT_TRUE(LogHas("up to date with patch 7"));
+}
+
+struct InTheWay {
+  const char* name;
+  std::function<void(const fs::path& install, const fs::path& outside)> make;
+  FailureKind kind;       // when the run fails
+  const char16_t* named;  // what the failure names, below the install folder; nullptr: the run succeeds
+  const char* kept;       // a path (below the install folder) that must still be there afterwards
+};
+
+// Something at the name of a file the run writes: an empty folder goes, with a log line;
+// anything else (a folder with files in it, a file where a folder must be, a folder
+// reached through a link) stays as it was, and the run fails at once naming it, with
+// nothing installed.
+TEST_F(HardeningTest, FoldersInTheWayGoWhenEmptyAndAreNamedOtherwise) {
+  const std::string map = Pattern(40000, 62), pack = Pattern(30000, 63);
+  const patch::FileEntry mapEntry = Serve("maps/m.bin", map);
+  const patch::FileEntry packEntry = Serve("pack/a.vpak", pack);
+  const fs::path mapPart(patcher::PartPath(U16(install), mapEntry));
+  std::vector<InTheWay> cases = {
+      {"an empty folder at a file's name", [](const fs::path& dir, const fs::path&) { fs::create_directories(dir / "maps/m.bin"); },
+       FailureKind::None, nullptr, nullptr},
+      {"an empty folder at a partial file's name", [&](const fs::path&, const fs::path&) { fs::create_directories(mapPart); },
+       FailureKind::None, nullptr, nullptr},
+      {"an empty folder at the state file's name",
+       [](const fs::path& dir, const fs::path&) { fs::create_directories(dir / "data/patcher_state.txt"); },
+       FailureKind::None, nullptr, nullptr},
+      {"a folder with a file in it at a file's name",
+       [](const fs::path& dir, const fs::path&) {
+         fs::create_directories(dir / "maps/m.bin");
+         std::ofstream(dir / "maps/m.bin/notes.txt") << "a player's notes";
+       },
+       FailureKind::FolderInTheWay, u"maps/m.bin", "maps/m.bin/notes.txt"},
+      {"a folder in a folder at a partial file's name",
+       [&](const fs::path&, const fs::path&) { fs::create_directories(mapPart / "sub"); },
+       FailureKind::FolderInTheWay, u"maps/m.bin.", nullptr},
+      {"a file where a folder must be",
+       [](const fs::path& dir, const fs::path&) { std::ofstream(dir / "maps") << "not a folder"; },
+       FailureKind::FileInTheWay, u"maps", "maps"},
+      {"a folder with a file in it at the state file's name",
+       [](const fs::path& dir, const fs::path&) { fs::create_directories(dir / "data/patcher_state.txt/inside"); },
+       FailureKind::FolderInTheWay, u"data/patcher_state.txt", "data/patcher_state.txt/inside"},
+  };
+#ifndef _WIN32
+  // What lies behind a link is not the install's to clear, even when it is empty.
+  cases.push_back({"an empty folder behind a linked folder",
+                   [](const fs::path& dir, const fs::path& out) {
+                     fs::create_directories(out / "packs/a.vpak");
+                     fs::create_symlink(out / "packs", dir / "pack");
+                   },
+                   FailureKind::FolderInTheWay, u"pack/a.vpak", "pack/a.vpak"});
+#endif
+  for (const InTheWay& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    fs::remove_all(outside / "packs");
+    fs::create_directories(install);
+    PublishPatch(4, {mapEntry, packEntry});
+    c.make(install, outside);
+    ClearLog();
+    patcher::Snapshot s = RunOnce();
+    if (!c.named) {
+      ASSERT_EQ(s.phase, Phase::Ready) << patcher::ToUtf8(s.failure.LogLine());
+      EXPECT_EQ(ReadFile(Installed("maps/m.bin")), map);
+      EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=4\r\n");
+      const std::vector<std::string> lines = LogLines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.rfind("removed an empty folder in the way: ", 0) == 0; }),
+                1);
+      continue;
+    }
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.failure.kind, c.kind);
+    EXPECT_EQ(s.failure.subject.substr(0, std::u16string(c.named).size()), c.named) << patcher::ToUtf8(s.failure.subject);
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back().rfind(c.kind == FailureKind::FileInTheWay ? "ERROR: a file is in the way at "
+                                                                          : "ERROR: a folder is in the way at ", 0),
+              0u)
+        << LogLines().back();
+    if (c.kept) {
+      EXPECT_TRUE(fs::exists(Installed(c.kept))) << c.kept;
+    }
+    EXPECT_FALSE(fs::is_regular_file(Installed("maps/m.bin")));
+    EXPECT_FALSE(fs::is_regular_file(install / "data" / "patcher_state.txt"));
+  }
 }
 
 // The same on a full disk: the data folder lives on a volume that has no byte left.

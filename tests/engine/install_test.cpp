@@ -127,6 +127,7 @@ TEST_F(InstallTest, OldPackThatCannotBeRemovedIsNotLoggedAsRemoved) {
   EXPECT_TRUE(LogHas("removed old stuck.vpak"));
 }
 
+#ifdef _WIN32
 // Ten moves about 200 ms apart, then the failure with the manifest path; the log names the
 // step, the target and the system's error.
 TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
@@ -135,7 +136,6 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   PublishPatch(2, {Serve("pack/a.vpak", "second")});
   fs::path target = Installed("pack/a.vpak");
   ChildProcess holder;
-#ifdef _WIN32
   // Another process holds the file open without delete sharing.
   ASSERT_TRUE(holder.Start(HelperProgram(), {"hold", target.string(), "20"}));
   fs::path held = target;
@@ -148,33 +148,48 @@ TEST_F(InstallTest, TargetThatCannotBeReplacedFailsAfterTenMoves) {
   }
   // A sharing violation (32); Wine 8 reports the same lock as access denied (5).
   const std::vector<std::string> expectedCodes = {"32", "5"};
-  const FailureKind expectedKind = FailureKind::CannotWrite;
-  const std::string call = "MoveFileExW";
-#else
-  // POSIX renames over an open file, so the target is made a folder that holds a file:
-  // the file check sends it to the download list and the move onto it fails.
-  fs::remove(target);
-  WriteFile(target / "inside", "x");
-  const std::vector<std::string> expectedCodes = {"21"};  // EISDIR
-  const FailureKind expectedKind = FailureKind::InTheWay;
-  const std::string call = "rename";
-#endif
   auto started = std::chrono::steady_clock::now();
   patcher::Snapshot s = RunOnce();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   holder.Kill();
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.failure.kind, expectedKind);
+  EXPECT_EQ(s.failure.kind, FailureKind::CannotWrite);
   EXPECT_EQ(s.failure.subject, u"pack/a.vpak");
   const std::string line = LogLines().back();
   const std::string where = " pack/a.vpak: moving the new file into place " +
-                            patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak")) + ": " + call + " failed (";
+                            patcher::ToUtf8(patcher::InstallPath(U16(install), "pack/a.vpak")) + ": MoveFileExW failed (";
   bool matched = false;
   for (const std::string& code : expectedCodes) matched = matched || line.find(where + code + ", ") != std::string::npos;
   EXPECT_TRUE(matched) << line;
   EXPECT_EQ(line.rfind("ERROR: ", 0), 0u) << line;
   EXPECT_GE(seconds, 1.9) << "ten pauses of 200 ms";
   // The verified download waits for the next run; state and cache stay as they were.
+  EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
+}
+#endif
+
+// A folder with a file in it made at a target's name after the downloads (POSIX renames
+// over open files, so this is what stops a move there): no use trying again, the run
+// fails at once naming it, the folder and the verified download stay, and state and
+// cache are as they were.
+TEST_F(InstallTest, FolderMadeAtATargetAfterTheDownloadsIsNamed) {
+  PublishPatch(1, {Serve("pack/a.vpak", "first")});
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  PublishPatch(2, {Serve("pack/a.vpak", "second")});
+  const fs::path target = Installed("pack/a.vpak");
+  patcher::UpdaterOptions options;
+  options.beforeMove = [&](const std::u16string&) {
+    fs::remove(target);
+    WriteFile(target / "inside", "x");
+  };
+  auto updater = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.failure.kind, FailureKind::FolderInTheWay);
+  EXPECT_EQ(s.failure.subject, u"pack/a.vpak");
+  EXPECT_EQ(LogLines().back().rfind("ERROR: a folder is in the way at pack/a.vpak: ", 0), 0u) << LogLines().back();
+  EXPECT_EQ(ReadFile(target / "inside"), "x");
   EXPECT_TRUE(fs::exists(fs::path(patcher::PartPath(U16(install), published[1]))));
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
 }

@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "patch/hex.h"
+#include "test_env.h"
 #include "updater/local_files.h"
 
 namespace vyr::test {
@@ -54,7 +55,8 @@ TEST_F(RunTest, AcceptedManifestPublishesNewsLinksAndVersion) {
   ASSERT_EQ(s.news.size(), 2u);
   EXPECT_EQ(s.news[1].title, u"Patch 41");
   EXPECT_EQ(s.news[1].text, u"Fixes | more");
-  EXPECT_TRUE(LogHas("manifest 42 ok, 2 files"));
+  const std::string fault = EnvText("VYR_TEST_FAULT_URL");
+  EXPECT_TRUE(LogHas("manifest 42 ok, 2 files, from " + fault.substr(7, fault.find('/', 7) - 7))) << "names the host";
   // The query changes with every run, so no cache answers in the server's place.
   std::vector<ServedRequest> requests = Requests();
   ASSERT_FALSE(requests.empty());
@@ -185,8 +187,10 @@ TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
       EXPECT_EQ(s.failure.kind, FailureKind::OlderVersion);
       EXPECT_EQ(LogLines().back(), "ERROR: older patch offered: comparing the patch numbers: offered 2, installed 3");
     } else {
-      EXPECT_EQ(s.failure.subject, u"patcher_state.txt");
-      EXPECT_NE(LogLines().back().find("patcher_state.txt"), std::string::npos) << LogLines().back();
+      EXPECT_EQ(s.failure.kind, FailureKind::StateUnreadable);
+      EXPECT_EQ(s.failure.subject, u"data/patcher_state.txt");
+      EXPECT_EQ(LogLines().back().rfind("ERROR: cannot read the installed patch from data/patcher_state.txt: ", 0), 0u)
+          << LogLines().back();
     }
     EXPECT_FALSE(std::filesystem::exists(Installed("pack/a.vpak")));
     EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));

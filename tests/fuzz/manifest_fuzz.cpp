@@ -35,6 +35,9 @@ void CheckParse(std::string_view text) {
   Require(IsAllowedFilePath(manifest.patcher) && manifest.patcher.find('/') == std::string::npos);
   Require(manifest.website.empty() || IsAllowedLinkUrl(manifest.website));
   Require(manifest.discord.empty() || IsAllowedLinkUrl(manifest.discord));
+  Require(manifest.mirrors.size() <= kMaxMirrors);
+  for (const std::string& mirror : manifest.mirrors) Require(IsAllowedMirrorUrl(mirror) && mirror.back() == '/');
+  if (manifest.hasExpiry) Require(FormatUtcTime(manifest.expires).size() == 20);
   std::set<std::string> lowered;
   for (const FileView file : manifest.files) {
     Require(IsAllowedFilePath(file.path));
@@ -43,6 +46,12 @@ void CheckParse(std::string_view text) {
     Require(manifest.files.Find(ToLowerAscii(file.path)) != FileList::npos);
   }
   Require(lowered.count(ToLowerAscii(manifest.game)) == 1);
+  // Chunk indexes: one at most per listed file, in file order.
+  for (std::size_t i = 0; i < manifest.chunkIndexes.size(); ++i) {
+    Require(manifest.chunkIndexes[i].file < manifest.files.size());
+    Require(i == 0 || manifest.chunkIndexes[i - 1].file < manifest.chunkIndexes[i].file);
+    Require(FindChunkIndex(manifest, manifest.chunkIndexes[i].file) == &manifest.chunkIndexes[i]);
+  }
   for (const NewsItem& item : manifest.news) {
     for (const std::string* part : {&item.date, &item.title, &item.text}) {
       for (char c : *part) Require(static_cast<unsigned char>(c) >= 0x20);
@@ -87,7 +96,11 @@ void CheckStream(std::string_view body) {
   std::string whole_error, stream_error;
   const bool parsed = ParseManifest(signed_part, whole, whole_error);
   Require(stream.Parsed(stream_error) == parsed && stream_error == whole_error);
-  if (parsed) Require(PathsOf(streamed) == PathsOf(whole) && streamed.version == whole.version);
+  if (parsed) {
+    Require(PathsOf(streamed) == PathsOf(whole) && streamed.version == whole.version);
+    Require(streamed.chunkIndexes.size() == whole.chunkIndexes.size());
+  }
+  Require(streamed.hasStatement == whole.hasStatement && streamed.statement == whole.statement);
 }
 
 }  // namespace

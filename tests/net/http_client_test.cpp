@@ -198,6 +198,8 @@ TEST_F(HttpClientTest, RefusedAnswersNeverReachTheSink) {
     EXPECT_FALSE(f.result.ok);
     EXPECT_EQ(U8(f.result.error), c.error);
     EXPECT_EQ(f.result.status, c.status);
+    EXPECT_EQ(f.result.rangeIgnored, c.name == "ranged 200");
+    EXPECT_FALSE(f.result.brokeOff);
     EXPECT_EQ(f.calls, 0);
   }
 }
@@ -261,6 +263,7 @@ TEST_F(HttpClientTest, DroppedConnectionIsAReadFailureKeepingWhatArrived) {
   EXPECT_FALSE(f.result.ok);
   EXPECT_EQ(U8(f.result.error).rfind(kReadStep + " failed (", 0), 0u) << U8(f.result.error);
   EXPECT_EQ(f.result.status, 200);
+  EXPECT_TRUE(f.result.brokeOff);
   EXPECT_LE(f.body.size(), 200000u);
   EXPECT_TRUE(f.body == content.substr(0, f.body.size()));
 
@@ -360,10 +363,11 @@ TEST_F(HttpClientTest, RedirectsAreFollowedButNeverDownFromHttps) {
   Fetched relative = Fetch(fault_ + "relative", 0);
   EXPECT_TRUE(relative.result.ok) << U8(relative.result.error);
   EXPECT_EQ(relative.body, "target bytes");
-  // A redirect loop ends as a request failure.
+  // A redirect loop ends as a request failure that says so.
   Fetched loop = Fetch(fault_ + "loop", 0);
   EXPECT_FALSE(loop.result.ok);
-  EXPECT_EQ(U8(loop.result.error).rfind(kRequestStep + " failed (", 0), 0u) << U8(loop.result.error);
+  EXPECT_EQ(loop.result.status, 0);
+  EXPECT_EQ(U8(loop.result.error), "too many redirects");
 
   if (test::EnvText("VYR_TEST_CA_TRUSTED") != "1") GTEST_SKIP() << "test CA not trusted";
   SetFaults(R"([{"path": "/up", "redirect": ")" + https_ + R"(files/target.bin"}])");
@@ -479,6 +483,7 @@ TEST_F(HttpClientTest, StallsAndTricklesTimeOutAfterThirtySeconds) {
   // In the body: a read failure, and what arrived before the stall was handed over.
   EXPECT_FALSE(f.result.ok);
   EXPECT_EQ(f.result.status, 200);
+  EXPECT_TRUE(f.result.brokeOff);
   EXPECT_TRUE(TimedOut(kReadStep, f.result.error)) << U8(f.result.error);
   EXPECT_TRUE(f.body == content.substr(0, 300000)) << "got " << f.body.size() << " bytes";
   EXPECT_GE(waited, std::chrono::seconds(29));
@@ -486,6 +491,7 @@ TEST_F(HttpClientTest, StallsAndTricklesTimeOutAfterThirtySeconds) {
   // Before the status line: a request failure without a status.
   EXPECT_FALSE(silent.fetched.result.ok);
   EXPECT_EQ(silent.fetched.result.status, 0);
+  EXPECT_FALSE(silent.fetched.result.brokeOff);
   EXPECT_TRUE(TimedOut(kRequestStep, silent.fetched.result.error)) << U8(silent.fetched.result.error);
   EXPECT_EQ(silent.fetched.calls, 0);
   EXPECT_GE(silent.waited, std::chrono::seconds(29));
@@ -496,6 +502,7 @@ TEST_F(HttpClientTest, StallsAndTricklesTimeOutAfterThirtySeconds) {
     const Fetched& t = b->fetched;
     EXPECT_FALSE(t.result.ok);
     EXPECT_EQ(t.result.status, 200);
+    EXPECT_TRUE(t.result.brokeOff);
     EXPECT_TRUE(TimedOut(kReadStep, t.result.error)) << U8(t.result.error);
     EXPECT_GT(t.calls, 0);
     EXPECT_TRUE(t.body == content.substr(0, t.body.size()));

@@ -4,6 +4,8 @@
 #   publish-dev/  a manifest vyr-publish signed with the build's development key
 #   publish-new/  a key made by vyr-publish keygen and a manifest signed with it, both
 #                 through folders with non-ASCII names
+#   certified/    a root and a signing key (keygen --root/--signing), a second root, and
+#                 out/ with a statement of serial 2 (certify) and a manifest signed under it
 # Usage: make_vectors.sh OUT_DIR DEV_PRIVATE_KEY_OR_EMPTY VYR_PUBLISH_COMMAND...
 set -eu
 out="$1"; dev_key="$2"; shift 2
@@ -51,4 +53,14 @@ cp -R game "$game_copy"
 LC_ALL=C.UTF-8 "$@" keygen "$key_dir" >/dev/null
 LC_ALL=C.UTF-8 "$@" publish --key "$key_dir/manifest_private.pem" --version 8 --created 2024-06-02 \
   "$game_copy" publish-new >/dev/null
+
+# Root and signing keys; the times lie far ahead so that the vectors stay valid.
+"$@" keygen --root certified/root --signing certified/signing >/dev/null
+"$@" keygen --root certified/other-root >/dev/null
+"$@" certify --root certified/root/root_private.pem --key certified/signing/signing_public.blob --serial 2 \
+  --expires 2099-01-01T00:00:00Z certified/out >/dev/null
+statement=$(ls certified/out/statements)
+"$@" publish --key certified/signing/signing_private.pem --version 9 --created 2024-06-03 \
+  --statement "certified/out/statements/$statement" --expires 2098-06-01T12:00:00Z \
+  --mirror https://mirror-a.example/patch/ --mirror http://127.0.0.1:8080/patch/ game certified/out >/dev/null 2>&1
 touch stamp

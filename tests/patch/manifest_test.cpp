@@ -122,7 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnknownKeywordsIgnored", Valid("signature abc\nvyr-patch 2\nfoo bar\nFILE x\n"), nullptr},
         ParseCase{"TrailingCommentIsNotAComment", Valid("version 8 # eight\n"), "bad version (line 4)"},
         ParseCase{"IndentedComment", Valid("   # version x\n"), nullptr},
-        ParseCase{"FirstFailureWins", Valid("version x\ncreated \x01\n"), "bad version (line 4)"}),
+        ParseCase{"FirstFailureWins", Valid("version x\ncreated \x01\n"), "bad version (line 4)"},
+        ParseCase{"Expires", Valid("expires 2027-01-31T00:00:00Z\n"), nullptr},
+        ParseCase{"ExpiresWithOffset", Valid("expires 2027-01-31T00:00:00+01:00\n"), "bad expiry time (line 4)"},
+        ParseCase{"ExpiresDateOnly", Valid("expires 2027-01-31\n"), "bad expiry time (line 4)"},
+        ParseCase{"ExpiresEmpty", Valid("expires\n"), "bad expiry time (line 4)"},
+        ParseCase{"PublishedDateOnly", Valid("published 2027-01-31\n"), "bad publishing time (line 4)"},
+        ParseCase{"Statement", Valid("statement " + kHashB + "\n"), nullptr},
+        ParseCase{"StatementShort", Valid("statement " + kHashA.substr(2) + "\n"), "bad statement digest (line 4)"},
+        ParseCase{"Mirrors", Valid("mirror https://cdn.example/patch/\nmirror http://127.0.0.1:8080/p/\n"), nullptr},
+        ParseCase{"MirrorPlainHttpElsewhere", Valid("mirror http://cdn.example/patch/\n"),
+                  "mirror address not allowed (line 4)"},
+        ParseCase{"MirrorWithoutFinalSlash", Valid("mirror https://cdn.example/patch\n"),
+                  "mirror address not allowed (line 4)"},
+        ParseCase{"SeventeenMirrors",
+                  Valid([] {
+                    std::string lines;
+                    for (int i = 0; i < 17; ++i) lines += "mirror https://m" + std::to_string(i) + ".example/\n";
+                    return lines;
+                  }()),
+                  "too many mirrors (line 20)"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseManifest, FillsEveryFieldFromTheExample) {
@@ -215,6 +234,40 @@ TEST(ParseManifest, InvalidLinksChangeNothing) {
       << error;
   EXPECT_EQ(m.website, "https://good.example/");
   EXPECT_TRUE(m.discord.empty());
+}
+
+TEST(ParseManifest, ReadsTheTrustLines) {
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(ParseManifest(Valid("expires 2027-01-31T00:00:01Z\npublished 1970-01-01T00:00:09Z\nstatement " + kHashB +
+                                  "\nmirror https://b.example/\nmirror https://a.example/\n"),
+                            m, error))
+      << error;
+  EXPECT_TRUE(m.hasExpiry);
+  EXPECT_EQ(m.expires, 1801353601);
+  EXPECT_TRUE(m.hasPublished);
+  EXPECT_EQ(m.published, 9);
+  ASSERT_TRUE(m.hasStatement);
+  EXPECT_EQ(ToHex(m.statement.data(), m.statement.size()), ToLowerAscii(kHashB));
+  EXPECT_EQ(m.mirrors, (std::vector<std::string>{"https://b.example/", "https://a.example/"}));
+
+  ASSERT_TRUE(ParseManifest(Valid(), m, error));
+  EXPECT_FALSE(m.hasExpiry);
+  EXPECT_FALSE(m.hasPublished);
+  EXPECT_FALSE(m.hasStatement);
+  EXPECT_TRUE(m.mirrors.empty());
+}
+
+// The signature is judged with the key the statement certifies before the parser's
+// verdict counts, so the statement is found behind a refused line too.
+TEST(ParseManifest, FindsTheStatementBehindARefusedLine) {
+  Manifest m;
+  std::string error;
+  EXPECT_FALSE(ParseManifest(Valid("version x\nstatement " + kHashB + "\nversion y\n"), m, error));
+  EXPECT_EQ(error, "bad version (line 4)");
+  EXPECT_TRUE(m.hasStatement);
+  EXPECT_FALSE(ParseManifest("vyr-patch 9\nstatement " + kHashB + "\n", m, error));
+  EXPECT_FALSE(m.hasStatement) << "no header, no statement";
 }
 
 TEST(ParseManifest, KeepsWhatWasParsedBeforeTheFailingLine) {

@@ -102,6 +102,37 @@ TEST(IsAllowedLinkUrl, Table) {
   for (const RuleCase& c : cases) EXPECT_EQ(IsAllowedLinkUrl(c.text), c.allowed) << c.text;
 }
 
+TEST(IsAllowedMirrorUrl, Table) {
+  const std::string base = "https://example.com/";
+  const RuleCase cases[] = {
+      {"https://cdn.example.com/patch/", true},
+      {"HTTPS://CDN.example.com:8443/a/b/", true},
+      {"http://localhost/patch/", true},
+      {"http://127.0.0.1:8080/", true},
+      {"http://[::1]:8080/p/", true},
+      {"HTTP://LocalHost/", true},
+      {base + std::string(299 - base.size(), 'a') + "/", true},
+      {base + std::string(300 - base.size(), 'a') + "/", false},
+      {"http://cdn.example.com/", false},
+      {"http://127.0.0.2/", false},
+      {"http://localhost.evil.example/", false},
+      {"http://[::1].evil/", false},
+      {"https://cdn.example.com/patch", false},
+      {"https:///", false},
+      {"https://user@cdn.example.com/", false},
+      {"http://evil.example@127.0.0.1/", false},
+      {"https://cdn.example.com/?x=/", false},
+      {"https://cdn.example.com/#/", false},
+      {"https://cdn.example.com/a b/", false},
+      {"https://cdn.example.com/\\/", false},
+      {"https://cdn.example.com/\x7f/", false},
+      {"https://caf\xC3\xA9.example/", false},
+      {"ftp://cdn.example.com/", false},
+      {"", false},
+  };
+  for (const RuleCase& c : cases) EXPECT_EQ(IsAllowedMirrorUrl(c.text), c.allowed) << c.text;
+}
+
 TEST(SplitKeyword, Table) {
   struct Case {
     std::string line, keyword, value;

@@ -419,7 +419,8 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
                            Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
                            Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
                            Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
-                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded};
+                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
+                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay};
   for (int language = 0; language < kLanguageCount; ++language) {
     window.ApplyLanguage(language);
     for (Text failure : failures) {
@@ -496,6 +497,10 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     s.failure = {};
     s.failure.kind = FailureKind::Unreachable;
     shots.push_back({"failed-unreachable", s, false});
+    s.failure = {};
+    s.failure.kind = FailureKind::FolderInTheWay;
+    s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
+    shots.push_back({"failed-in-the-way", s, false});
   }
   // Every phase in English, German, Russian and Arabic (every language with
   // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.

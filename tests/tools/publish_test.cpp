@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "released_parser.h"
 #include "test_env.h"
 
 namespace vyr::publish {
@@ -161,7 +163,10 @@ TEST_F(PublishTool, RoundTripOfThousandsOfFiles) {
     ++blobs;
     EXPECT_EQ(entry.path().extension(), "") << "leftover " << entry.path();
   }
-  EXPECT_EQ(blobs, contents.size());
+  // The 3 MiB pack also has its chunk index stored.
+  ASSERT_EQ(manifest.chunkIndexes.size(), 1u);
+  EXPECT_EQ(manifest.files.Path(manifest.chunkIndexes[0].file), "pack/big.vpak");
+  EXPECT_EQ(blobs, contents.size() + 1);
   for (const patch::FileView file : manifest.files) {
     const fs::path blob = dir_ / "out" / "files" / patch::ToHex(file.sha256.data(), 32);
     patch::Sha256Digest digest;
@@ -205,6 +210,87 @@ TEST_F(PublishTool, RepublishingNeverRewritesABlob) {
   ASSERT_TRUE(Accepts(Read(dir_ / "out" / "manifest.vyr"), manifest, error)) << error;
   ASSERT_EQ(manifest.files.size(), 2u);
   EXPECT_EQ(Read(dir_ / "out" / "files" / patch::ToHex(manifest.files[0].sha256.data(), 32)), "client v2");
+}
+
+std::string RandomBytes(std::size_t size, std::uint64_t seed) {
+  std::string out(size, '\0');
+  std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
+  for (char& c : out) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    c = static_cast<char>(s >> 32);
+  }
+  return out;
+}
+
+TEST_F(PublishTool, StoresChunkIndexesOfLargeFilesAndKeepsThemWhileUnchanged) {
+  Keygen();
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  Write(dir_ / "game" / "pack" / "a.vpak", RandomBytes(2 << 20, 1));
+  Write(dir_ / "game" / "pack" / "b.vpak", RandomBytes(300 << 10, 2));
+  auto published = [&](patch::Manifest& manifest) {
+    std::string error;
+    const std::string body = Read(dir_ / "out" / "manifest.vyr");
+    EXPECT_TRUE(Accepts(body, manifest, error)) << error;
+    return body;
+  };
+  ASSERT_EQ(Publish("1").exit_code, 0);
+  patch::Manifest first;
+  const std::string body = published(first);
+  ASSERT_EQ(first.chunkIndexes.size(), 1u) << "only the file above the threshold";
+  const patch::ChunkIndexRef ref = first.chunkIndexes[0];
+  const patch::FileView pack = first.files[ref.file];
+  EXPECT_EQ(pack.path, "pack/a.vpak");
+  const fs::path indexBlob = dir_ / "out" / "files" / patch::ToHex(ref.sha256.data(), 32);
+  const std::string indexBytes = Read(indexBlob);
+  EXPECT_EQ(indexBytes.size(), ref.size);
+  patch::Sha256Digest digest;
+  ASSERT_TRUE(patch::Sha256(indexBytes.data(), indexBytes.size(), digest));
+  EXPECT_EQ(digest, ref.sha256) << "the index is stored under its own SHA-256";
+  patch::ChunkIndex index;
+  std::string error;
+  const std::uint64_t size = pack.size;
+  ASSERT_TRUE(patch::ReadChunkIndex(indexBytes, index, error, &size, &pack.sha256)) << error;
+  EXPECT_GT(index.count(), 50u);
+
+  // Launchers already released read the same files from it, ignoring the new line.
+  std::string_view signed_part;
+  patch::ManifestSignature signature;
+  ASSERT_TRUE(patch::SplitManifestSignature(body, signed_part, signature));
+  patch::Manifest released;
+  ASSERT_TRUE(patch::released::ParseManifest(signed_part, released, error)) << error;
+  ASSERT_EQ(released.files.size(), first.files.size());
+  for (std::size_t i = 0; i < first.files.size(); ++i) {
+    EXPECT_EQ(released.files[i].path, first.files[i].path);
+    EXPECT_EQ(released.files[i].sha256, first.files[i].sha256);
+  }
+  ToolRun verify = Tool({"verify", "--pub", (dir_ / "key" / "manifest_public.blob").string(), Out() + "/manifest.vyr"});
+  EXPECT_NE(verify.out.find("chunks " + patch::ToHex(ref.sha256.data(), 32) + " " + std::to_string(ref.size) +
+                            " pack/a.vpak\n"),
+            std::string::npos)
+      << verify.out;
+
+  // Unchanged: the same index, its blob not written again. Removed: made again, the same.
+  const auto old_time = fs::last_write_time(indexBlob) - std::chrono::hours(24);
+  fs::last_write_time(indexBlob, old_time);
+  ASSERT_EQ(Publish("2").exit_code, 0);
+  patch::Manifest second;
+  published(second);
+  ASSERT_EQ(second.chunkIndexes.size(), 1u);
+  EXPECT_EQ(second.chunkIndexes[0].sha256, ref.sha256);
+  EXPECT_EQ(fs::last_write_time(indexBlob), old_time);
+  fs::remove(indexBlob);
+  ASSERT_EQ(Publish("3").exit_code, 0);
+  EXPECT_EQ(Read(indexBlob), indexBytes);
+
+  // A threshold of one's own, or none.
+  ASSERT_EQ(Publish("4", {"--chunks-from", "100000"}).exit_code, 0);
+  patch::Manifest lower;
+  published(lower);
+  EXPECT_EQ(lower.chunkIndexes.size(), 2u);
+  ASSERT_EQ(Publish("5", {"--no-chunks"}).exit_code, 0);
+  patch::Manifest none;
+  published(none);
+  EXPECT_TRUE(none.chunkIndexes.empty());
 }
 
 TEST_F(PublishTool, DevelopmentKeyFromOpensslIsAcceptedByTheLauncherBuild) {
@@ -263,7 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--news", "1|a|b", "--news", "2|a|b", "--news", "3|a|b", "--news", "4|a|b", "--news", "5|a|b",
                  "--news", "6|a|b", "--news", "7|a|b", "--news", "8|a|b", "--news", "9|a|b"},
                 "at most 8"},
-        Refusal{"CreatedControlByte", {}, {"--created", "a\nb"}, "--created"}),
+        Refusal{"CreatedControlByte", {}, {"--created", "a\nb"}, "--created"},
+        Refusal{"ExpiresNotATime", {}, {"--expires", "3w"}, "\"3w\" is neither a duration"},
+        Refusal{"ExpiresZero", {}, {"--expires", "0d"}, "\"0d\" is neither a duration"},
+        Refusal{"ExpiresPassed", {}, {"--expires", "2001-01-01T00:00:00Z"}, "2001-01-01T00:00:00Z has already passed"},
+        Refusal{"ExpiresLocalTime", {}, {"--expires", "2099-01-01T00:00:00"}, "is neither a duration"},
+        Refusal{"MirrorPlainHttp", {}, {"--mirror", "http://cdn.example/patch/"}, "--mirror \"http://cdn.example/patch/\""},
+        Refusal{"MirrorWithoutSlash", {}, {"--mirror", "https://cdn.example/patch"}, "is not an allowed update address"},
+        Refusal{"StatementMissing", {}, {"--statement", "/nonexistent/statement"}, "/nonexistent/statement: no such file"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(PublishTool, RefusesAFileOverEightGiB) {
@@ -386,6 +479,95 @@ TEST_F(PublishTool, VerifyRefusesWrongKeysAndTampering) {
   ToolRun again = Tool({"keygen", (dir_ / "key").string()});
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+}
+
+// A root kept offline certifies a signing key; the manifest names the statement, which
+// is published beside it, and only a check with that root accepts it.
+TEST_F(PublishTool, RootCertifiesTheSigningKeyThatSignsTheManifest) {
+  ToolRun keys = Tool({"keygen", "--root", (dir_ / "root").string(), "--signing", (dir_ / "signing").string()});
+  ASSERT_EQ(keys.exit_code, 0) << keys.err;
+  EXPECT_NE(keys.out.find("-DVYR_ROOT_PUBLIC_KEY="), std::string::npos) << keys.out;
+  for (const char* file : {"root/root_private.pem", "signing/signing_private.pem"}) {
+    struct stat info;
+    ASSERT_EQ(::stat((dir_ / file).c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
+  const std::string root = (dir_ / "root" / "root_private.pem").string();
+  const std::string rootPub = (dir_ / "root" / "root_public.blob").string();
+  const std::string signing = (dir_ / "signing" / "signing_private.pem").string();
+  const std::string signingPub = (dir_ / "signing" / "signing_public.blob").string();
+
+  ToolRun certify = Tool({"certify", "--root", root, "--key", signingPub, "--serial", "4", "--expires", "365d", Out()});
+  ASSERT_EQ(certify.exit_code, 0) << certify.err;
+  std::vector<fs::path> statements;
+  for (const auto& entry : fs::directory_iterator(dir_ / "out" / "statements")) statements.push_back(entry.path());
+  ASSERT_EQ(statements.size(), 1u);
+  const std::string statement = statements[0].string();
+  EXPECT_NE(certify.out.find(statement), std::string::npos) << certify.out;
+  patch::Sha256Digest digest;
+  const std::string body = Read(statement);
+  ASSERT_TRUE(patch::Sha256(body.data(), body.size(), digest));
+  EXPECT_EQ(statements[0].filename(), patch::ToHex(digest.data(), 32)) << "named by its digest";
+
+  Write(dir_ / "game" / "VyrClient.exe", "client");
+  ToolRun publish = Tool({"publish", "--key", signing, "--version", "2", "--statement", statement, "--expires",
+                          "2098-01-01T00:00:00Z", "--mirror", "https://b.example/patch/", "--mirror",
+                          "https://a.example/patch/", Game(), Out()});
+  ASSERT_EQ(publish.exit_code, 0) << publish.err;
+  const std::string manifest = Out() + "/manifest.vyr";
+  const std::string text = Read(manifest);
+  const std::string head = "vyr-patch 1\nversion 2\nstatement " + patch::ToHex(digest.data(), 32) +
+                           "\nexpires 2098-01-01T00:00:00Z\npublished ";
+  ASSERT_EQ(text.find(head), 0u) << text;
+  // The publishing time is the clock's, in the one time form.
+  patch::UtcSeconds published = 0;
+  EXPECT_TRUE(patch::ParseUtcTime(text.substr(head.size(), 20), published)) << text;
+  EXPECT_LE(std::abs(published - patch::UtcNow()), 60);
+  EXPECT_EQ(text.find("\nmirror https://b.example/patch/\nmirror https://a.example/patch/\n"), head.size() + 20) << text;
+
+  ToolRun verify = Tool({"verify", "--root", rootPub, manifest});
+  ASSERT_EQ(verify.exit_code, 0) << verify.err;
+  EXPECT_NE(verify.out.find("statement serial 4, valid until "), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("expires 2098-01-01T00:00:00Z\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("mirror https://a.example/patch/\n"), std::string::npos) << verify.out;
+
+  struct Check {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  ASSERT_EQ(Tool({"keygen", "--root", (dir_ / "other").string(), "--signing", (dir_ / "other").string()}).exit_code, 0);
+  const Check refused[] = {
+      {{"verify", "--root", (dir_ / "other" / "root_public.blob").string(), manifest}, "made by another root key"},
+      {{"verify", "--pub", rootPub, manifest}, "manifest signature does not match"},
+      // A statement that certifies another key than the one signing.
+      {{"publish", "--key", (dir_ / "other" / "signing_private.pem").string(), "--version", "3", "--statement", statement,
+        Game(), Out()},
+       "certifies another signing key than"},
+      {{"certify", "--root", root, "--key", rootPub, "--serial", "5", "--expires", "30d", Out()}, "certify itself"},
+      {{"certify", "--root", root, "--key", signingPub, "--serial", "3", "--expires", "30d", Out()},
+       "already has serial 4; refusing the lower serial 3"},
+      {{"certify", "--root", root, "--key", root, "--serial", "5", "--expires", "30d", Out()}, "not a 72-byte"},
+      {{"certify", "--root", root, "--key", signingPub, "--serial", "5", "--expires", "yesterday", Out()},
+       "--expires: \"yesterday\""},
+  };
+  for (const Check& c : refused) {
+    ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.args[0] << " " << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  Write(dir_ / "no-statement" / "manifest.vyr", text);
+  ToolRun missing = Tool({"verify", "--root", rootPub, (dir_ / "no-statement" / "manifest.vyr").string()});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("the signing statement the manifest names:"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+  EXPECT_EQ(Read(manifest), text) << "a refused publish leaves the manifest";
+
+  // Rotation: a new signing key under a higher serial; launchers that see it drop serial 4.
+  ASSERT_EQ(Tool({"keygen", "--signing", (dir_ / "signing2").string()}).exit_code, 0);
+  ToolRun rotate = Tool({"certify", "--root", root, "--key", (dir_ / "signing2" / "signing_public.blob").string(),
+                         "--serial", "5", "--expires", "90d", Out()});
+  ASSERT_EQ(rotate.exit_code, 0) << rotate.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out" / "statements"), fs::directory_iterator()), 2);
 }
 
 TEST_F(PublishTool, ReadsPkcs8KeysAndRefusesEncryptedOnes) {

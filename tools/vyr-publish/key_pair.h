@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ struct KeyPair {
   ~KeyPair();
 };
 
-using PublicBlob = std::array<std::uint8_t, patch::kManifestPublicKeyLength>;
+using PublicBlob = patch::PublicKeyBlob;
 
 // "ECS1", 32 little-endian, X, Y: the blob the launcher build takes.
 PublicBlob MakePublicBlob(const KeyPair& pair);
@@ -33,6 +34,10 @@ std::string EncodePrivateKeyPem(const KeyPair& pair);
 // Reads an unencrypted P-256 key from a SEC1 "EC PRIVATE KEY" or PKCS#8 "PRIVATE KEY" PEM.
 // The public point must be present (openssl always writes it).
 bool DecodePrivateKeyPem(std::string_view pem, KeyPair& pair, std::string& error);
+
+// Reads a private key file as DecodePrivateKeyPem does, warning on stderr when others may
+// read it; error names the file.
+bool LoadPrivateKey(const std::filesystem::path& path, KeyPair& pair, std::string& error);
 
 // A new random pair from the platform's generator.
 bool GenerateKeyPair(KeyPair& pair, std::string& error);

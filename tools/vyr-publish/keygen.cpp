@@ -6,15 +6,28 @@
 
 namespace vyr::publish {
 
-bool RunKeygen(const std::filesystem::path& dir, std::string& error) {
+KeyFileNames NamesOf(KeyRole role) {
+  switch (role) {
+    case KeyRole::Root:
+      return {"root_private.pem", "root_public.blob"};
+    case KeyRole::Signing:
+      return {"signing_private.pem", "signing_public.blob"};
+    case KeyRole::Manifest:
+      break;
+  }
+  return {kPrivateKeyName, kPublicKeyName};
+}
+
+bool RunKeygen(const std::filesystem::path& dir, KeyRole role, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     error = ShowPath(dir) + ": cannot create the folder (" + ec.message() + ")";
     return false;
   }
-  const std::filesystem::path private_path = dir / kPrivateKeyName;
-  const std::filesystem::path public_path = dir / kPublicKeyName;
+  const KeyFileNames names = NamesOf(role);
+  const std::filesystem::path private_path = dir / names.privateName;
+  const std::filesystem::path public_path = dir / names.publicName;
   // Never replace a key: manifests signed with it would no longer be reproducible.
   for (const auto& path : {private_path, public_path}) {
     if (std::filesystem::exists(path, ec)) {

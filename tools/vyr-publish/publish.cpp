@@ -2,17 +2,22 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <system_error>
 
+#include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/manifest.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
+#include "tools/vyr-publish/chunk_indexes.h"
 #include "tools/vyr-publish/commands.h"
+#include "tools/vyr-publish/expiry.h"
 #include "tools/vyr-publish/file_ops.h"
 #include "tools/vyr-publish/key_pair.h"
 #include "tools/vyr-publish/progress.h"
+#include "tools/vyr-publish/statement_file.h"
 
 namespace vyr::publish {
 namespace {
@@ -22,11 +27,22 @@ namespace fs = std::filesystem;
 // "signature", a space, 128 hex digits and a line feed.
 constexpr std::size_t kSignatureLineLength = 10 + 128 + 1;
 
+// The lines that say who may vouch for the manifest and for how long.
+struct TrustLines {
+  std::string statement;  // the statement's name, empty when signed directly
+  patch::UtcSeconds published = 0;
+  bool has_expiry = false;
+  patch::UtcSeconds expires = 0;
+};
+
 struct SourceFile {
   fs::path path;         // on disk
   std::string relative;  // as the manifest lists it
   std::uint64_t size = 0;
   patch::Sha256Digest digest{};
+  // Its chunk index, stored like any file, when it is large enough to have one.
+  bool indexed = false;
+  IndexBlob index;
 };
 
 bool HasControlByte(std::string_view text) {
@@ -73,24 +89,55 @@ bool CheckOptions(const PublishOptions& o, std::string& error) {
       return false;
     }
   }
+  if (o.mirrors.size() > patch::kMaxMirrors) {
+    error = "at most " + std::to_string(patch::kMaxMirrors) + " --mirror addresses are read";
+    return false;
+  }
+  for (const std::string& url : o.mirrors) {
+    if (!patch::IsAllowedMirrorUrl(url)) {
+      error = "--mirror \"" + url +
+              "\" is not an allowed update address (https://, or http:// to localhost only; ending in /; at most 300 "
+              "bytes; no spaces, quotes, <>, \\, ?, # or @)";
+      return false;
+    }
+  }
   return true;
 }
 
-bool LoadKey(const fs::path& path, KeyPair& pair, std::string& error) {
-  std::string pem;
-  if (!ReadWholeFile(path, 64 * 1024, pem, error)) return false;
-  if (OthersMayRead(path)) {
-    std::fprintf(stderr, "vyr-publish: warning: %s is readable by others; chmod 600 it\n", ShowPath(path).c_str());
+// The statement that certifies the signing key, checked as launchers will check it, and
+// the expiry; both judged against the clock now.
+bool ReadTrustLines(const PublishOptions& o, const KeyPair& pair, patch::UtcSeconds now, TrustLines& lines,
+                    StatementFile& statement, std::string& error) {
+  lines.published = now;
+  if (!o.expires.empty()) {
+    if (!ParseExpiry(o.expires, now, lines.expires, error)) {
+      error = "--expires: " + error;
+      return false;
+    }
+    lines.has_expiry = true;
   }
-  bool ok = DecodePrivateKeyPem(pem, pair, error);
-  WipeBytes(pem.data(), pem.size());
-  if (!ok) error = ShowPath(path) + ": " + error;
-  return ok;
+  if (o.statement.empty()) return true;
+  if (!ReadStatementFile(o.statement, statement, error)) return false;
+  if (statement.statement.key != MakePublicBlob(pair)) {
+    error = ShowPath(o.statement) + " certifies another signing key than " + ShowPath(o.key_file);
+    return false;
+  }
+  if (statement.statement.validUntil <= now) {
+    error = ShowPath(o.statement) + " was valid until " + patch::FormatUtcTime(statement.statement.validUntil) +
+            "; certify the key again with a new --expires";
+    return false;
+  }
+  if (!lines.has_expiry || lines.expires > statement.statement.validUntil) {
+    std::fprintf(stderr, "vyr-publish: warning: launchers refuse this manifest from %s on, when its statement ends\n",
+                 patch::FormatUtcTime(statement.statement.validUntil).c_str());
+  }
+  lines.statement = statement.name;
+  return true;
 }
 
-// The version of the manifest already in out_dir, 0 when there is none.
-bool ExistingVersion(const fs::path& manifest_path, std::uint64_t& version, std::string& error) {
-  version = 0;
+// The manifest already in out_dir; its version is 0 when there is none.
+bool ExistingManifest(const fs::path& manifest_path, patch::Manifest& manifest, std::string& error) {
+  manifest.version = 0;
   patcher::FileStatus status;
   patcher::FileError failure;
   if (patcher::ReadStatus(manifest_path.u16string(), status, failure) && status.kind == patcher::EntryKind::Missing) {
@@ -100,7 +147,6 @@ bool ExistingVersion(const fs::path& manifest_path, std::uint64_t& version, std:
   if (!ReadWholeFile(manifest_path, kMaxManifestBytes, body, error)) return false;
   std::string_view signed_part;
   patch::ManifestSignature signature;
-  patch::Manifest manifest;
   std::string parse_error;
   if (!patch::SplitManifestSignature(body, signed_part, signature) ||
       !patch::ParseManifest(signed_part, manifest, parse_error)) {
@@ -109,7 +155,6 @@ bool ExistingVersion(const fs::path& manifest_path, std::uint64_t& version, std:
             "; move it away to publish anyway";
     return false;
   }
-  version = manifest.version;
   return true;
 }
 
@@ -224,7 +269,9 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
 }
 
 // Stores a file as files/<sha256> unless that blob exists; a stored blob is never rewritten.
-bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, bool& stored, std::string& error) {
+// A stored copy is read back to check it, and tee (optional) gets the bytes of that read.
+bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, const patch::FileBytes& tee, bool& stored,
+               std::string& error) {
   stored = false;
   const fs::path blob = blob_dir / patch::ToHex(file.digest.data(), file.digest.size());
   patcher::FileStatus existing;
@@ -254,7 +301,7 @@ bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, bool& stored, s
   // The copy is what players will download: make sure it is what was hashed.
   patch::Sha256Digest copied{};
   std::uint64_t copied_size = 0;
-  if (!patch::Sha256File(temporary.u16string(), copied, &copied_size) || copied != file.digest ||
+  if (!patch::Sha256FileWith(temporary.u16string(), tee, copied, copied_size) || copied != file.digest ||
       copied_size != file.size) {
     error = ShowPath(file.path) + ": changed while it was being published";
     patcher::RemoveFile(temporary.u16string(), failure);
@@ -276,8 +323,12 @@ std::string TodayUtc() {
   return text;
 }
 
-std::string ManifestText(const PublishOptions& o, const std::vector<SourceFile>& files) {
+std::string ManifestText(const PublishOptions& o, const TrustLines& trust, const std::vector<SourceFile>& files) {
   std::string text = "vyr-patch 1\nversion " + std::to_string(o.version) + "\n";
+  if (!trust.statement.empty()) text += "statement " + trust.statement + "\n";
+  if (trust.has_expiry) text += "expires " + patch::FormatUtcTime(trust.expires) + "\n";
+  text += "published " + patch::FormatUtcTime(trust.published) + "\n";
+  for (const std::string& url : o.mirrors) text += "mirror " + url + "\n";
   const std::string created = o.created_given ? o.created : TodayUtc();
   if (!created.empty()) text += "created " + created + "\n";
   text += "game " + o.game + "\npatcher " + o.patcher + "\n";
@@ -288,6 +339,12 @@ std::string ManifestText(const PublishOptions& o, const std::vector<SourceFile>&
     text += "file " + patch::ToHex(file.digest.data(), file.digest.size()) + " " + std::to_string(file.size) + " " +
             file.relative + "\n";
   }
+  // After every file line: a launcher that knows no chunk indexes ignores these lines.
+  for (const SourceFile& file : files) {
+    if (!file.indexed) continue;
+    text += "chunks " + patch::ToHex(file.index.digest.data(), file.index.digest.size()) + " " +
+            std::to_string(file.index.size) + " " + file.relative + "\n";
+  }
   return text;
 }
 
@@ -296,11 +353,15 @@ std::string ManifestText(const PublishOptions& o, const std::vector<SourceFile>&
 bool RunPublish(const PublishOptions& o, std::string& error) {
   if (!CheckOptions(o, error)) return false;
   KeyPair pair;
-  if (!LoadKey(o.key_file, pair, error)) return false;
+  if (!LoadPrivateKey(o.key_file, pair, error)) return false;
+  TrustLines trust;
+  StatementFile statement;
+  if (!ReadTrustLines(o, pair, patch::UtcNow(), trust, statement, error)) return false;
 
   const fs::path manifest_path = o.out_dir / "manifest.vyr";
-  std::uint64_t published = 0;
-  if (!ExistingVersion(manifest_path, published, error)) return false;
+  patch::Manifest previous;
+  if (!ExistingManifest(manifest_path, previous, error)) return false;
+  const std::uint64_t published = previous.version;
   if (o.version < published) {
     error = ShowPath(manifest_path) + " already offers version " + std::to_string(published) +
             "; refusing to publish the lower version " + std::to_string(o.version) + " (launchers never go back)";
@@ -313,8 +374,13 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
 
   std::vector<SourceFile> files;
   if (!CollectFiles(o, files, error)) return false;
-  // Digests do not change the length: the size is known before anything is hashed.
-  const std::size_t body_size = ManifestText(o, files).size() + kSignatureLineLength;
+  // Digests do not change the length and an index is at most MaxChunkIndexSize: the size
+  // is known, to a few digits, before anything is hashed.
+  for (SourceFile& file : files) {
+    file.indexed = file.size > 0 && file.size >= o.chunks_from;
+    file.index.size = patch::MaxChunkIndexSize(file.size);
+  }
+  const std::size_t body_size = ManifestText(o, trust, files).size() + kSignatureLineLength;
   if (body_size > kMaxManifestBytes) {
     error = "the manifest would be " + std::to_string(body_size) + " bytes; the launcher reads at most " +
             std::to_string(kMaxManifestBytes) + " (fewer files or shorter paths)";
@@ -331,7 +397,8 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
   std::uint64_t total_bytes = 0;
   for (const SourceFile& file : files) total_bytes += file.size;
   ProgressLine progress(files.size(), total_bytes);
-  std::uint64_t done_bytes = 0, done_files = 0, new_blobs = 0;
+  const std::map<patch::Sha256Digest, IndexBlob> known = PublishedIndexes(previous, blob_dir, patch::kDefaultChunkParams);
+  std::uint64_t done_bytes = 0, done_files = 0, new_blobs = 0, indexes = 0, index_bytes = 0;
   for (SourceFile& file : files) {
     const std::uint64_t before = done_bytes;
     std::uint64_t size = 0;
@@ -346,16 +413,46 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
       error = ShowPath(file.path) + ": changed while it was being published";
       return false;
     }
+    // An unchanged file keeps its index; another one is cut while its stored copy is read
+    // back, or, when the copy was stored before, in a read of its own.
+    auto same = known.find(file.digest);
+    std::optional<patch::ChunkIndexBuilder> builder;
+    if (file.indexed && same != known.end()) {
+      file.index = same->second;
+    } else if (file.indexed) {
+      builder.emplace();
+    }
+    const patch::FileBytes tee = [&](const std::uint8_t* data, std::size_t n) { builder->Add(data, n); };
     bool stored = false;
-    if (!StoreBlob(file, blob_dir, stored, error)) return false;
+    if (!StoreBlob(file, blob_dir, builder ? tee : patch::FileBytes(), stored, error)) return false;
     new_blobs += stored ? 1 : 0;
-    done_bytes += size;
+    if (builder) {
+      patch::Sha256Digest again{};
+      std::uint64_t again_size = 0;
+      if (!stored && (!patch::Sha256FileWith(file.path.u16string(), tee, again, again_size) || again != file.digest ||
+                      again_size != file.size)) {
+        error = ShowPath(file.path) + ": changed while it was being published";
+        return false;
+      }
+      std::string index;
+      if (!builder->Finish(file.digest, index)) {
+        error = ShowPath(file.path) + ": cannot hash its chunks";
+        return false;
+      }
+      if (!StoreIndex(index, blob_dir, file.index, stored, error)) return false;
+      new_blobs += stored ? 1 : 0;
+    }
+    if (file.indexed) {
+      ++indexes;
+      index_bytes += file.index.size;
+    }
+    done_bytes += file.size;
     ++done_files;
     progress.Update(done_files, done_bytes);
   }
   progress.Finish(done_files, done_bytes);
 
-  const std::string text = ManifestText(o, files);
+  const std::string text = ManifestText(o, trust, files);
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
   if (!patch::Sha256(text.data(), text.size(), digest) || !SignDigest(pair, digest, signature, error)) {
@@ -377,9 +474,21 @@ bool RunPublish(const PublishOptions& o, std::string& error) {
     error = "the manifest would be refused: " + parse_error;
     return false;
   }
+  // Launchers fetch the statement before they can check the manifest: it goes first. Its
+  // name is its digest, so a file already there holds these very bytes.
+  if (!trust.statement.empty()) {
+    const fs::path served = StatementPath(o.out_dir, statement.name);
+    std::error_code ec;
+    if (!patcher::MakeFolders(served.parent_path().u16string(), failure)) {
+      error = ShowPath(served.parent_path()) + ": cannot create the folder (" + failure.Text() + ")";
+      return false;
+    }
+    if (!fs::exists(served, ec) && !WriteFileInOneStep(served, statement.body, false, error)) return false;
+  }
   if (!WriteFileInOneStep(manifest_path, body, true, error)) return false;
-  std::printf("published version %llu: %zu files, %llu bytes, %llu new in %s\n",
+  std::printf("published version %llu: %zu files, %llu bytes, %llu chunk indexes of %llu bytes, %llu new in %s\n",
               static_cast<unsigned long long>(o.version), files.size(), static_cast<unsigned long long>(total_bytes),
+              static_cast<unsigned long long>(indexes), static_cast<unsigned long long>(index_bytes),
               static_cast<unsigned long long>(new_blobs), ShowPath(blob_dir).c_str());
   return true;
 }

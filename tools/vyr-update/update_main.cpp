@@ -26,6 +26,7 @@ namespace {
 constexpr char16_t kUsage[] =
     u"usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"
     u"Brings the game in INSTALL_DIR up to date from the update server at ADDRESS.\n"
+    u"  --url ADDRESS       more of them are mirrors, tried in the order given\n"
     u"  --repair            hash every file again instead of trusting the check cache\n"
     u"  --jobs N            download up to N files at once (1 to 64, default 4)\n"
     u"  --limit-rate RATE   keep all downloads together under RATE bytes per second;\n"
@@ -40,7 +41,7 @@ constexpr int kMaxJobs = 64;
 
 struct Options {
   std::u16string dir;
-  std::u16string url;
+  std::vector<std::u16string> urls;
   bool repair = false;
   int jobs = 0;
   std::uint64_t rateLimit = 0;
@@ -96,8 +97,10 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options& options, std
         problem = u"--kill-before-move takes a number";
         return false;
       }
-    } else if ((arg == u"--dir" || arg == u"--url") && hasValue) {
-      (arg == u"--dir" ? options.dir : options.url) = args[++i];
+    } else if (arg == u"--dir" && hasValue) {
+      options.dir = args[++i];
+    } else if (arg == u"--url" && hasValue && !args[i + 1].empty()) {
+      options.urls.push_back(args[++i]);
     } else {
       problem = arg == u"--dir" || arg == u"--url" || arg == u"--jobs" || arg == u"--limit-rate"
                     ? arg + u" needs a value"
@@ -105,7 +108,7 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options& options, std
       return false;
     }
   }
-  if (options.help || options.version || (!options.dir.empty() && !options.url.empty())) return true;
+  if (options.help || options.version || (!options.dir.empty() && !options.urls.empty())) return true;
   problem = u"--dir and --url are both needed";
   return false;
 }
@@ -215,8 +218,6 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     return 0;
   }
   std::u16string dir = AbsoluteFolder(options.dir);
-  std::u16string url = options.url;
-  if (url.back() != u'/') url += u'/';  // names are appended to the address as they stand
   // The window and this tool never update one folder at once.
   patcher::FolderLock lock;
   std::string lockError;
@@ -250,7 +251,8 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         if (++moves == at) KillSelf();
       };
     }
-    patcher::Updater updater(dir, url, updated, engineOptions);
+    // Names are appended to the addresses as they stand; the engine adds a missing "/".
+    patcher::Updater updater(dir, options.urls, updated, engineOptions);
     updater.Start(options.repair);
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
