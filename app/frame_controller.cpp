@@ -1,57 +1,44 @@
-// One frame: the clock and embers, one copy of the updater's snapshot, the reactions to
-// its phase, the screens' layers, the notice, and the screenshot mode's trigger.
+// One frame: the clock and embers, the finished file work, one copy of the updater's
+// snapshot, the reactions to its phase, the screens, what the screens asked for, and the
+// screenshot mode's trigger.
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/launcher_window.h"
 #include "app/screenshot.h"
 #include "i18n/catalogue.h"
 #include "screens/click_rule.h"
+#include "game/settings.h"
 #include "screens/screens.h"
+#include "screens/settings_edit.h"
 
 namespace vyr::patcher {
 namespace {
 
-constexpr double kCloseAfterGameStart = 1.1;  // seconds of the animation clock
-constexpr double kShotSettingsAt = 0.3;
+constexpr double kShotSettingsAt = 0.3;  // animation clock, like the screenshot delay
 constexpr float kMaxFrameStep = 0.1f;
-
-constexpr ColorF kNoticeFill{0.06f, 0.05f, 0.04f, 1};
-constexpr ColorF kNoticeBorder{0.824f, 0.678f, 0.357f, 1};
-constexpr ColorF kNoticeText{0.945f, 0.839f, 0.561f, 1};
-constexpr ColorF kNoticeError{0.886f, 0.392f, 0.353f, 1};
-
-ColorF WithAlpha(ColorF color, float alpha) {
-  color.a = alpha;
-  return color;
-}
+// The Restarting state stays on screen this long (steady clock) before the new launcher
+// starts, so that the player sees why the window closes.
+constexpr double kRestartShownSeconds = 1.0;
 
 }  // namespace
 
-ScreenContext LauncherWindow::MakeContext(const Snapshot& snapshot, InputState& frameInput) {
-  return ScreenContext{
+void LauncherWindow::DrawScreensWith(const Snapshot& snapshot, InputState& frameInput, UiState& frameUi) {
+  ScreenContext context{
       .renderer = &renderer,
-      .input = frameInput,
       .snapshot = snapshot,
+      .input = frameInput,
+      .ui = frameUi,
+      .clock = clock,
+      .now = SteadyNow(),
+      .updaterRunning = updater->running.load(),
       .images = ScreenImages{&backgroundImage, &emblemImage},
       .particles = &particles,
-      .launcherDir = launcherDir,
-      .settings = settings,
-      .editedSettings = editedSettings,
-      .displayModes = displayModes,
-      .selectedMode = selectedMode,
-      .settingsOpen = settingsOpen,
-      .savedLanguage = savedLanguage,
-      .clock = clock,
-      .readyTime = readyTime,
-      .gameStarting = gameStarting,
-      .updaterRunning = updater->running.load(),
-      .notice = notice,
-      .noticeUntil = noticeUntil,
-      .noticeIsError = noticeIsError,
-      .actions = actions,
   };
+  DrawScreens(context);
 }
 
 void LauncherWindow::LoadImages() {
@@ -105,59 +92,28 @@ void LauncherWindow::RestartAfterSelfUpdate(const Snapshot& snapshot) {
   DestroyWindow(window);
 }
 
-void LauncherWindow::DrawLayers(const Snapshot& snapshot, InputState& frameInput) {
-  ScreenContext context = MakeContext(snapshot, frameInput);
-  BeginInputFrame(frameInput);
-  // While the panel is open the layers beneath still draw but ignore the pointer.
-  frameInput.inputEnabled = !settingsOpen;
-  DrawBackground(context);
-  DrawHeader(context);
-  DrawTitle(context);
-  DrawNews(context);
-  DrawStatusArea(context);
-  if (settingsOpen) {
-    frameInput.inputEnabled = true;
-    DrawSettingsPanel(context);
-  }
-  DrawNotice();
-}
-
-void LauncherWindow::DrawNotice() {
-  if (notice.empty() || clock > noticeUntil) return;
-  const float fade = static_cast<float>(std::min((noticeUntil - clock) / 0.4, 1.0));
-  const TextStyle style{.font = 1, .size = 12.5f, .bold = false, .align = 1,
-                        .centerVertically = true, .wrap = false, .shrinkToFit = true,
-                        .letterSpacing = 0};
-  const float width = std::min(renderer.MeasureTextWidth(notice, style) + 48.0f, 660.0f);
-  const float x = (1024.0f - width) / 2.0f;
-  const RectF box{x, 56, x + width, 90};
-  renderer.FillRect(box, WithAlpha(kNoticeFill, 0.92f * fade));
-  renderer.DrawRectOutline(box, WithAlpha(noticeIsError ? kNoticeError : kNoticeBorder, fade), 1);
-  renderer.DrawText(notice, RectF{box.left + 16, box.top, box.right - 16, box.bottom}, style,
-                    WithAlpha(noticeIsError ? kNoticeError : kNoticeText, fade));
-}
-
-void LauncherWindow::OpenSettingsPanel(const Snapshot& snapshot) {
-  ScreenContext context = MakeContext(snapshot, input);
-  OpenSettings(context);
-}
-
 void LauncherWindow::RunFrame() {
-  const auto now = std::chrono::steady_clock::now();
-  const float dt = std::min(std::chrono::duration<float>(now - lastFrameTime).count(), kMaxFrameStep);
-  lastFrameTime = now;
+  const auto frameStart = std::chrono::steady_clock::now();
+  const float dt = std::min(std::chrono::duration<float>(frameStart - lastFrameTime).count(), kMaxFrameStep);
+  lastFrameTime = frameStart;
   clock += dt;
   UpdateEmbers(particles, generator, dt, clock);
+  work.RunFinished();  // the panel opens, the saved notice shows
 
   const Snapshot snapshot = updater->CopySnapshot();
-  if (snapshot.phase == Phase::Restarting) {
-    RestartAfterSelfUpdate(snapshot);
-    return;
+  const bool restarting = snapshot.phase == Phase::Restarting;
+  if (restarting) {
+    // Shown for a moment first; a minimized window has nothing to show and restarts at once.
+    if (restartShownAt < 0) restartShownAt = SteadyNow();
+    if (IsIconic(window) || SteadyNow() - restartShownAt >= kRestartShownSeconds) {
+      RestartAfterSelfUpdate(snapshot);
+      return;
+    }
   }
   const auto phase = static_cast<std::int32_t>(snapshot.phase);
   if (phase != lastPhase) {
     if (snapshot.phase == Phase::Ready) {
-      readyTime = clock;
+      ui.readyTime = clock;
       if (GetForegroundWindow() != window) {
         FLASHWINFO flash{};
         flash.cbSize = sizeof flash;
@@ -172,38 +128,63 @@ void LauncherWindow::RunFrame() {
   }
   UpdateTaskbar(snapshot);
 
-  if (gameStarting && clock - gameStartTime > kCloseAfterGameStart) {
+  if (closeAt >= 0 && SteadyNow() > closeAt) {
     DestroyWindow(window);
     return;
   }
 
-  if (!renderer.BeginFrame()) return;  // clicks stay pending until a frame is drawn
+  if (!renderer.BeginFrame()) return;  // the input stays queued until a frame is drawn
   if (!imagesLoaded) LoadImages();
-  DrawLayers(snapshot, input);
+  BeginInputFrame(input);
+  DrawScreensWith(snapshot, input, ui);
   if (!renderer.EndFrame()) {
     // A lost device: the pictures are made again for the next target.
     imagesLoaded = false;
     backgroundImage.Reset();
     emblemImage.Reset();
   }
+  EndInputFrame(input);
 
   if (!startup.shotPath.empty()) {
-    if (startup.shotSettings && !settingsOpen && clock > kShotSettingsAt) {
-      OpenSettingsPanel(snapshot);
-    }
-    if (clock > startup.shotDelay) {
+    if (startup.shotSettings && clock > kShotSettingsAt) RequestOpenSettings(ui);
+    const bool settingsShown = !startup.shotSettings || ui.panel.open;
+    if (clock > startup.shotDelay && settingsShown) {
       CaptureWindow(window, startup.shotPath);
       updater->RequestCancel();
       DestroyWindow(window);
       return;
     }
   }
-  EndInputFrame(input);
+  CarryOutRequests(snapshot);
+}
+
+void LauncherWindow::CarryOutRequests(const Snapshot& snapshot) {
+  WindowRequests requests = std::exchange(ui.requests, WindowRequests{});
+  if (requests.language >= 0) ApplyLanguage(requests.language);
+  if (requests.startGame) StartGame(snapshot);
+  if (requests.retry) updater->Start(false);
+  if (requests.repair) updater->Start(true);
+  if (requests.openSettings) {
+    work.Post([this, dir = launcherDir]() -> BackgroundWork::Finish {
+      auto contents = std::make_shared<PanelContents>(ReadPanelContents(dir));
+      return [this, contents] { OpenPanel(ui, std::move(*contents), CurrentLanguage()); };
+    });
+  }
+  if (requests.saveSettings) {
+    work.Post([this, dir = launcherDir, copy = *requests.saveSettings]() -> BackgroundWork::Finish {
+      const bool written = SaveGameSettings(dir, copy);
+      return [this, written] { SettingsSaveEnded(ui, written, SteadyNow()); };
+    });
+  }
+  if (!requests.openLink.empty()) OpenLink(requests.openLink);
+  if (requests.minimize) ShowWindow(window, SW_MINIMIZE);
+  if (requests.close) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 void LauncherWindow::PrintClient(HDC dc) {
   // Asked to print itself (PrintWindow under Wine): the current frame again, into dc,
-  // from a copy of the input state without pending clicks, so nothing acts twice.
+  // from copies of the input and UI state without pending clicks or keys, so nothing
+  // acts twice.
   RECT client{};
   if (!dc || !GetClientRect(window, &client)) return;
   // Asked in the middle of a frame (a message sent while the screens act): that frame is
@@ -213,8 +194,12 @@ void LauncherWindow::PrintClient(HDC dc) {
   InputState printInput = input;
   printInput.clickPending = false;
   printInput.pressPending = false;
+  printInput.keys.clear();
+  printInput.queue.clear();
+  printInput.hotRects.clear();
+  UiState printUi = ui;
   if (!renderer.BeginFrameOnDC(dc, client.right, client.bottom)) return;
-  DrawLayers(snapshot, printInput);
+  DrawScreensWith(snapshot, printInput, printUi);
   renderer.EndFrame();
 }
 

@@ -45,23 +45,15 @@ float MonitorDpi(HMONITOR monitor) {
 
 LauncherWindow::LauncherWindow(const StartupOptions& startupOptions)
     : startup(startupOptions),
-      lastFrameTime(std::chrono::steady_clock::now()),
-      generator(MakeEmberGenerator()) {
-  actions.startGame = [this](const Snapshot& snapshot) { StartGame(snapshot); };
-  actions.retry = [this] { updater->Start(false); };
-  actions.repair = [this] { updater->Start(true); };
-  actions.openLink = [this](const std::u16string& url) { OpenLink(url); };
-  actions.minimize = [this] { ShowWindow(window, SW_MINIMIZE); };
-  actions.close = [this] { PostMessageW(window, WM_CLOSE, 0, 0); };
-  actions.applyLanguage = [this](int language) { ApplyLanguage(language); };
-}
+      createdAt(std::chrono::steady_clock::now()),
+      lastFrameTime(createdAt),
+      generator(MakeEmberGenerator()) {}
 
 LauncherWindow::~LauncherWindow() {
   // Only the failure path of Create gets here; a normal run ends with ExitProcess.
   taskbarList.Reset();
-  notice.clear();
+  ui = UiState{};
   particles.clear();
-  displayModes.clear();
   input.hotRects.clear();
   input.lastHotRects.clear();
   backgroundImage.Reset();
@@ -80,9 +72,7 @@ void LauncherWindow::ApplyLanguage(int language) {
 
 bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses) {
   launcherDir = ParentPath(ModulePath());
-  settings = LoadGameSettings(launcherDir);
-  editedSettings = settings;
-  ApplyLanguage(StartupLanguage(startup.languageOverride, settings.language));
+  ApplyLanguage(StartupLanguage(startup.languageOverride, LoadGameSettings(launcherDir).language));
   updater.reset();
   updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddresses(updateAddresses), updated,
                                       UpdaterOptions{});
@@ -133,7 +123,10 @@ void LauncherWindow::RunMessageLoop() {
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return;
+      if (message.message == WM_QUIT) {
+        work.WaitIdle();  // a settings file being written is finished first
+        return;
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -159,14 +152,26 @@ DipPoint LauncherWindow::PointFromLParam(LPARAM lParam) const {
                   static_cast<float>(static_cast<short>(HIWORD(lParam))) / scale};
 }
 
-void LauncherWindow::HandleKey(WPARAM key) {
-  ScreenKey screenKey = ScreenKey::Other;
-  if (key == VK_RETURN) screenKey = ScreenKey::Enter;
-  if (key == VK_ESCAPE) screenKey = ScreenKey::Escape;
-  if (screenKey == ScreenKey::Other) return;
-  const Snapshot snapshot = updater->CopySnapshot();
-  ScreenContext context = MakeContext(snapshot, input);
-  vyr::patcher::HandleKey(context, screenKey);
+double LauncherWindow::SteadyNow() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - createdAt).count();
+}
+
+void LauncherWindow::QueueKey(WPARAM virtualKey) {
+  InputEvent event;
+  event.kind = InputEventKind::KeyDown;
+  event.key.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  switch (virtualKey) {
+    case VK_RETURN: event.key.key = Key::Enter; break;
+    case VK_ESCAPE: event.key.key = Key::Escape; break;
+    case VK_TAB: event.key.key = Key::Tab; break;
+    case VK_SPACE: event.key.key = Key::Space; break;
+    case VK_LEFT: event.key.key = Key::Left; break;
+    case VK_RIGHT: event.key.key = Key::Right; break;
+    case VK_UP: event.key.key = Key::Up; break;
+    case VK_DOWN: event.key.key = Key::Down; break;
+    default: event.key.key = Key::Other; break;
+  }
+  QueueInput(input, event);
 }
 
 LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -206,7 +211,7 @@ LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
       return 1;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursorW(nullptr, InLastHotRects(input, input.mousePos) ? IDC_HAND : IDC_ARROW));
+        SetCursor(LoadCursorW(nullptr, InLastHotRects(input, cursorPos) ? IDC_HAND : IDC_ARROW));
         return 1;
       }
       break;
@@ -219,10 +224,11 @@ LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
       return HTCLIENT;
     }
     case WM_KEYDOWN:
-      HandleKey(wParam);
+      QueueKey(wParam);
       return 0;
     case WM_MOUSEMOVE:
-      input.mousePos = PointFromLParam(lParam);
+      cursorPos = PointFromLParam(lParam);
+      QueueInput(input, InputEvent{InputEventKind::Move, cursorPos, {}});
       if (!trackingLeave) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof track;
@@ -233,20 +239,17 @@ LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_LBUTTONDOWN:
       SetCapture(hwnd);
-      input.pressPending = true;
-      input.mouseDown = true;
-      input.mousePos = input.pressPos = PointFromLParam(lParam);
+      cursorPos = PointFromLParam(lParam);
+      QueueInput(input, InputEvent{InputEventKind::Press, cursorPos, {}});
       return 0;
     case WM_LBUTTONUP:
       ReleaseCapture();
-      input.mouseDown = false;
-      input.clickPending = true;
-      input.captureId = -1;
-      input.releasePos = PointFromLParam(lParam);
+      QueueInput(input, InputEvent{InputEventKind::Release, PointFromLParam(lParam), {}});
       return 0;
     case WM_MOUSELEAVE:
       trackingLeave = false;
-      if (!input.mouseDown) input.mousePos = DipPoint{-1.0f, -1.0f};
+      if (GetCapture() != hwnd) cursorPos = DipPoint{-1.0f, -1.0f};
+      QueueInput(input, InputEvent{InputEventKind::Leave, {}, {}});
       return 0;
     case WM_DPICHANGED: {
       dpi = static_cast<float>(HIWORD(wParam));

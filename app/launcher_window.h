@@ -1,6 +1,7 @@
 // The launcher's one window: a borderless, custom-drawn popup of 1024 x 600 DIPs that
-// owns the renderer, the update engine, the input state the screens read, the game
-// settings the panel edits, the embers and the animation clock. UI thread only.
+// owns the renderer, the update engine, the input queue and the UI state the screens
+// read and edit, the worker for file work, the embers and the animation clock. UI
+// thread only.
 #pragma once
 
 #include <windows.h>
@@ -13,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/background_work.h"
 #include "app/startup_options.h"
-#include "game/display_modes.h"
-#include "game/settings.h"
 #include "render/com_ptr.h"
 #include "render/embers.h"
 #include "render/renderer.h"
 #include "screens/input_state.h"
 #include "screens/screen_context.h"
+#include "screens/ui_state.h"
 #include "updater/snapshot.h"
 #include "updater/updater.h"
 
@@ -38,6 +39,7 @@ class LauncherWindow {
   static void SetCurrent(LauncherWindow* window);
 
   bool Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses);
+  // Until the window is gone; then waits for the file work still queued (a save).
   void RunMessageLoop();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyLanguage(int language);
@@ -47,18 +49,18 @@ class LauncherWindow {
   void RunFrame();
   void UpdateTaskbar(const Snapshot& snapshot);
   void RestartAfterSelfUpdate(const Snapshot& snapshot);
-  // The screens' layers over the snapshot, then the notice; input as the frame left it.
-  void DrawLayers(const Snapshot& snapshot, InputState& frameInput);
-  void DrawNotice();
+  // The screens over the snapshot with this input and UI state.
+  void DrawScreensWith(const Snapshot& snapshot, InputState& frameInput, UiState& frameUi);
   void LoadImages();
-  // Everything the screens read and edit this frame.
-  ScreenContext MakeContext(const Snapshot& snapshot, InputState& frameInput);
-  void OpenSettingsPanel(const Snapshot& snapshot);
+  // What the screens asked for during the frame, done after it.
+  void CarryOutRequests(const Snapshot& snapshot);
   bool StartGame(const Snapshot& snapshot);
   void OpenLink(const std::u16string& url);
+  // Seconds of the steady clock since the window was made.
+  double SteadyNow() const;
 
   // Window procedure pieces.
-  void HandleKey(WPARAM key);
+  void QueueKey(WPARAM key);
   void PrintClient(HDC dc);
   DipPoint PointFromLParam(LPARAM lParam) const;
 
@@ -73,28 +75,20 @@ class LauncherWindow {
   ImageSlot emblemImage;
   bool imagesLoaded = false;
   InputState input;
+  DipPoint cursorPos;  // the latest pointer position, for the cursor's shape
   bool trackingLeave = false;
-  GameSettings settings;
-  GameSettings editedSettings;
-  std::vector<DisplayMode> displayModes;
-  std::int32_t selectedMode = 0;
-  bool settingsOpen = false;
-  std::int32_t savedLanguage = 0;
-  double clock = 0;
+  UiState ui;
+  BackgroundWork work;
+  double clock = 0;  // animation clock
+  std::chrono::steady_clock::time_point createdAt;
   std::chrono::steady_clock::time_point lastFrameTime;
   std::vector<EmberParticle> particles;
   std::mt19937 generator;
-  bool gameStarting = false;
-  double gameStartTime = 0;
-  double readyTime = -1.0;
-  std::u16string notice;
-  double noticeUntil = 0;
-  bool noticeIsError = false;
+  double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
+  double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
   std::int32_t lastPhase = 0;
   UINT taskbarButtonMessage = 0;
   ComPtr<ITaskbarList3> taskbarList;
-
-  ScreenActions actions;
 };
 
 }  // namespace vyr::patcher

@@ -7,22 +7,23 @@
 #include "i18n/catalogue.h"
 #include "patch/manifest.h"
 #include "platform/utf.h"
+#include "screens/settings_edit.h"
 
 namespace vyr::patcher {
 namespace {
 constexpr double kGameStartNoticeSeconds = 6.0;
-}
+// The window stays this long after the game started (steady clock), then closes itself.
+constexpr double kCloseAfterGameStart = 1.1;
+}  // namespace
 
 bool LauncherWindow::StartGame(const Snapshot& snapshot) {
   const GameLaunchResult result = LaunchGameClient(launcherDir, snapshot.game, CurrentLanguage());
   if (result.started) {
-    gameStarting = true;
-    gameStartTime = clock;
+    ui.gameStarting = true;
+    closeAt = SteadyNow() + kCloseAfterGameStart;
     return true;
   }
-  notice = GetText(Text::ErrorGameStart);
-  noticeIsError = true;
-  noticeUntil = clock + kGameStartNoticeSeconds;
+  ShowNotice(ui, GetText(Text::ErrorGameStart), true, kGameStartNoticeSeconds, SteadyNow());
   return false;
 }
 

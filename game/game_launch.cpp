@@ -5,6 +5,7 @@
 
 #include "game/settings.h"
 #include "i18n/catalogue.h"
+#include "i18n/format.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
 #include "platform/file_ops.h"
@@ -43,6 +44,23 @@ bool EnsureSettingsLanguage(const std::u16string& launcherDir, int currentLangua
   return SaveGameSettings(launcherDir, settings);
 }
 
+std::u16string GameStartFailureText(GameStartProblem problem, std::uint32_t errorCode) {
+  Text reason = Text::GameStartOther;
+  switch (problem) {
+    case GameStartProblem::Missing: reason = Text::GameStartMissing; break;
+    case GameStartProblem::Denied: reason = Text::GameStartDenied; break;
+    case GameStartProblem::Blocked: reason = Text::GameStartBlocked; break;
+    case GameStartProblem::Damaged: reason = Text::GameStartDamaged; break;
+    case GameStartProblem::WrongSystem: reason = Text::GameStartWrongSystem; break;
+    case GameStartProblem::InUse: reason = Text::GameStartInUse; break;
+    case GameStartProblem::NoMemory: reason = Text::GameStartNoMemory; break;
+    case GameStartProblem::None:
+    case GameStartProblem::Other: break;
+  }
+  return std::u16string(GetText(Text::ErrorGameStart)) + u" " +
+         FormatText(reason, ToUtf16(std::to_string(errorCode))) + u" " + GetText(Text::GameStartRepairHint);
+}
+
 GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16string_view gameName,
                                   int currentLanguage) {
   GameLaunchResult result;
@@ -73,6 +91,7 @@ GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16str
     }
   }
   result.errorCode = code;
+  result.problem = StartProblemOf(code);
   log.Write(u"cannot start " + result.clientPath + u" (" +
                   ToUtf16(std::to_string(code)) + u")");
   RemoveFile(ticketPath, fileError);

@@ -21,10 +21,32 @@ std::u16string GameCommandLine(const std::u16string& clientPath, std::string_vie
 // A file that names a language is left untouched. False when a write was needed and failed.
 bool EnsureSettingsLanguage(const std::u16string& launcherDir, int currentLanguage);
 
+// Why a start failed, in the terms a player can act on.
+enum class GameStartProblem {
+  None,
+  Missing,      // no program at the path
+  Denied,       // the system refused access to it
+  Blocked,      // a policy or a security program stopped it
+  Damaged,      // not a program this system can load
+  WrongSystem,  // a program for another processor or system
+  InUse,        // another program holds it
+  NoMemory,
+  Other,        // the system's own code says more
+};
+
+// The problem a system error code of a start stands for; per platform (Win32 codes,
+// errno values).
+GameStartProblem StartProblemOf(std::uint32_t errorCode);
+
+// What a failed start tells the player: that it failed, why in plain words (the system's
+// code where there are none), and that Repair restores the game's files.
+std::u16string GameStartFailureText(GameStartProblem problem, std::uint32_t errorCode);
+
 struct GameLaunchResult {
   bool started = false;
   std::u16string clientPath;
   std::uint32_t errorCode = 0;  // the system's code when not started
+  GameStartProblem problem = GameStartProblem::None;
 };
 
 // The whole start: settings language, ticket, ticket file, the client process (not

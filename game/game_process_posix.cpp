@@ -35,4 +35,26 @@ bool StartClientProcess(const std::u16string& clientPath, std::string_view ticke
   return result == 0;
 }
 
+GameStartProblem StartProblemOf(std::uint32_t errorCode) {
+  switch (errorCode) {
+    case 0: return GameStartProblem::None;
+    case ENOENT:
+    case ENOTDIR:
+      return GameStartProblem::Missing;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return GameStartProblem::Denied;
+    case ENOEXEC:
+    case ELIBBAD:
+      return GameStartProblem::Damaged;
+    case ETXTBSY:
+      return GameStartProblem::InUse;
+    case ENOMEM:
+      return GameStartProblem::NoMemory;
+    default:
+      return GameStartProblem::Other;
+  }
+}
+
 }  // namespace vyr::patcher

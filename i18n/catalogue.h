@@ -85,9 +85,22 @@ enum class Text : std::int32_t {
   ErrorStateUnreadable = 73,   // {1}: the state file, below the install folder
   ErrorFolderInTheWay = 74,    // {1}: the path a folder stands at, below the install folder
   ErrorFileInTheWay = 75,      // {1}: the file's path, below the install folder
+  GameStartMissing = 76,
+  GameStartDenied = 77,
+  GameStartBlocked = 78,
+  GameStartDamaged = 79,
+  GameStartWrongSystem = 80,
+  GameStartInUse = 81,
+  GameStartNoMemory = 82,
+  GameStartOther = 83,  // {1}: the system's error code
+  GameStartRepairHint = 84,
+  OfflineUnreachable = 85,  // {1}: the installed patch number
+  PlayInstalled = 86,  // {1}: the installed patch number
+  StatusPaused = 87,
+  StatusRetrying = 88,  // {1} of {2}: the attempt that follows
 };
 
-inline constexpr int kTextCount = 76;
+inline constexpr int kTextCount = 89;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

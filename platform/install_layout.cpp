@@ -27,6 +27,12 @@ std::u16string TicketFilePath(const std::u16string& launcherDir) { return DataFi
 std::u16string GameSettingsPath(const std::u16string& launcherDir) {
   return DataFile(launcherDir, kGameSettingsFileName);
 }
+std::u16string InstallRecordPath(const std::u16string& launcherDir) {
+  return DataFile(launcherDir, u"patcher_installed.txt");
+}
+std::u16string LauncherSettingsPath(const std::u16string& launcherDir) {
+  return DataFile(launcherDir, u"launcher_settings.txt");
+}
 std::u16string LockFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher.lock"); }
 
 }  // namespace vyr::patcher

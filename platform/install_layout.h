@@ -35,6 +35,10 @@ std::u16string CheckCachePath(const std::u16string& launcherDir);
 std::u16string TicketFilePath(const std::u16string& launcherDir);
 // data/client_settings.cfg: the game's own settings file.
 std::u16string GameSettingsPath(const std::u16string& launcherDir);
+// data/patcher_installed.txt: what the last finished run left installed.
+std::u16string InstallRecordPath(const std::u16string& launcherDir);
+// data/launcher_settings.txt: the launcher's own settings (the download speed limit).
+std::u16string LauncherSettingsPath(const std::u16string& launcherDir);
 // data/patcher.lock: held while a launcher or vyr-update works on the folder.
 std::u16string LockFilePath(const std::u16string& launcherDir);
 

@@ -41,13 +41,6 @@ struct HorizontalMirror {
     if (!Mirrored()) return *this;
     return HorizontalMirror{-sign, sign * (box.left + box.right) + offset};
   }
-  // Text alignment 0 leading, 1 centre, 2 trailing (anything else leading), as seen on
-  // the window: leading and trailing trade sides under the mirror.
-  constexpr int Align(int align) const {
-    if (align == 1) return 1;
-    const bool trailing = align == 2;
-    return trailing != Mirrored() ? 2 : 0;
-  }
 };
 
 struct ColorF {

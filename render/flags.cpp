@@ -5,6 +5,7 @@
 #include <d2d1helper.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace vyr::patcher {
 
@@ -59,9 +60,24 @@ void AddClockwiseArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_POINT_2F 
   sink->AddLine(to);
 }
 
+enum class Flag { England, Germany, Portugal, Brazil, Spain, Romania, Arabic, France, Russia, Unknown };
+
+Flag FlagOf(std::string_view code) {
+  const struct {
+    std::string_view code;
+    Flag flag;
+  } flags[] = {{"en", Flag::England}, {"de", Flag::Germany}, {"pt-pt", Flag::Portugal},
+               {"pt-br", Flag::Brazil}, {"es", Flag::Spain},  {"ro", Flag::Romania},
+               {"ar", Flag::Arabic},   {"fr", Flag::France},  {"ru", Flag::Russia}};
+  for (const auto& entry : flags) {
+    if (entry.code == code) return entry.flag;
+  }
+  return Flag::Unknown;
+}
+
 }  // namespace
 
-void Renderer::DrawFlag(int language, const RectF& layoutRect) {
+void Renderer::DrawFlag(std::string_view languageCode, const RectF& layoutRect) {
   if (!active_) return;
   // A flag is never turned around: it is drawn as it is in its mapped rectangle.
   const RectF rect = mirror_.Rect(layoutRect);
@@ -73,8 +89,8 @@ void Renderer::DrawFlag(int language, const RectF& layoutRect) {
   };
   // Neighbouring stripes overlap by a thousandth so no seam shows between them.
   PushClip(rect);
-  switch (language) {
-    case 0: {  // English
+  switch (FlagOf(languageCode)) {
+    case Flag::England: {
       stripes({{0, 0, 1, 1, 0x012169}});
       const ColorF red{0.784314f, 0.0627451f, 0.180392f, 1.0f};
       DrawLine(f.x, f.y, f.x + f.w, f.y + f.h, ColorF{1, 1, 1, 1}, 0.2f * f.h);
@@ -89,11 +105,11 @@ void Renderer::DrawFlag(int language, const RectF& layoutRect) {
                {0.5f - m, 0, 0.5f + m, 1, 0xC8102E}});
       break;
     }
-    case 1:  // German
+    case Flag::Germany:
       stripes({{0, 0, 1, 0.334f, 0x000000}, {0, 0.333f, 1, 0.667f, 0xDD0000},
                {0, 0.666f, 1, 1, 0xFFCE00}});
       break;
-    case 2: {  // Portuguese (Portugal)
+    case Flag::Portugal: {
       stripes({{0, 0, 0.4f, 1, 0x046A38}, {0.4f, 0, 1, 1, 0xDA291C}});
       const float cx = f.x + 0.4f * f.w;
       const float cy = f.y + 0.5f * f.h;
@@ -109,7 +125,7 @@ void Renderer::DrawFlag(int language, const RectF& layoutRect) {
                       0.15f * r, ColorF{0.854902f, 0.160784f, 0.109804f, 1.0f});
       break;
     }
-    case 3: {  // Portuguese (Brazil)
+    case Flag::Brazil: {
       stripes({{0, 0, 1, 1, 0x009C3B}});
       ComPtr<ID2D1PathGeometry> rhombus;
       ComPtr<ID2D1GeometrySink> sink;
@@ -147,35 +163,35 @@ void Renderer::DrawFlag(int language, const RectF& layoutRect) {
       }
       break;
     }
-    case 4:  // Spanish
+    case Flag::Spain:
       stripes({{0, 0, 1, 0.25f, 0xAA151B}, {0, 0.25f, 1, 0.75f, 0xF1BF00},
                {0, 0.75f, 1, 1, 0xAA151B}});
       break;
-    case 5:  // Romanian
+    case Flag::Romania:
       stripes({{0, 0, 0.334f, 1, 0x002B7F}, {0.333f, 0, 0.667f, 1, 0xFCD116},
                {0.666f, 0, 1, 1, 0xCE1126}});
       break;
-    case 6: {  // Arabic
+    case Flag::Arabic: {
       stripes({{0, 0, 1, 1, 0x006C35}});
       TextStyle letter;
-      letter.font = 1;
+      letter.face = Face::Interface;
       letter.size = 0.62f * f.h;
       letter.bold = true;
-      letter.align = 1;
+      letter.align = TextAlign::Centre;
       letter.centerVertically = true;
       DrawText(u"\u0639", RectF{f.x, f.y - 0.08f * f.h, f.x + f.w, f.y + f.h}, letter,
                ColorF{1, 1, 1, 1});
       break;
     }
-    case 7:  // French
+    case Flag::France:
       stripes({{0, 0, 0.334f, 1, 0x002654}, {0.333f, 0, 0.667f, 1, 0xFFFFFF},
                {0.666f, 0, 1, 1, 0xCE1126}});
       break;
-    case 8:  // Russian
+    case Flag::Russia:
       stripes({{0, 0, 1, 0.334f, 0xFFFFFF}, {0, 0.333f, 1, 0.667f, 0x0039A6},
                {0, 0.666f, 1, 1, 0xD52B1E}});
       break;
-    default:
+    case Flag::Unknown:
       stripes({{0, 0, 1, 1, 0x333333}});
       break;
   }

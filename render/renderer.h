@@ -172,7 +172,7 @@ class Renderer {
   float MeasureTextWidth(std::u16string_view text, const TextStyle& style);
   // The family names actually used for the two faces (after falling back to an installed
   // look-alike when "Palatino Linotype" or "Segoe UI" is missing).
-  std::u16string ResolvedFaceName(int font) const;
+  std::u16string ResolvedFaceName(Face face) const;
   // The face of Arabic letters: "Segoe UI" (which has them on Windows), else the first
   // installed look-alike that has them; empty leaves them to the system's font fallback.
   std::u16string ArabicFaceName() const { return arabicFace_; }
@@ -218,8 +218,9 @@ class Renderer {
   void DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom, float offsetX);
   void PushClip(const RectF& rect);
   void PopClip();
-  // The flag of language index 0..8 (any other index: a plain dark grey flag).
-  void DrawFlag(int language, const RectF& rect);
+  // The flag of a language by its code (en, de, pt-pt, pt-br, es, ro, ar, fr, ru; any
+  // other code: a plain dark grey flag).
+  void DrawFlag(std::string_view languageCode, const RectF& rect);
 
   // The target of the current frame, for anything this class does not offer; null
   // outside a frame.
@@ -251,7 +252,7 @@ class Renderer {
                   const GradientStop* stops, int count);
   bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
   void ResolveFaces();
-  ComPtr<IDWriteTextFormat> FormatFor(const TextStyle& style, float size, int windowAlign, bool rightToLeft);
+  ComPtr<IDWriteTextFormat> FormatFor(const TextStyle& style, float size, TextAlign windowAlign, bool rightToLeft);
   void PushWindowClip(const RectF& rect);
   void ProbeGradientStops();
 

@@ -197,8 +197,8 @@ void Renderer::ResolveFaces() {
   }
 }
 
-std::u16string Renderer::ResolvedFaceName(int font) const {
-  return faceNames_[font == 0 ? 0 : 1];
+std::u16string Renderer::ResolvedFaceName(Face face) const {
+  return faceNames_[face == Face::Display ? 0 : 1];
 }
 
 void Renderer::SetLocale(std::u16string_view locale) {
@@ -210,19 +210,19 @@ ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float 
   return FormatFor(style, size, style.align, false);
 }
 
-// windowAlign is where the text sits in its box as seen on the window (0 left, 1 centre,
-// 2 right); the format's own alignment follows the reading direction.
-ComPtr<IDWriteTextFormat> Renderer::FormatFor(const TextStyle& style, float size, int windowAlign,
+// windowAlign is where the text sits in its box as seen on the window (Leading: at the
+// left, Trailing: at the right); the format's own alignment follows the reading direction.
+ComPtr<IDWriteTextFormat> Renderer::FormatFor(const TextStyle& style, float size, TextAlign windowAlign,
                                               bool rightToLeft) {
   ComPtr<IDWriteTextFormat> format;
   if (!writeFactory_) return format;
-  const std::u16string& face = faceNames_[style.font == 0 ? 0 : 1];
+  const std::u16string& face = faceNames_[style.face == Face::Display ? 0 : 1];
   std::string faceKey;
   for (char16_t c : face) faceKey.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   char key[160];
   std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
-                style.bold ? 1 : 0, windowAlign, style.centerVertically ? 1 : 0, style.wrap ? 1 : 0,
-                rightToLeft ? 1 : 0);
+                style.bold ? 1 : 0, static_cast<int>(windowAlign), style.centerVertically ? 1 : 0,
+                style.wrap ? 1 : 0, rightToLeft ? 1 : 0);
   if (auto hit = formatCache_.find(key); hit != formatCache_.end()) return hit->second;
 
   if (FAILED(writeFactory_->CreateTextFormat(
@@ -234,8 +234,8 @@ ComPtr<IDWriteTextFormat> Renderer::FormatFor(const TextStyle& style, float size
   ++formatsCreated_;
   // Leading is the left edge left to right and the right edge right to left.
   DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
-  if (windowAlign != 1) {
-    const bool atRight = windowAlign == 2;
+  if (windowAlign != TextAlign::Centre) {
+    const bool atRight = windowAlign == TextAlign::Trailing;
     alignment = atRight != rightToLeft ? DWRITE_TEXT_ALIGNMENT_TRAILING : DWRITE_TEXT_ALIGNMENT_LEADING;
   }
   if (rightToLeft) format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
@@ -273,7 +273,13 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     if (from < text.size()) spaced.push_back(DWRITE_TEXT_RANGE{from, static_cast<UINT32>(text.size()) - from});
   }
   const bool rightToLeft = !arabic.empty();
-  const int windowAlign = mirror_.Align(style.align);
+  // Leading and trailing trade sides under the mirror.
+  TextAlign windowAlign = style.align;
+  if (mirror_.Mirrored() && windowAlign == TextAlign::Leading) {
+    windowAlign = TextAlign::Trailing;
+  } else if (mirror_.Mirrored() && windowAlign == TextAlign::Trailing) {
+    windowAlign = TextAlign::Leading;
+  }
   float s = style.size;
   for (int tries = 0; tries < 8; ++tries) {
     ComPtr<IDWriteTextFormat> format = FormatFor(style, s, windowAlign, rightToLeft);
@@ -288,7 +294,7 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
       if (!arabicFace_.empty()) layout->SetFontFamilyName(Wide(arabicFace_.c_str()), run);
       layout->SetFontSize(s * kArabicScale, run);
     }
-    const LineMetrics& lines = faceLines_[style.font == 0 ? 0 : 1];
+    const LineMetrics& lines = faceLines_[style.face == Face::Display ? 0 : 1];
     if (!arabic.empty() && lines.height > 0) {
       layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, s * lines.height, s * lines.baseline);
     }

@@ -5,6 +5,7 @@
 #include "screens/controls.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
+#include "screens/settings_edit.h"
 
 namespace vyr::patcher {
 
@@ -56,7 +57,7 @@ bool DrawTextButton(ScreenContext& ctx, std::u16string_view label, const RectF& 
     r.FillRect(rect, hovered ? Alpha(kWhite, 0.07f) : Alpha(kBlack, 0.35f));
     r.DrawRectOutline(rect, hovered ? kGold : kBronze, 1);
   }
-  const TextStyle style{.font = kSans, .size = 12.5f, .bold = true, .align = kCentre, .centerVertically = true,
+  const TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 0.6f};
   r.DrawText(label, RectF{rect.left + 6, rect.top, rect.right - 6, rect.bottom}, style,
              primary || hovered ? kPaleGold : kParchment);
@@ -64,15 +65,9 @@ bool DrawTextButton(ScreenContext& ctx, std::u16string_view label, const RectF& 
 }
 
 void DrawWindowButtons(ScreenContext& ctx) {
-  if (DrawIconButton(ctx, RectF{972, 6, 1012, 40}, Icon::Cross, true)) {
-    if (ctx.actions.close) ctx.actions.close();
-  }
-  if (DrawIconButton(ctx, RectF{932, 6, 972, 40}, Icon::Bar, false)) {
-    if (ctx.actions.minimize) ctx.actions.minimize();
-  }
-  if (DrawIconButton(ctx, RectF{892, 6, 932, 40}, Icon::Gear, false)) {
-    if (!ctx.settingsOpen) OpenSettings(ctx);
-  }
+  if (DrawIconButton(ctx, RectF{972, 6, 1012, 40}, Icon::Cross, true)) ctx.ui.requests.close = true;
+  if (DrawIconButton(ctx, RectF{932, 6, 972, 40}, Icon::Bar, false)) ctx.ui.requests.minimize = true;
+  if (DrawIconButton(ctx, RectF{892, 6, 932, 40}, Icon::Gear, false)) RequestOpenSettings(ctx.ui);
   ctx.renderer->DrawLine(884, 14, 884, 32, kBronze, 1);
 }
 

@@ -53,12 +53,67 @@ bool InLastHotRects(const InputState& input, DipPoint point) {
                      [&](const RectF& r) { return Contains(r, point); });
 }
 
-void BeginInputFrame(InputState& input) { input.hotRects.clear(); }
+void QueueInput(InputState& input, const InputEvent& event) {
+  if (event.kind == InputEventKind::Move && !input.queue.empty() &&
+      input.queue.back().kind == InputEventKind::Move) {
+    input.queue.back() = event;
+    return;
+  }
+  input.queue.push_back(event);
+  while (input.queue.size() > kMaxQueuedEvents) input.queue.pop_front();
+}
+
+void BeginInputFrame(InputState& input) {
+  input.hotRects.clear();
+  bool changed = false;  // a button change or a key is taken already
+  while (!input.queue.empty()) {
+    const InputEvent& event = input.queue.front();
+    const bool change = event.kind == InputEventKind::Press || event.kind == InputEventKind::Release ||
+                        event.kind == InputEventKind::KeyDown;
+    if (change && changed) break;
+    changed = changed || change;
+    switch (event.kind) {
+      case InputEventKind::Move:
+        input.mousePos = event.pos;
+        break;
+      case InputEventKind::Press:
+        input.pressPending = true;
+        input.mouseDown = true;
+        input.mousePos = input.pressPos = event.pos;
+        break;
+      case InputEventKind::Release:
+        input.mouseDown = false;
+        input.clickPending = true;
+        input.captureId = -1;
+        input.releasePos = event.pos;
+        break;
+      case InputEventKind::Leave:
+        if (!input.mouseDown) input.mousePos = DipPoint{-1.0f, -1.0f};
+        break;
+      case InputEventKind::KeyDown:
+        input.keys.push_back(event.key);
+        break;
+    }
+    input.queue.pop_front();
+  }
+}
+
+bool InputWaiting(const InputState& input) { return !input.queue.empty(); }
+
+bool TakeKey(InputState& input, Key key) {
+  if (!input.inputEnabled) return false;
+  const auto found = std::find_if(input.keys.begin(), input.keys.end(),
+                                  [key](const KeyPress& press) { return press.key == key; });
+  if (found == input.keys.end()) return false;
+  input.keys.erase(found);
+  return true;
+}
 
 void EndInputFrame(InputState& input) {
   input.lastHotRects = input.hotRects;
   input.clickPending = false;
   input.pressPending = false;
+  input.keys.clear();
 }
 
 }  // namespace vyr::patcher

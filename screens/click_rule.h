@@ -1,5 +1,5 @@
-// The one click rule every control follows, the drag rule of the sliders, and the
-// per-frame bookkeeping of the input state. A click is a press and a release inside
+// The one click rule every control follows, the drag rule of the sliders, the keys, and
+// the per-frame bookkeeping of the input state. A click is a press and a release inside
 // the same rectangle; the first control in drawing order that claims it consumes it.
 #pragma once
 
@@ -33,11 +33,26 @@ bool DragSliderValue(const InputState& input, int id, float left, float right, f
 // cursor and the exclusion from the window's drag strip).
 bool InLastHotRects(const InputState& input, DipPoint point);
 
-// Start of the drawn layers of a frame: no hot rectangles yet.
+// The window procedure's side: adds an event to the queue. A move right after a move
+// replaces it; beyond kMaxQueuedEvents the oldest events are dropped.
+inline constexpr std::size_t kMaxQueuedEvents = 256;
+void QueueInput(InputState& input, const InputEvent& event);
+
+// Start of a frame: no hot rectangles yet, and the frame's share of the queue applied in
+// order. A frame takes at most one button change or key, so that a press and its
+// release (or two keys) that arrived between two frames are seen one frame after the
+// other, as if the frames had been fast: a quick click on a slider still moves it.
 void BeginInputFrame(InputState& input);
 
-// End of a drawn frame: this frame's hot rectangles become the last ones, and a press
-// or click that no control took is dropped.
+// Whether events wait in the queue for the frames to come.
+bool InputWaiting(const InputState& input);
+
+// The key was pressed this frame and the layer being drawn takes input: true once,
+// and the key is taken.
+bool TakeKey(InputState& input, Key key);
+
+// End of a drawn frame: this frame's hot rectangles become the last ones, and a press,
+// click or key that no control took is dropped.
 void EndInputFrame(InputState& input);
 
 }  // namespace vyr::patcher

@@ -1,5 +1,5 @@
-// The main screen: background, header, title, status area with the action button,
-// and the order in which a frame draws the layers.
+// The main screen: background, header, title, status area with the action button, the
+// notice, and the order in which a frame draws the layers.
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +9,7 @@
 #include "screens/controls.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
+#include "screens/settings_edit.h"
 #include "screens/status_view.h"
 
 namespace vyr::patcher {
@@ -30,7 +31,7 @@ void DrawEmbers(ScreenContext& ctx, float t) {
 
 void DrawActionButton(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
-  const ActionState state = ActionStateFor(ctx.snapshot, ctx.gameStarting);
+  const ActionState state = ActionStateFor(ctx.snapshot, ctx.ui.gameStarting);
   const bool clickable = ActionClickable(state);
   bool hovered = false;
   bool clicked = false;
@@ -44,7 +45,7 @@ void DrawActionButton(ScreenContext& ctx) {
     r.DrawRectOutline(b, kBronze, 1.5f);
     r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
   } else {
-    const float p = ActionGlowStrength(state, ctx.clock, ctx.readyTime);
+    const float p = ActionGlowStrength(state, ctx.clock, ctx.ui.readyTime);
     const float h = hovered ? 0.03f : 0.0f;
     for (int i = 1; i <= 4; ++i) {
       const float g = static_cast<float>((5 - i) * 4);
@@ -68,7 +69,7 @@ void DrawActionButton(ScreenContext& ctx) {
 
   const RectF labelBox{782, 480, 974, 556};
   const std::u16string_view label = GetText(ActionLabel(state));
-  TextStyle style{.font = kSerif, .size = 28, .bold = true, .align = kCentre, .centerVertically = true,
+  TextStyle style{.face = Face::Display, .size = 28, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                   .wrap = false, .shrinkToFit = true, .letterSpacing = 5};
   if (state == ActionState::Busy) {
     style.size = 19;
@@ -84,9 +85,9 @@ void DrawActionButton(ScreenContext& ctx) {
 
   if (!clicked) return;
   if (state == ActionState::Ready) {
-    if (ctx.actions.startGame) ctx.actions.startGame(ctx.snapshot);
+    ctx.ui.requests.startGame = true;
   } else if (state == ActionState::Failed) {
-    if (ctx.actions.retry) ctx.actions.retry();
+    ctx.ui.requests.retry = true;
   }
 }
 
@@ -150,11 +151,11 @@ void DrawHeader(ScreenContext& ctx) {
   if (ctx.images.emblem) r.DrawImage(*ctx.images.emblem, RectF{18, 10, 48, 40}, 1);
   r.DrawRectOutline(RectF{16, 8, 50, 42}, kGold, 1);
   r.DrawGoldText(u"VYR", RectF{60, 9, 150, 41},
-                 TextStyle{.font = kSerif, .size = 20, .bold = true, .align = kLeading, .centerVertically = true,
+                 TextStyle{.face = Face::Display, .size = 20, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                            .wrap = false, .shrinkToFit = true, .letterSpacing = 4},
                  1.5f);
   r.DrawText(GetText(Text::LauncherCaption), RectF{128, 15, 288, 37},
-             TextStyle{.font = kSans, .size = 10, .bold = true, .align = kLeading, .centerVertically = true,
+             TextStyle{.face = Face::Interface, .size = 10, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 2.5f},
              kStone);
   DrawWindowButtons(ctx);
@@ -166,7 +167,7 @@ void DrawTitle(ScreenContext& ctx) {
   const float t = static_cast<float>(ctx.clock);
   r.FillGlow(200, 205, 230, ColorF{0.95f, 0.7f, 0.3f, 0.1f + 0.02f * std::sin(0.8f * t)});
   r.DrawGoldText(u"VYR", RectF{56, 112, 616, 262},
-                 TextStyle{.font = kSerif, .size = 112, .bold = true, .align = kLeading, .centerVertically = false,
+                 TextStyle{.face = Face::Display, .size = 112, .bold = true, .align = TextAlign::Leading, .centerVertically = false,
                            .wrap = false, .shrinkToFit = false, .letterSpacing = 16},
                  4);
   r.FillHorizontalGradient(RectF{66, 268, 196, 269}, Alpha(kGold, 0), kGold);
@@ -174,7 +175,7 @@ void DrawTitle(ScreenContext& ctx) {
   r.FillDiamond(204, 268.5f, 2, kInk);
   r.FillHorizontalGradient(RectF{212, 268, 342, 269}, kGold, Alpha(kGold, 0));
   r.DrawText(GetText(Text::Tagline), RectF{40, 282, 368, 312},
-             TextStyle{.font = kSerif, .size = 19, .bold = false, .align = kCentre, .centerVertically = true,
+             TextStyle{.face = Face::Display, .size = 19, .bold = false, .align = TextAlign::Centre, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 1},
              Alpha(kParchment, 0.88f));
 }
@@ -189,15 +190,15 @@ void DrawStatusArea(ScreenContext& ctx) {
 
   if (view.failed) {
     r.DrawText(view.statusLine, RectF{40, 470, 740, 504},
-               TextStyle{.font = kSerif, .size = 13.5f, .bold = true, .align = kLeading, .centerVertically = false,
+               TextStyle{.face = Face::Display, .size = 13.5f, .bold = true, .align = TextAlign::Leading, .centerVertically = false,
                          .wrap = true, .shrinkToFit = true, .letterSpacing = 0},
                kEmber);
   } else {
-    TextStyle style{.font = kSerif, .size = 15.5f, .bold = true, .align = kLeading, .centerVertically = true,
+    TextStyle style{.face = Face::Display, .size = 15.5f, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                     .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
     r.DrawText(view.statusLine, RectF{40, 474, 650, 498}, style, view.ready ? kPaleGold : kParchment);
     if (!view.percent.empty()) {
-      style.align = kTrailing;
+      style.align = TextAlign::Trailing;
       r.DrawText(view.percent, RectF{650, 474, 740, 498}, style, kPaleGold);
     }
   }
@@ -206,30 +207,47 @@ void DrawStatusArea(ScreenContext& ctx) {
 
   if (view.showDetail) {
     r.DrawText(view.detail, RectF{40, 528, 740, 548},
-               TextStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading, .centerVertically = true,
+               TextStyle{.face = Face::Interface, .size = 12, .bold = false, .align = TextAlign::Leading, .centerVertically = true,
                          .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
                kStone);
   }
   r.DrawText(view.footer, RectF{40, 566, 640, 584},
-             TextStyle{.font = kSans, .size = 10.5f, .bold = false, .align = kLeading, .centerVertically = true,
+             TextStyle{.face = Face::Interface, .size = 10.5f, .bold = false, .align = TextAlign::Leading, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              kAsh);
 
   DrawActionButton(ctx);
 }
 
+void DrawNotice(ScreenContext& ctx) {
+  const NoticeState& notice = ctx.ui.notice;
+  const float fade = NoticeOpacity(notice, ctx.now);
+  if (fade <= 0) return;
+  Renderer& r = *ctx.renderer;
+  const TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
+                        .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  const float width = std::min(r.MeasureTextWidth(notice.text, style) + 48.0f, 660.0f);
+  const float x = (kWindow.right - width) / 2.0f;
+  const RectF box{x, 56, x + width, 90};
+  r.FillRect(box, Alpha(kSoot, 0.92f * fade));
+  r.DrawRectOutline(box, Alpha(notice.isError ? kEmber : kGold, fade), 1);
+  r.DrawText(notice.text, RectF{box.left + 16, box.top, box.right - 16, box.bottom}, style,
+             Alpha(notice.isError ? kEmber : kPaleGold, fade));
+}
+
 void DrawScreens(ScreenContext& ctx) {
-  BeginInputFrame(ctx.input);
-  ctx.input.inputEnabled = !ctx.settingsOpen;
+  TakeScreenKeys(ctx);
+  const bool panelOpen = ctx.ui.panel.open;
+  // While the panel is open the layers beneath still draw but ignore the pointer.
+  ctx.input.inputEnabled = !panelOpen;
   DrawBackground(ctx);
   DrawHeader(ctx);
   DrawTitle(ctx);
   DrawNews(ctx);
   DrawStatusArea(ctx);
-  if (ctx.settingsOpen) {
-    ctx.input.inputEnabled = true;
-    DrawSettingsPanel(ctx);
-  }
+  ctx.input.inputEnabled = true;
+  if (panelOpen) DrawSettingsPanel(ctx);
+  DrawNotice(ctx);
 }
 
 }  // namespace vyr::patcher

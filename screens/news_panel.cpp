@@ -24,7 +24,7 @@ void DrawPanel(ScreenContext& ctx, const RectF& rect, float alpha) {
 
 void DrawSectionHeading(ScreenContext& ctx, std::u16string_view text, float x, float y, float width) {
   Renderer& r = *ctx.renderer;
-  const TextStyle style{.font = kSerif, .size = 13, .bold = true, .align = kLeading, .centerVertically = true,
+  const TextStyle style{.face = Face::Display, .size = 13, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 2};
   r.DrawText(text, RectF{x, y, x + width, y + 18}, style, kGold);
   const float m = std::min(r.MeasureTextWidth(text, style), width - 10);
@@ -39,18 +39,18 @@ void DrawNews(ScreenContext& ctx) {
   float y = 124;
   const auto& news = ctx.snapshot.news;
   if (news.empty()) {
-    const TextStyle style{.font = kSans, .size = 12.5f, .bold = false, .align = kLeading,
+    const TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Leading,
                           .centerVertically = false, .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
     const std::u16string_view text = ctx.snapshot.phase == Phase::Connecting ? u"\u2026" : GetText(Text::NoNews);
     r.DrawText(text, RectF{662, 124, 962, 164}, style, kStone);
     return;
   }
   const float limit = panel.bottom - 70;  // 374: room for one more item
-  const TextStyle dateStyle{.font = kSans, .size = 10.5f, .bold = true, .align = kLeading,
+  const TextStyle dateStyle{.face = Face::Interface, .size = 10.5f, .bold = true, .align = TextAlign::Leading,
                             .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 1};
-  const TextStyle titleStyle{.font = kSerif, .size = 15, .bold = true, .align = kLeading,
+  const TextStyle titleStyle{.face = Face::Display, .size = 15, .bold = true, .align = TextAlign::Leading,
                              .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
-  const TextStyle textStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading,
+  const TextStyle textStyle{.face = Face::Interface, .size = 12, .bold = false, .align = TextAlign::Leading,
                             .centerVertically = false, .wrap = true, .shrinkToFit = false, .letterSpacing = 0};
   for (std::size_t i = 0; i < news.size() && y < limit; ++i) {
     const SnapshotNews& item = news[i];
@@ -68,7 +68,7 @@ void DrawNews(ScreenContext& ctx) {
 
 void DrawLinkButtons(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
-  const TextStyle style{.font = kSans, .size = 11.5f, .bold = true, .align = kCentre, .centerVertically = true,
+  const TextStyle style{.face = Face::Interface, .size = 11.5f, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 1.5f};
   struct Link {
     Text label;
@@ -88,7 +88,7 @@ void DrawLinkButtons(ScreenContext& ctx) {
     if (hovered) {
       r.FillHorizontalGradient3(RectF{x + 6, 32, x + width - 6, 33}, Alpha(kGold, 0), kGold, Alpha(kGold, 0), 0.5f);
     }
-    if (clicked && ctx.actions.openLink) ctx.actions.openLink(link.url);
+    if (clicked) ctx.ui.requests.openLink = link.url;
   }
 }
 

@@ -1,4 +1,4 @@
-// The screens' nine named colours and the shorthand for their text styles.
+// The screens' named colours.
 #pragma once
 
 #include "render/renderer.h"
@@ -6,6 +6,7 @@
 namespace vyr::patcher {
 
 inline constexpr ColorF kInk{0.043f, 0.039f, 0.031f, 1.0f};
+inline constexpr ColorF kSoot{0.06f, 0.05f, 0.04f, 1.0f};  // the notice box
 inline constexpr ColorF kUmber{0.173f, 0.145f, 0.106f, 1.0f};
 inline constexpr ColorF kBronze{0.29f, 0.239f, 0.153f, 1.0f};
 inline constexpr ColorF kGold{0.824f, 0.678f, 0.357f, 1.0f};
@@ -20,13 +21,6 @@ inline constexpr ColorF kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
 // The colour with another alpha: Alpha(kGold, 0) is transparent gold.
 constexpr ColorF Alpha(ColorF colour, float alpha) { return ColorF{colour.r, colour.g, colour.b, alpha}; }
-
-// TextStyle fields: font, size, bold, align, centerVertically, wrap, shrinkToFit, letterSpacing.
-inline constexpr int kSerif = 0;  // the display face
-inline constexpr int kSans = 1;   // the interface face
-inline constexpr int kLeading = 0;
-inline constexpr int kCentre = 1;
-inline constexpr int kTrailing = 2;
 
 // The rect grown (or, for negative d, shrunk) by d on every side.
 constexpr RectF Inflate(RectF r, float d) { return RectF{r.left - d, r.top - d, r.right + d, r.bottom + d}; }

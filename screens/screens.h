@@ -7,9 +7,10 @@
 
 namespace vyr::patcher {
 
-// The frame's layers in their order: the main screen with input while the panel is
-// closed, then the settings panel on top (with input) while it is open. Clears the
-// hot rectangles first; the frame controller ends the frame with EndInputFrame.
+// One whole frame, and the only place that knows the order of the layers: the keys the
+// screens answer, the main screen (with input while the panel is closed), the settings
+// panel on top while it is open (with input), then the notice over everything. Call
+// BeginInputFrame before and EndInputFrame after.
 void DrawScreens(ScreenContext& ctx);
 
 // The main screen's five layers, each usable alone.
@@ -19,14 +20,9 @@ void DrawTitle(ScreenContext& ctx);
 void DrawNews(ScreenContext& ctx);
 void DrawStatusArea(ScreenContext& ctx);  // with the action button
 
-// The settings panel: OpenSettings loads the file into the working copy and opens it.
-void OpenSettings(ScreenContext& ctx);
 void DrawSettingsPanel(ScreenContext& ctx);
 
-enum class ScreenKey { Enter, Escape, Other };
-
-// Enter starts the game in Ready (panel closed); Escape cancels the open panel.
-// True when the key did something.
-bool HandleKey(ScreenContext& ctx, ScreenKey key);
+// The notice box of ui.notice while it shows.
+void DrawNotice(ScreenContext& ctx);
 
 }  // namespace vyr::patcher

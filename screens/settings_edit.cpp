@@ -1,92 +1,108 @@
 #include "screens/settings_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "i18n/format.h"
 #include "platform/install_layout.h"
-#include "screens/screens.h"
+#include "screens/click_rule.h"
 
 namespace vyr::patcher {
 namespace {
 
 constexpr double kNoticeSeconds = 4.5;
-
-void Apply(const ScreenContext& ctx, int language) {
-  if (ctx.actions.applyLanguage) ctx.actions.applyLanguage(language);
-}
+constexpr double kNoticeFadeSeconds = 0.4;
 
 // The selected index made safe against a list that changed under it.
-std::size_t SelectedIndex(const ScreenContext& ctx) {
-  if (ctx.displayModes.empty() || ctx.selectedMode < 0) return 0;
-  const auto index = static_cast<std::size_t>(ctx.selectedMode);
-  return index < ctx.displayModes.size() ? index : ctx.displayModes.size() - 1;
+std::size_t SelectedIndex(const SettingsPanelState& panel) {
+  if (panel.displayModes.empty() || panel.selectedMode < 0) return 0;
+  const auto index = static_cast<std::size_t>(panel.selectedMode);
+  return index < panel.displayModes.size() ? index : panel.displayModes.size() - 1;
+}
+
+void ClosePanelRestoringLanguage(UiState& ui) {
+  ui.requests.language = ui.panel.languageWhenOpened;
+  ui.panel.open = false;
 }
 
 }  // namespace
 
-void OpenSettings(ScreenContext& ctx) {
-  ctx.settings = LoadGameSettings(ctx.launcherDir);
-  if (ctx.settings.language < 0) ctx.settings.language = CurrentLanguage();
-  ctx.editedSettings = ctx.settings;
-  ctx.displayModes = ListDisplayModes();
-  ctx.selectedMode = static_cast<std::int32_t>(
-      NearestDisplayMode(ctx.displayModes, ctx.editedSettings.window_width, ctx.editedSettings.window_height));
-  ctx.savedLanguage = CurrentLanguage();
-  ctx.settingsOpen = true;
+void RequestOpenSettings(UiState& ui) {
+  if (ui.panel.open || ui.panel.opening) return;
+  ui.panel.opening = true;
+  ui.requests.openSettings = true;
 }
 
-void CancelSettings(ScreenContext& ctx) {
-  Apply(ctx, ctx.savedLanguage);
-  ctx.settingsOpen = false;
+PanelContents ReadPanelContents(std::u16string_view launcherDir) {
+  return PanelContents{LoadGameSettings(launcherDir), ListDisplayModes(), DesktopSize()};
 }
 
-void SaveSettings(ScreenContext& ctx) {
-  ctx.settings = ctx.editedSettings;
-  if (SaveGameSettings(ctx.launcherDir, ctx.settings)) {
-    ShowNotice(ctx, GetText(Text::SettingsSaved), false, kNoticeSeconds);
+void OpenPanel(UiState& ui, PanelContents contents, int currentLanguage) {
+  SettingsPanelState& panel = ui.panel;
+  panel.saved = std::move(contents.settings);
+  if (panel.saved.language < 0) panel.saved.language = currentLanguage;
+  panel.edited = panel.saved;
+  panel.displayModes = std::move(contents.displayModes);
+  panel.desktop = contents.desktop;
+  panel.selectedMode = static_cast<std::int32_t>(
+      NearestDisplayMode(panel.displayModes, panel.edited.window_width, panel.edited.window_height));
+  panel.languageWhenOpened = currentLanguage;
+  panel.opening = false;
+  panel.open = true;
+}
+
+void CancelSettings(UiState& ui) { ClosePanelRestoringLanguage(ui); }
+
+void SaveSettings(UiState& ui) {
+  ui.panel.saved = ui.panel.edited;
+  ui.requests.saveSettings = ui.panel.saved;
+  ui.panel.open = false;
+}
+
+void SettingsSaveEnded(UiState& ui, bool written, double now) {
+  if (written) {
+    ShowNotice(ui, GetText(Text::SettingsSaved), false, kNoticeSeconds, now);
   } else {
-    ShowNotice(ctx, FormatText(Text::ErrorCannotWrite, kGameSettingsFileName), true, kNoticeSeconds);
+    ShowNotice(ui, FormatText(Text::ErrorCannotWrite, kGameSettingsFileName), true, kNoticeSeconds, now);
   }
-  ctx.settingsOpen = false;
 }
 
-bool RepairFromSettings(ScreenContext& ctx) {
-  if (ctx.updaterRunning) return false;
-  Apply(ctx, ctx.savedLanguage);
-  ctx.settingsOpen = false;
-  if (ctx.actions.repair) ctx.actions.repair();
+bool RepairFromSettings(UiState& ui, bool updaterRunning) {
+  if (updaterRunning) return false;
+  ClosePanelRestoringLanguage(ui);
+  ui.requests.repair = true;
   return true;
 }
 
-void ChooseLanguage(ScreenContext& ctx, int language) {
-  ctx.editedSettings.language = language;
-  Apply(ctx, language);
+void ChooseLanguage(UiState& ui, int language) {
+  ui.panel.edited.language = language;
+  ui.requests.language = language;
 }
 
-bool CanStepDisplayMode(const ScreenContext& ctx, int direction) {
-  if (ctx.displayModes.empty()) return false;
-  const std::size_t index = SelectedIndex(ctx);
+bool CanStepDisplayMode(const SettingsPanelState& panel, int direction) {
+  if (panel.displayModes.empty()) return false;
+  const std::size_t index = SelectedIndex(panel);
   if (direction < 0) return index > 0;
-  return index + 1 < ctx.displayModes.size();
+  return index + 1 < panel.displayModes.size();
 }
 
-bool StepDisplayMode(ScreenContext& ctx, int direction) {
-  if (!CanStepDisplayMode(ctx, direction)) return false;
-  ctx.selectedMode = static_cast<std::int32_t>(SelectedIndex(ctx)) + (direction < 0 ? -1 : 1);
+bool StepDisplayMode(SettingsPanelState& panel, int direction) {
+  if (!CanStepDisplayMode(panel, direction)) return false;
+  panel.selectedMode = static_cast<std::int32_t>(SelectedIndex(panel)) + (direction < 0 ? -1 : 1);
   return true;
 }
 
-DisplayMode ShownDisplaySize(const ScreenContext& ctx) {
-  if (ctx.editedSettings.window_mode == 0 && !ctx.displayModes.empty()) return ctx.displayModes[SelectedIndex(ctx)];
-  return DesktopSize();
+DisplayMode ShownDisplaySize(const SettingsPanelState& panel) {
+  if (panel.edited.window_mode == 0 && !panel.displayModes.empty()) return panel.displayModes[SelectedIndex(panel)];
+  return panel.desktop;
 }
 
-void SyncWindowedSize(ScreenContext& ctx) {
-  if (ctx.editedSettings.window_mode != 0) return;
-  const DisplayMode shown = ShownDisplaySize(ctx);
-  ctx.editedSettings.window_width = shown.width;
-  ctx.editedSettings.window_height = shown.height;
+void SyncWindowedSize(SettingsPanelState& panel) {
+  if (panel.edited.window_mode != 0) return;
+  const DisplayMode shown = ShownDisplaySize(panel);
+  panel.edited.window_width = shown.width;
+  panel.edited.window_height = shown.height;
 }
 
 std::u16string VolumeText(float volume, bool muted) {
@@ -108,22 +124,26 @@ std::u16string DisplaySizeText(DisplayMode size) {
   return text;
 }
 
-void ShowNotice(ScreenContext& ctx, std::u16string text, bool isError, double seconds) {
-  ctx.notice = std::move(text);
-  ctx.noticeIsError = isError;
-  ctx.noticeUntil = ctx.clock + seconds;
+void ShowNotice(UiState& ui, std::u16string text, bool isError, double seconds, double now) {
+  ui.notice.text = std::move(text);
+  ui.notice.isError = isError;
+  ui.notice.until = now + seconds;
 }
 
-bool HandleKey(ScreenContext& ctx, ScreenKey key) {
-  if (key == ScreenKey::Escape && ctx.settingsOpen) {
-    CancelSettings(ctx);
-    return true;
+float NoticeOpacity(const NoticeState& notice, double now) {
+  if (notice.text.empty() || now > notice.until) return 0.0f;
+  return static_cast<float>(std::min((notice.until - now) / kNoticeFadeSeconds, 1.0));
+}
+
+void TakeScreenKeys(ScreenContext& ctx) {
+  UiState& ui = ctx.ui;
+  if (ui.panel.open) {
+    if (TakeKey(ctx.input, Key::Escape)) CancelSettings(ui);
+    return;
   }
-  if (key == ScreenKey::Enter && !ctx.settingsOpen && ctx.snapshot.phase == Phase::Ready && !ctx.gameStarting) {
-    if (ctx.actions.startGame) ctx.actions.startGame(ctx.snapshot);
-    return true;
+  if (ctx.snapshot.phase == Phase::Ready && !ui.gameStarting && TakeKey(ctx.input, Key::Enter)) {
+    ui.requests.startGame = true;
   }
-  return false;
 }
 
 }  // namespace vyr::patcher

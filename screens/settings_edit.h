@@ -1,38 +1,59 @@
-// The settings panel's actions on the working copy, apart from drawing: opening,
-// Save, Cancel, Repair, the language preview and the size stepper.
+// The settings panel's actions on the UI state, apart from drawing: opening, Save,
+// Cancel, Repair, the language preview and the size stepper; the notice; the keys the
+// screens answer. Portable: what needs the disk or the display runs in the window after
+// the frame (ReadPanelContents, the save), asked for through ui.requests.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "screens/screen_context.h"
 
 namespace vyr::patcher {
 
-// Discards the working copy and puts back the language the panel was opened with.
-void CancelSettings(ScreenContext& ctx);
+// The gear: asks the window to read what the panel shows. Nothing while the panel is
+// open or being opened.
+void RequestOpenSettings(UiState& ui);
 
-// Writes the working copy to the game's settings file and closes the panel with the
-// saved or failed notice. The previewed language stays, also when writing failed.
-void SaveSettings(ScreenContext& ctx);
+// File and display work for the panel (off the frame): the game's settings file, the
+// offered window sizes and the desktop's size.
+PanelContents ReadPanelContents(std::u16string_view launcherDir);
 
-// Starts a repair run and closes the panel (edits dropped, language restored), unless a
-// run is in progress: then nothing happens and false is returned.
-bool RepairFromSettings(ScreenContext& ctx);
+// The window's answer to RequestOpenSettings: the working copy starts from the file
+// (its language, when it names none, is currentLanguage), the windowed size snaps to the
+// nearest offered mode, and the panel opens.
+void OpenPanel(UiState& ui, PanelContents contents, int currentLanguage);
 
-// A language tile was clicked: the working copy takes it and the launcher shows it now.
-void ChooseLanguage(ScreenContext& ctx, int language);
+// Discards the working copy and asks for the language the panel was opened with.
+void CancelSettings(UiState& ui);
+
+// Takes the working copy as saved, asks the window to write it and closes the panel. The
+// previewed language stays, also when writing fails.
+void SaveSettings(UiState& ui);
+
+// The window wrote (or failed to write) the file: the saved or failed notice, in the
+// language shown now.
+void SettingsSaveEnded(UiState& ui, bool written, double now);
+
+// Asks for a repair run and closes the panel (edits dropped, language restored), unless
+// a run is in progress: then nothing happens and false is returned.
+bool RepairFromSettings(UiState& ui, bool updaterRunning);
+
+// A language tile was clicked: the working copy takes it and the launcher shows it from
+// the next frame on.
+void ChooseLanguage(UiState& ui, int language);
 
 // Whether a display mode exists in direction -1 (left) or +1 (right) of the shown one.
-bool CanStepDisplayMode(const ScreenContext& ctx, int direction);
+bool CanStepDisplayMode(const SettingsPanelState& panel, int direction);
 // Moves the shown mode one step; false when there is none in that direction.
-bool StepDisplayMode(ScreenContext& ctx, int direction);
+bool StepDisplayMode(SettingsPanelState& panel, int direction);
 
 // The size the stepper shows: the selected mode in windowed mode (the desktop when the
 // list is empty), else the desktop.
-DisplayMode ShownDisplaySize(const ScreenContext& ctx);
+DisplayMode ShownDisplaySize(const SettingsPanelState& panel);
 
 // In windowed mode the shown size is the working copy's window size.
-void SyncWindowedSize(ScreenContext& ctx);
+void SyncWindowedSize(SettingsPanelState& panel);
 
 // "—" when muted, else the volume in whole percent.
 std::u16string VolumeText(float volume, bool muted);
@@ -44,7 +65,15 @@ std::u16string LanguageTileName(int language);
 // "1280 × 720".
 std::u16string DisplaySizeText(DisplayMode size);
 
-// Sets the notice box's text, colours and end time.
-void ShowNotice(ScreenContext& ctx, std::u16string text, bool isError, double seconds);
+// Sets the notice box's text and colours; it shows for seconds of the steady clock from now.
+void ShowNotice(UiState& ui, std::u16string text, bool isError, double seconds, double now);
+
+// The notice's opacity at now: 1 until its last 0.4 s, then down to 0; 0 when there is none.
+float NoticeOpacity(const NoticeState& notice, double now);
+
+// The keys the screens answer, taken from the frame's input before anything is drawn:
+// Escape cancels the open panel; Enter starts the game in Ready while the panel is
+// closed and the game is not starting yet. Other keys stay for the controls.
+void TakeScreenKeys(ScreenContext& ctx);
 
 }  // namespace vyr::patcher

@@ -15,7 +15,7 @@
 namespace vyr::patcher {
 namespace {
 
-constexpr TextStyle kLabelStyle{.font = kSans, .size = 12.5f, .bold = false, .align = kLeading,
+constexpr TextStyle kLabelStyle{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Leading,
                                 .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
 
 void DrawRowLabel(ScreenContext& ctx, Text label, float left, float y, float right) {
@@ -31,10 +31,11 @@ void DrawChevron(Renderer& r, const RectF& arrow, float s, ColorF colour) {
 
 void DrawSizeStepper(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
+  SettingsPanelState& panel = ctx.ui.panel;
   const RectF box = settings_layout::kSizeBox;
   r.FillRect(box, Alpha(kBlack, 0.35f));
   r.DrawRectOutline(box, kBronze, 1);
-  const bool windowed = ctx.editedSettings.window_mode == 0;
+  const bool windowed = panel.edited.window_mode == 0;
   if (windowed) {
     const struct {
       RectF rect;
@@ -42,17 +43,17 @@ void DrawSizeStepper(ScreenContext& ctx) {
     } arrows[] = {{settings_layout::kSizeLeftArrow, -1}, {settings_layout::kSizeRightArrow, +1}};
     for (const auto& arrow : arrows) {
       const bool hovered = IsHovered(ctx.input, arrow.rect);
-      if (ClickedIn(ctx.input, arrow.rect)) StepDisplayMode(ctx, arrow.direction);
-      const bool enabled = CanStepDisplayMode(ctx, arrow.direction);
+      if (ClickedIn(ctx.input, arrow.rect)) StepDisplayMode(panel, arrow.direction);
+      const bool enabled = CanStepDisplayMode(panel, arrow.direction);
       if (enabled && hovered) r.FillRect(arrow.rect, Alpha(kWhite, 0.06f));
       const ColorF colour = !enabled ? kAsh : hovered ? kPaleGold : kGold;
       DrawChevron(r, arrow.rect, static_cast<float>(arrow.direction), colour);
     }
-    SyncWindowedSize(ctx);
+    SyncWindowedSize(panel);
   }
-  const TextStyle style{.font = kSans, .size = 13, .bold = windowed, .align = kCentre, .centerVertically = true,
+  const TextStyle style{.face = Face::Interface, .size = 13, .bold = windowed, .align = TextAlign::Centre, .centerVertically = true,
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
-  r.DrawText(DisplaySizeText(ShownDisplaySize(ctx)), settings_layout::kSizeText, style,
+  r.DrawText(DisplaySizeText(ShownDisplaySize(panel)), settings_layout::kSizeText, style,
              windowed ? kPaleGold : kAsh);
 }
 
@@ -61,7 +62,7 @@ void DrawVolumeRow(ScreenContext& ctx, int id, float y, Text label, float& volum
   DrawRowLabel(ctx, label, 534, y, 638);
   if (DrawSlider(ctx, id, settings_layout::SliderTrack(y), volume)) muted = false;
   r.DrawText(VolumeText(volume, muted), RectF{788, y, 834, y + 28},
-             TextStyle{.font = kSans, .size = 12.5f, .bold = true, .align = kTrailing, .centerVertically = true,
+             TextStyle{.face = Face::Interface, .size = 12.5f, .bold = true, .align = TextAlign::Trailing, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              muted ? kAsh : kPaleGold);
 }
@@ -71,9 +72,9 @@ void DrawLanguageTiles(ScreenContext& ctx) {
   for (int i = 0; i < kLanguageCount; ++i) {
     const RectF tile = settings_layout::LanguageTile(i);
     const float c = (tile.left + tile.right) / 2;
-    const bool selected = i == ctx.editedSettings.language;
+    const bool selected = i == ctx.ui.panel.edited.language;
     const bool hovered = IsHovered(ctx.input, tile);
-    if (ClickedIn(ctx.input, tile)) ChooseLanguage(ctx, i);
+    if (ClickedIn(ctx.input, tile)) ChooseLanguage(ctx.ui, i);
     if (selected) {
       r.FillGlow(c, 414, 46, ColorF{0.95f, 0.7f, 0.3f, 0.2f});
       r.FillVerticalGradient(tile, ColorFromRgb(0x3A2C18, 0.9f), ColorFromRgb(0x1A140C, 0.9f));
@@ -83,8 +84,8 @@ void DrawLanguageTiles(ScreenContext& ctx) {
       r.DrawRectOutline(tile, hovered ? kBronze : kUmber, 1);
     }
     const float d = hovered && !selected ? -1.5f : 0.0f;  // the flag lifts under the pointer
-    r.DrawFlag(i, RectF{c - 22, 400 + d, c + 22, 429 + d});
-    const TextStyle style{.font = kSans, .size = 10.5f, .bold = selected, .align = kCentre,
+    r.DrawFlag(GetLanguage(i).code, RectF{c - 22, 400 + d, c + 22, 429 + d});
+    const TextStyle style{.face = Face::Interface, .size = 10.5f, .bold = selected, .align = TextAlign::Centre,
                           .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
     r.DrawText(LanguageTileName(i), RectF{tile.left + 2, 432, tile.right - 2, 450}, style,
                selected ? kPaleGold : hovered ? kParchment : kStone);
@@ -117,7 +118,7 @@ bool DrawSegments(ScreenContext& ctx, const RectF& rect, std::initializer_list<T
     if (i > 0 && !selected && shown != i - 1) {
       r.DrawLine(segment.left, segment.top + 6, segment.left, segment.bottom - 6, kUmber, 1);
     }
-    const TextStyle style{.font = kSans, .size = 12, .bold = selected, .align = kCentre, .centerVertically = true,
+    const TextStyle style{.face = Face::Interface, .size = 12, .bold = selected, .align = TextAlign::Centre, .centerVertically = true,
                           .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
     r.DrawText(GetText(label), RectF{segment.left + 3, segment.top, segment.right - 3, segment.bottom}, style,
                selected ? kPaleGold : hovered ? kParchment : kStone);
@@ -146,7 +147,7 @@ bool DrawSwitch(ScreenContext& ctx, const RectF& rect, bool& value) {
   r.FillCircle(kx, ky, radius - 3.5f, on ? kPaleGold : kStone);
   r.DrawText(GetText(on ? Text::ValueOn : Text::ValueOff),
              RectF{rect.right + 10, rect.top - 2, rect.right + 90, rect.bottom + 2},
-             TextStyle{.font = kSans, .size = 12, .bold = false, .align = kLeading, .centerVertically = true,
+             TextStyle{.face = Face::Interface, .size = 12, .bold = false, .align = TextAlign::Leading, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              on ? kPaleGold : kStone);
   return flipped;
@@ -174,14 +175,14 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
 
 void DrawSettingsPanel(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
-  GameSettings& edit = ctx.editedSettings;
+  GameSettings& edit = ctx.ui.panel.edited;
   const RectF panel = settings_layout::kPanel;
 
   r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
   DrawPanel(ctx, panel, 0.97f);
   r.FillGlow(512, 62, 260, ColorF{0.95f, 0.7f, 0.3f, 0.07f});
   r.DrawGoldText(ToDisplayUpper(GetText(Text::SettingsTitle)), RectF{190, 76, 690, 106},
-                 TextStyle{.font = kSerif, .size = 19, .bold = true, .align = kLeading, .centerVertically = true,
+                 TextStyle{.face = Face::Display, .size = 19, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                            .wrap = false, .shrinkToFit = true, .letterSpacing = 3},
                  1.5f);
   const bool closeClicked = DrawIconButton(ctx, settings_layout::kCloseCross, Icon::Cross, true);
@@ -209,7 +210,7 @@ void DrawSettingsPanel(ScreenContext& ctx) {
 
   if (DrawTextButton(ctx, GetText(Text::ButtonRepair), settings_layout::kRepairButton, false)) {
     // Repair drops every unsaved edit; the rest of the panel is not drawn this frame.
-    if (RepairFromSettings(ctx)) return;
+    if (RepairFromSettings(ctx.ui, ctx.updaterRunning)) return;
   }
 
   DrawSectionHeading(ctx, GetText(Text::LanguageHeading), 190, 366, 644);
@@ -220,9 +221,9 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   const bool saveClicked = DrawTextButton(ctx, GetText(Text::ButtonSave), settings_layout::kSaveButton, true);
 
   if (saveClicked) {
-    SaveSettings(ctx);
+    SaveSettings(ctx.ui);
   } else if (cancelClicked || closeClicked) {
-    CancelSettings(ctx);
+    CancelSettings(ctx.ui);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "i18n/failure_text.h"
 #include "i18n/format.h"
+#include "platform/utf.h"
 
 namespace vyr::patcher {
 
@@ -61,7 +62,7 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.bar = ProgressBarKind::Fraction;
       const std::u16string amount = TransferredAmountText(s.doneBytes, s.totalBytes);
       const std::u16string counter = FileCounterText(s.fileIndex, s.fileCount);
-      if (s.bytesPerSecond > 1.0) {
+      if (s.bytesPerSecond > 1.0 && !s.paused && s.retryAttempt == 0) {
         view.detail = JoinStatusPieces({amount, SpeedText(s.bytesPerSecond),
                                         RemainingTimeText(s.doneBytes, s.totalBytes, s.bytesPerSecond), counter});
       } else {
@@ -71,7 +72,8 @@ StatusView ComposeStatus(const Snapshot& s) {
     }
     case Phase::Installing:
       view.statusLine = GetText(Text::StatusInstalling);
-      view.bar = ProgressBarKind::Indeterminate;
+      view.bar = ProgressBarKind::Fraction;
+      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(s.file)});
       break;
     case Phase::Ready:
       view.statusLine = GetText(Text::StatusReady);
@@ -81,7 +83,14 @@ StatusView ComposeStatus(const Snapshot& s) {
       break;
     case Phase::Failed: {
       const FailureWords words = WordsForFailure(s.failure, AmountForm::Screen);
-      view.statusLine = FormatText(words.text, IsolateData(words.arg));
+      const std::u16string patch = IsolateData(ToUtf16(std::to_string(s.patchVersion)));
+      if (s.offlinePlay && s.failure.kind == FailureKind::Unreachable) {
+        view.statusLine = FormatText(Text::OfflineUnreachable, patch);
+      } else if (s.offlinePlay) {
+        view.statusLine = FormatText(words.text, IsolateData(words.arg)) + u" " + FormatText(Text::PlayInstalled, patch);
+      } else {
+        view.statusLine = FormatText(words.text, IsolateData(words.arg));
+      }
       view.failed = true;
       view.bar = ProgressBarKind::FailedFraction;
       view.showDetail = false;
@@ -95,6 +104,14 @@ StatusView ComposeStatus(const Snapshot& s) {
       // A phase this build does not know: say nothing rather than guess.
       view.bar = ProgressBarKind::Indeterminate;
       break;
+  }
+  // A held or broken-off transfer says so in place of what it was doing.
+  const bool transfer = s.phase == Phase::Downloading || s.phase == Phase::UpdatingLauncher;
+  if (transfer && s.paused) {
+    view.statusLine = GetText(Text::StatusPaused);
+  } else if (transfer && s.retryAttempt > 0) {
+    view.statusLine = FormatText(Text::StatusRetrying, ToUtf16(std::to_string(s.retryAttempt)),
+                                 ToUtf16(std::to_string(s.retryCount)));
   }
   if (view.bar == ProgressBarKind::Fraction) view.percent = PercentText(view.fraction);
   view.footer = FooterText(s);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "net/http_client.h"
+#include "net/http_common.h"
 #include "patch/crypto.h"
 #include "patch/hash_buffer.h"
 #include "patch/hex.h"
@@ -64,8 +65,16 @@ void CannotWrite(Failure& failure, const std::u16string& shown, const char16_t* 
 }  // namespace
 
 bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
-                        const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                        const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                         Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
+  const std::atomic<bool>& stop = control.halt;
+  // True when the fetch must end; a pause is waited out here.
+  const auto ended = [&] {
+    if (!stop.load()) return false;
+    if (control.end == nullptr) return true;
+    while (stop.load() && !control.end->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return control.end->load();
+  };
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string name = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
   // The mirror that delivered the bytes of this attempt; none for a partial file that was
@@ -80,17 +89,28 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
   // How the last attempt ended, for the failure when none succeeds: a file that came
   // whole but wrong is damaged, anything else failed to download.
   bool lastDamaged = false;
+  // The last attempt got no answer or one that broke off (refused, reset, timed out):
+  // the server's doing, not the file's.
+  bool lastLost = false;
   std::u16string lastError;
 
   // Set after an answer that covered only part of the rest: the next request goes out at
   // once and is not another attempt.
   bool askForTheRest = false;
   bool toldShort = false;
+  bool retryShown = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (stop.load()) break;
+    if (ended()) break;
     if (attempt > 1 && !askForTheRest) {
+      // The line says the transfer is being retried, not the rate it had.
+      Publish([attempt](Snapshot& s) {
+        s.retryAttempt = attempt;
+        s.retryCount = kAttempts;
+        s.bytesPerSecond = 0;
+      });
+      retryShown = true;
       PauseUnless(stop, (attempt - 1) * 1000);
-      if (stop.load()) break;
+      if (ended()) break;
     }
     askForTheRest = false;
 
@@ -157,6 +177,10 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
                   hasher.Feed(data, static_cast<std::size_t>(n));
                   written += n;
                   streamBytes += n;
+                  if (retryShown) {
+                    retryShown = false;
+                    Publish([](Snapshot& s) { s.retryAttempt = 0; });
+                  }
                   progress(n);
                   return true;
                 },
@@ -174,6 +198,12 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
       if (!result.ok) {
         FileError ignored;
         file->Close(ignored);
+        if (stop.load() && control.end != nullptr && !control.end->load()) {
+          // Held, not failed: the next pass resumes from here without using an attempt.
+          log.Write(u"download " + shown + u" paused at " + Decimal(offset + written) + u" bytes");
+          --attempt;
+          continue;
+        }
         if (result.rangeIgnored) {
           RemoveQuietly(path);
           discard(offset + written);
@@ -184,6 +214,8 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
         log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
                         result.error);
         lastDamaged = false;
+        lastLost = result.status == 0 || ((result.status == 200 || result.status == 206) && !result.wrongRange &&
+                                          result.error != Ascii16(http::kStopped));
         lastError = result.error;
         if (result.status == 403 || result.status == 404) break;
         if (result.status == 416 || result.wrongRange) {
@@ -211,6 +243,7 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
           continue;
         }
         lastDamaged = false;
+        lastLost = false;
         lastError = u"the server sent no bytes";
         log.Write(u"download " + shown + u" (attempt " + Decimal(static_cast<std::uint64_t>(attempt)) + u"): " +
                   lastError);
@@ -235,6 +268,7 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
     // From another mirror, should this one keep sending wrong bytes.
     if (fetched && mirrors.size() > 1) mirrors.Delivered((answer.mirror + 1) % mirrors.size());
     lastDamaged = true;
+    lastLost = false;
     lastError = received == entry.size ? u"wrong digest" : u"wrong size (" + Decimal(received) + u" bytes)";
     discard(received);
     FileError ignored;
@@ -242,6 +276,13 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
     RemoveQuietly(path);
   }
   if (stop.load()) return false;
+  if (retryShown) Publish([](Snapshot& s) { s.retryAttempt = 0; });
+  if (lastLost) {
+    // Every file would fare the same: the player is told the server is out of reach.
+    const std::u16string server = answer.mirror < mirrors.size() ? mirrors[answer.mirror] : answer.url;
+    failure = PlainFailure(FailureKind::Unreachable, server, u"fetching " + shown, u"last attempt: " + lastError);
+    return false;
+  }
   failure = PlainFailure(lastDamaged ? FailureKind::Damaged : FailureKind::DownloadFailed, shown,
                          u"fetching " + name, u"last attempt: " + lastError);
   return false;
@@ -251,8 +292,8 @@ bool Updater::DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const 
                            std::uint64_t& counter, const PieceProgress& progress) {
   Failure failure;
   bool done = FetchFile(
-      *run.http, run.mirrors, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; }, cancel, failure,
-      {});
+      *run.http, run.mirrors, entry, path, progress, [&](std::uint64_t n) { counter -= n < counter ? n : counter; },
+      FetchControl{cancel}, failure, {});
   if (!done && failure.failed()) return Fail(std::move(failure));
   return done;
 }

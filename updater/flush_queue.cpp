@@ -30,6 +30,11 @@ void FlushQueue::Finish() {
   idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
 }
 
+void FlushQueue::Wait(std::size_t slot) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [&] { return results_[slot].finished; });
+}
+
 bool FlushQueue::Flushed(std::size_t slot, FileError& error) const {
   const Result& result = results_[slot];
   if (!result.done) {
@@ -53,11 +58,12 @@ void FlushQueue::Work() {
     bool done = (discard || file->Flush(error)) && file->Close(error) && !discard;
     file.reset();
     lock.lock();
+    results_[slot].finished = true;
     results_[slot].done = done;
     results_[slot].error = error;
     --busy_;
     room_.notify_one();
-    if (queue_.empty() && busy_ == 0) idle_.notify_all();
+    idle_.notify_all();  // Finish waits for all, Wait for one
   }
 }
 

@@ -35,11 +35,14 @@ class FlushQueue {
   void Add(std::size_t slot, std::unique_ptr<OutputFile> file);
   // Waits until every file handed over is flushed and closed.
   void Finish();
+  // Waits until slot's file, handed over already, is flushed and closed (or failed to be).
+  void Wait(std::size_t slot);
   // After Finish: whether slot's file reached the disk, and why not.
   bool Flushed(std::size_t slot, FileError& error) const;
 
  private:
   struct Result {
+    bool finished = false;  // flushed and closed, or failed to be
     bool done = false;
     FileError error;
   };

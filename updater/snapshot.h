@@ -31,6 +31,10 @@ struct Snapshot {
   bool repair = false;
   // Why the run failed, in Failed; kept until the next failure replaces it.
   Failure failure;
+  // In Failed, when no manifest could be had or one was refused: the install is whole as
+  // the last finished run left it, so the game may be played as it is (the fields below
+  // then describe that patch).
+  bool offlinePlay = false;
   // The manifest path being handled; in Restarting the full path of the new launcher.
   std::u16string file;
   std::uint64_t doneBytes = 0;
@@ -38,6 +42,12 @@ struct Snapshot {
   std::int32_t fileIndex = 0;
   std::int32_t fileCount = 0;
   double bytesPerSecond = 0;
+  // In Downloading: the downloads are held (Updater::Pause); no byte moves.
+  bool paused = false;
+  // In Downloading and UpdatingLauncher: a transfer broke off and attempt retryAttempt
+  // of retryCount follows; 0 once bytes arrive again. bytesPerSecond is then 0.
+  std::int32_t retryAttempt = 0;
+  std::int32_t retryCount = 0;
   // Copies of the accepted manifest's fields.
   std::uint64_t patchVersion = 0;
   std::u16string created;

@@ -209,6 +209,9 @@ bool Updater::DownloadStage(UpdateRun& run) {
   run.flushes = std::make_unique<FlushQueue>(count, kFlushThreads);
   // Set when the user cancels or one file fails: every other transfer then ends.
   std::atomic<bool> stop{false};
+  // Set with stop, and while the player holds the downloads: what the transfers watch.
+  std::atomic<bool> halt{false};
+  const FetchControl control{halt, &stop};
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> running{0};
 
@@ -217,6 +220,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
     HttpClient& http = useRunClient ? *run.http : own.emplace();
     http.Throttle(&rateLimit);
     for (;;) {
+      // No new file starts while the downloads are held.
+      while (halt.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::size_t i = next.fetch_add(1);
       if (i >= count || stop.load()) break;
       const patch::FileEntry& entry = run.downloads[i];
@@ -267,11 +272,12 @@ bool Updater::DownloadStage(UpdateRun& run) {
             std::lock_guard<std::mutex> lock(progressMutex);
             counter -= static_cast<std::int64_t>(n);
           },
-          stop, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+          control, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
         if (mine.failed() && !failure.failed()) failure = std::move(mine);
         stop.store(true);
+        halt.store(true);
         break;
       }
       const std::uint64_t done = doneBytes();
@@ -286,10 +292,27 @@ bool Updater::DownloadStage(UpdateRun& run) {
   std::vector<std::thread> threads;
   // The first worker goes on with the run's client and its open connection.
   for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
+  bool held = false;
   while (running.load() > 0) {
     if (cancel.load()) stop.store(true);
+    const bool hold = pauseRequested.load() && !stop.load();
+    if (hold != held) {
+      held = hold;
+      log.Write(hold ? u"downloads paused" : u"downloads resumed");
+      std::lock_guard<std::mutex> lock(progressMutex);
+      // The rate after a pause is measured from the resume, not across the gap.
+      window = RateWindow();
+      window.lastSampleNs = RateWindow::Now();
+      Publish([hold](Snapshot& s) {
+        s.paused = hold;
+        s.bytesPerSecond = 0;
+        if (hold) s.retryAttempt = 0;
+      });
+    }
+    halt.store(stop.load() || hold);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (held) Publish([](Snapshot& s) { s.paused = false; });
   for (std::thread& thread : threads) thread.join();
   const std::u16string hosts = run.mirrors.FileCounts();
   if (!hosts.empty()) log.Write(u"files from " + hosts);

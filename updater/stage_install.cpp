@@ -15,6 +15,7 @@
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/check_cache.h"
+#include "updater/install_record.h"
 #include "updater/local_state.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
@@ -43,13 +44,23 @@ bool IsGamePack(const FolderEntry& item) {
 }  // namespace
 
 bool Updater::InstallStage(UpdateRun& run) {
-  Publish([](Snapshot& s) {
+  // Its own progress: bytes of the files flushed and moved into place, file by file.
+  std::uint64_t total = 0;
+  for (const patch::FileEntry& entry : run.downloads) total += entry.size;
+  const std::int32_t count = static_cast<std::int32_t>(run.downloads.size());
+  Publish([&](Snapshot& s) {
     s.phase = Phase::Installing;
     s.bytesPerSecond = 0;
+    s.retryAttempt = 0;
+    s.doneBytes = 0;
+    s.totalBytes = total;
+    s.fileIndex = 0;
+    s.fileCount = count;
   });
-  // Every download reaches the disk before it is moved into place and trusted by the
-  // cache; the flushes ran beside the transfers, so this mostly waits for the last one.
-  run.flushes->Finish();
+  // From the first move on the files are no longer those the last finished run left.
+  RemoveInstallRecord(launcherDir);
+  std::uint64_t done = 0;
+  auto nextShow = std::chrono::steady_clock::now();
   // Where a rename is made durable by flushing its folder, each folder is flushed once,
   // after all its renames, instead of once per file.
   const unsigned moveFlags = kMoveReplaceExisting | (kMovesNeedFolderSync ? 0u : kMoveWriteThrough);
@@ -61,6 +72,18 @@ bool Updater::InstallStage(UpdateRun& run) {
     std::u16string target = InstallPath(launcherDir, entry.path);
     FileError error;
     const std::u16string shown = ToUtf16(entry.path);
+    // At most twenty times a second: an install of thousands of small files is quick.
+    if (std::chrono::steady_clock::now() >= nextShow) {
+      nextShow = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      Publish([&](Snapshot& s) {
+        s.file = shown;
+        s.fileIndex = static_cast<std::int32_t>(i + 1);
+        s.doneBytes = done;
+      });
+    }
+    // Every download reaches the disk before it is moved into place and trusted by the
+    // cache; the flushes ran beside the transfers, so this mostly waits for the last ones.
+    run.flushes->Wait(i);
     if (!run.flushes->Flushed(i, error)) return Fail(FileFailure(shown, u"flushing the new file to disk", part, error));
     if (options.beforeMove) options.beforeMove(target);
     bool moved = false;
@@ -78,7 +101,13 @@ bool Updater::InstallStage(UpdateRun& run) {
     if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
     // Verified as a partial file: no need to hash it again.
     run.cache.Set(run.manifest.files.Find(entry.path), CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)});
+    done += entry.size;
   }
+  Publish([&](Snapshot& s) {
+    s.file.clear();
+    s.fileIndex = count;
+    s.doneBytes = done;
+  });
   if (kMovesNeedFolderSync) {
     for (const std::u16string& folder : folders) {
       FileError error;
@@ -88,6 +117,36 @@ bool Updater::InstallStage(UpdateRun& run) {
     }
   }
   return true;
+}
+
+void Updater::RecordInstall(const UpdateRun& run) {
+  const patch::Manifest& manifest = run.manifest;
+  InstallRecord record;
+  record.version = manifest.version;
+  record.created = manifest.created;
+  record.game = manifest.game;
+  record.website = manifest.website;
+  record.discord = manifest.discord;
+  record.news = manifest.news;
+  const std::size_t launcher = FindLauncherEntry(manifest);
+  record.files.reserve(manifest.files.size());
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    if (i == launcher) continue;  // the running launcher is not what is played
+    CacheEntry entry;
+    if (!run.cache.Find(i, entry) || entry.size != manifest.files[i].size || entry.sha256 != manifest.files[i].sha256) {
+      // A file this run could not vouch for (it changed while it was hashed): the next
+      // finished run will know it.
+      RemoveInstallRecord(launcherDir);
+      log.Write(u"no record of the install kept: " + ToUtf16(manifest.files.Path(i)) + u" was not verified");
+      return;
+    }
+    record.files.push_back({std::string(manifest.files.Path(i)), entry.size, entry.writeTime});
+  }
+  FileError error;
+  if (!WriteInstallRecord(launcherDir, record, error)) {
+    RemoveInstallRecord(launcherDir);
+    log.Write(u"cannot keep the record of the install: " + ToUtf16(error.Text()));
+  }
 }
 
 bool Updater::FinishStage(UpdateRun& run) {
@@ -115,6 +174,7 @@ bool Updater::FinishStage(UpdateRun& run) {
     return Fail(FileFailure(FileNameOf(stateFailed), u"recording the installed patch", stateFailed, stateError));
   }
   log.Write(u"up to date with patch " + Decimal(manifest.version));
+  RecordInstall(run);
   PublishAtEnd([](Snapshot& s) {
     s.phase = Phase::Ready;
     s.file.clear();

@@ -11,6 +11,7 @@
 #include "platform/boot_clock.h"
 #include "updater/engine_text.h"
 #include "updater/in_the_way.h"
+#include "updater/install_record.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/local_state.h"
@@ -26,6 +27,43 @@ namespace {
 constexpr std::uint64_t kMaxManifestBytes = 4194304;
 
 }  // namespace
+
+bool Updater::FailWithInstalled(Failure failure) {
+  InstallRecord record;
+  // A record of another patch than the one recorded as installed is not this install's.
+  const RollbackFloor floor = ReadRollbackFloor(StatePathsOf(launcherDir));
+  if (!ReadInstallRecord(launcherDir, record) || !floor.Known() || floor.Version() != record.version) {
+    return Fail(std::move(failure));
+  }
+  std::u16string why;
+  const bool whole = InstallIsWhole(launcherDir, record, why);
+  // Logged before the failure, so that the run's log still ends with its ERROR line.
+  log.Write(whole ? u"patch " + Decimal(record.version) + u" is installed whole and can be played as it is"
+                  : u"patch " + Decimal(record.version) + u" cannot be played as it is: " + why);
+  Fail(std::move(failure));
+  if (!endEdit) return false;
+  Snapshot fields;
+  fields.created = ToUtf16(record.created);
+  fields.website = ToUtf16(record.website);
+  fields.discord = ToUtf16(record.discord);
+  fields.game = ToUtf16(record.game);
+  for (const patch::NewsItem& item : record.news) {
+    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
+  }
+  // What the screen shows of the installed patch stays, whole or not; PLAY only when whole.
+  PublishAtEnd([failed = std::move(endEdit), fields = std::move(fields), version = record.version,
+                whole](Snapshot& s) {
+    failed(s);
+    s.offlinePlay = whole;
+    s.patchVersion = version;
+    s.created = fields.created;
+    s.website = fields.website;
+    s.discord = fields.discord;
+    s.game = fields.game;
+    s.news = fields.news;
+  });
+  return false;
+}
 
 bool Updater::ManifestStage(UpdateRun& run) {
   for (const std::u16string& address : updateAddresses) run.mirrors.Add(address);
@@ -63,26 +101,26 @@ bool Updater::ManifestStage(UpdateRun& run) {
     // A cancel is logged by the run as such; it is not the server's fault.
     if (cancel.load()) return false;
     if (received > kMaxManifestBytes) {
-      return Fail(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
+      return FailWithInstalled(PlainFailure(FailureKind::ManifestTooLarge, url, u"fetching the manifest",
                                u"more than " + Decimal(kMaxManifestBytes) + u" bytes"));
     }
-    return Fail(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", answer.result.error));
+    return FailWithInstalled(PlainFailure(FailureKind::Unreachable, url, u"fetching the manifest", answer.result.error));
   }
   if (head.compare(0, 2, "\x1f\x8b") == 0) {
     // A server that compresses its answers whatever the request says: the signature
     // covers the plain text, so a gzip stream can never verify.
-    return Fail(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
+    return FailWithInstalled(PlainFailure(FailureKind::ManifestEncoded, url, u"reading the manifest", u"gzip data"));
   }
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
   if (!stream->End(digest, signature) ||
       !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
   std::string error;
   if (!stream->Parsed(error)) {
-    return Fail(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
+    return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
   }
   const patch::Manifest& manifest = run.manifest;
 
@@ -101,7 +139,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   }
   const std::uint64_t installed = floor.Version();
   if (manifest.version < installed) {
-    return Fail(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
+    return FailWithInstalled(PlainFailure(FailureKind::OlderVersion, {}, u"comparing the patch numbers",
                              u"offered " + Decimal(manifest.version) + u", installed " + Decimal(installed)));
   }
   // A run that installs and then cannot record the patch would leave the floor behind

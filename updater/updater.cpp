@@ -57,10 +57,14 @@ void Updater::Start(bool repair) {
   if (running.load()) return;
   if (worker.joinable()) worker.join();
   cancel.exchange(false);
+  pauseRequested.store(false);
   running.exchange(true);
   Publish([repair](Snapshot& s) {
     s.phase = Phase::Connecting;
     s.repair = repair;
+    s.offlinePlay = false;
+    s.paused = false;
+    s.retryAttempt = 0;
     s.file.clear();
     s.doneBytes = 0;
     s.totalBytes = 0;

@@ -64,6 +64,11 @@ class Updater {
 
   void Start(bool repair);
   void RequestCancel();
+  // Holds the downloads: transfers end at once (their connections may close) and no byte
+  // moves until Resume, which goes on with every partial file from where it stopped. Asked
+  // before the downloads begin, they begin held. A new run starts unpaused.
+  void Pause() { pauseRequested.store(true); }
+  void Resume() { pauseRequested.store(false); }
   Snapshot CopySnapshot();
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
@@ -80,6 +85,10 @@ class Updater {
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);
+  // Fail, for a manifest that could not be had or was refused: when the last finished run
+  // left a record of what it installed, the screen keeps showing that patch, and offers
+  // to play it as it is if every file is still in place.
+  bool FailWithInstalled(Failure failure);
   // The failure for something in the way that the run may not remove, named below
   // launcherDir.
   Failure InTheWay(const Obstacle& obstacle) const;
@@ -97,17 +106,27 @@ class Updater {
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
+  // Keeps what the finished run installed (install_record.h), for a run that later cannot
+  // get a manifest.
+  void RecordInstall(const UpdateRun& run);
 
   void RemoveOldLaunchers();
   bool DownloadFile(UpdateRun& run, const patch::FileEntry& entry, const std::u16string& path,
                     std::uint64_t& counter, const PieceProgress& progress);
+  // How a fetch is steered from outside: halt ends the transfer at once; when end is
+  // given, a halt without end is a pause, which the fetch waits out (its partial file and
+  // the hash of what it holds kept, no attempt used) until halt or end is set.
+  struct FetchControl {
+    const std::atomic<bool>& halt;
+    const std::atomic<bool>* end = nullptr;
+  };
   // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
   // partial file) are reported to discard; a failure that must end the run is described
-  // in failure rather than reported, so that parallel downloads report only one; stop
+  // in failure rather than reported, so that parallel downloads report only one; a halt
   // ends it quietly. On success the verified file, still open, goes to keep when given
   // (to be flushed off this thread), else it is closed.
   bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
-                 const PieceProgress& progress, const PieceProgress& discard, const std::atomic<bool>& stop,
+                 const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
   // Logs a request that moves on to the next mirror.
   void SkippedMirror(const std::u16string& url, const HttpResult& result);
@@ -121,6 +140,7 @@ class Updater {
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};
+  std::atomic<bool> pauseRequested{false};
   RateLimit rateLimit;  // every client of a run is throttled by it
   std::mutex mutex;
   Snapshot snapshot;

@@ -74,7 +74,7 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
   }
   if (parts & kLayoutsOnly) {
     TextStyle body;
-    body.font = 1;
+    body.face = Face::Interface;
     body.size = 12.5f;
     body.wrap = true;
     body.shrinkToFit = true;
@@ -91,7 +91,7 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
   title.letterSpacing = 2;
   r.DrawGoldText(u"VYR ONLINE", RectF{100, 24, 600, 74}, title, 2.5f);
   TextStyle tagline;
-  tagline.font = 1;
+  tagline.face = Face::Interface;
   tagline.size = 14;
   tagline.letterSpacing = 1.5f;
   r.DrawText(u"THE EMBERS NEVER SLEEP", RectF{102, 72, 600, 94}, tagline, muted);
@@ -111,7 +111,7 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
   itemTitle.size = 16;
   itemTitle.shrinkToFit = true;
   TextStyle itemBody;
-  itemBody.font = 1;
+  itemBody.face = Face::Interface;
   itemBody.size = 12.5f;
   itemBody.wrap = true;
   itemBody.shrinkToFit = true;
@@ -128,10 +128,10 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
 
   // Link buttons.
   TextStyle link;
-  link.font = 1;
+  link.face = Face::Interface;
   link.size = 13;
   link.bold = true;
-  link.align = 1;
+  link.align = TextAlign::Centre;
   link.centerVertically = true;
   for (int i = 0; i < 2; ++i) {
     const RectF button{640 + static_cast<float>(i) * 180, 444, 810 + static_cast<float>(i) * 180, 478};
@@ -150,13 +150,13 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
                             ColorFromRgb(0x8A5A1E), ColorFromRgb(0xE8A33A), ColorFromRgb(0xFFE08A), 0.7f);
   r.FillGlow(bar.left + (bar.right - bar.left) * done, 526, 18, ColorF{1.0f, 0.8f, 0.4f, 0.5f});
   TextStyle status;
-  status.font = 1;
+  status.face = Face::Interface;
   status.size = 14;
   status.shrinkToFit = true;
   r.DrawText(u"Downloading game files", RectF{40, 492, 500, 514}, status, text);
   TextStyle detail = status;
   detail.size = 12;
-  detail.align = 2;
+  detail.align = TextAlign::Trailing;
   r.DrawText(u"412.5 MB of 1.28 GB \u00B7 8.4 MB/s \u00B7 1 min 43 s left", RectF{360, 494, 760, 514},
              detail, muted);
   r.DrawText(u"file 17 of 212", RectF{40, 538, 400, 556}, detail, muted);
@@ -166,15 +166,15 @@ void DrawFrame(Renderer& r, Scene& scene, int frame, int parts = kAll) {
   TextStyle button;
   button.size = 24;
   button.bold = true;
-  button.align = 1;
+  button.align = TextAlign::Centre;
   button.centerVertically = true;
   button.letterSpacing = 2;
   r.DrawGoldText(u"UPDATING", action, button, 2);
   TextStyle version;
-  version.font = 1;
+  version.face = Face::Interface;
   version.size = 11;
   r.DrawText(u"Patch 43 \u00B7 2024-06-01", RectF{40, 572, 400, 590}, version, muted);
-  r.DrawText(u"Launcher 1.0.0", RectF{824, 572, 990, 590}, TextStyle{1, 11, false, 2}, muted);
+  r.DrawText(u"Launcher 1.0.0", RectF{824, 572, 990, 590}, TextStyle{.face = Face::Interface, .size = 11, .bold = false, .align = TextAlign::Trailing}, muted);
   }
 }
 

@@ -1,9 +1,14 @@
-// The command line's six rules and the update address rules.
+// The command line's six rules, the update address rules, and the worker that keeps
+// the window's file work out of its frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/background_work.h"
 #include "app/instance.h"
 #include "app/startup_options.h"
 
@@ -97,6 +102,47 @@ TEST(UpdateAddress, PlaceholderAndFinalSlash) {
   EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch"), u"https://a.example/patch/");
   EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch/"), u"https://a.example/patch/");
   EXPECT_EQ(NormalizeUpdateAddress(u""), u"");
+}
+
+// Jobs run off the calling thread one after the other; what they hand back runs only
+// when the UI thread asks, in posting order.
+TEST(BackgroundWork, JobsRunInOrderOffThreadAndFinishOnRunFinished) {
+  BackgroundWork work;
+  const std::thread::id ui = std::this_thread::get_id();
+  std::vector<std::string> log;  // written by the finishing parts only, on this thread
+  std::atomic<int> ranOnUi{0};
+  for (const char* name : {"open", "save", "open again"}) {
+    work.Post([&, name]() -> BackgroundWork::Finish {
+      if (std::this_thread::get_id() == ui) ++ranOnUi;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return [&log, name] { log.push_back(name); };
+    });
+  }
+  EXPECT_TRUE(work.Busy());
+  EXPECT_TRUE(log.empty()) << "nothing finishes before RunFinished";
+  work.WaitIdle();
+  EXPECT_TRUE(work.Busy()) << "finished parts are waiting";
+  EXPECT_TRUE(work.RunFinished());
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "save", "open again"}));
+  EXPECT_EQ(ranOnUi.load(), 0);
+  EXPECT_FALSE(work.Busy());
+  EXPECT_FALSE(work.RunFinished());
+}
+
+// A window that closes while a save is queued still writes it.
+TEST(BackgroundWork, DestroyingItRunsTheQueuedJobsFirst) {
+  std::atomic<int> ran{0};
+  {
+    BackgroundWork work;
+    for (int i = 0; i < 3; ++i) {
+      work.Post([&ran]() -> BackgroundWork::Finish {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ++ran;
+        return nullptr;
+      });
+    }
+  }
+  EXPECT_EQ(ran.load(), 3);
 }
 
 }  // namespace

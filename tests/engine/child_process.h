@@ -24,6 +24,8 @@ class ChildProcess {
              const std::filesystem::path& output = {}, const std::filesystem::path& errors = {});
   // Sends the interrupt that Ctrl-C sends (POSIX only; false elsewhere).
   bool Interrupt();
+  // Sends a POSIX signal by its number (false elsewhere).
+  bool SendSignal(int number);
   // Waits up to seconds for the exit; the exit code, or -1 when it did not end.
   int Wait(int seconds);
   void Kill();

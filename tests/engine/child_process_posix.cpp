@@ -35,7 +35,8 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
   return pid > 0;
 }
 
-bool ChildProcess::Interrupt() { return pid > 0 && kill(pid, SIGINT) == 0; }
+bool ChildProcess::Interrupt() { return SendSignal(SIGINT); }
+bool ChildProcess::SendSignal(int number) { return pid > 0 && kill(pid, number) == 0; }
 
 int ChildProcess::Wait(int seconds) {
   if (pid <= 0) return -1;

@@ -56,6 +56,7 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
 }
 
 bool ChildProcess::Interrupt() { return false; }
+bool ChildProcess::SendSignal(int) { return false; }
 
 int ChildProcess::Wait(int seconds) {
   if (!process) return -1;

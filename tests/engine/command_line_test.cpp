@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -125,7 +127,11 @@ TEST_F(CommandLineTest, JsonProgressForScriptsAndQuietRuns) {
   while (std::getline(lines, line)) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    if (phases.empty() || phases.back() != m[1]) phases.push_back(m[1]);
+    // Each phase counts its own work: the bytes start again with a new phase.
+    if (phases.empty() || phases.back() != m[1]) {
+      phases.push_back(m[1]);
+      lastBytes = 0;
+    }
     const std::uint64_t bytes = std::stoull(m[2]);
     EXPECT_GE(bytes, lastBytes) << line;
     lastBytes = bytes;
@@ -192,6 +198,49 @@ TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
   EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+// A launch script pauses and resumes a download with signals; the JSON lines say so and
+// the file goes on from where it stopped.
+TEST_F(CommandLineTest, SignalsPauseAndResumeTheDownload) {
+#ifdef _WIN32
+  GTEST_SKIP() << "signals are POSIX's";
+#else
+  patch::FileEntry slow = Serve("pack/slow.vpak", Pattern(4u << 20, 33));
+  PublishPatch(1, {slow});
+  const std::string hex = patch::ToHex(slow.sha256.data(), 32);
+  SetFaults(R"([{"path": "/)" + name + "/files/" + hex + R"(", "rate": 2000000}])");
+  fs::path part(patcher::PartPath(U16(install), slow));
+  ChildProcess tool;
+  std::vector<std::string> args = Args();
+  args.push_back("--progress=json");
+  const fs::path out = install.parent_path() / (name + ".out");
+  ASSERT_TRUE(tool.Start(Program(), args, out, install.parent_path() / (name + ".err")));
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return fs::exists(part) && fs::file_size(part) > 100000; }));
+  ASSERT_TRUE(tool.SendSignal(SIGUSR1));
+  ASSERT_TRUE(waitFor([&] { return Out().find(R"({"phase":"paused")") != std::string::npos; })) << Out();
+  ASSERT_TRUE(waitFor([&] { return LogHas("downloads paused") && !LogLines().empty() &&
+                                   LogLines().back().find(" paused at ") != std::string::npos; }));
+  const std::string line = LogLines().back();
+  const std::uintmax_t offset = std::stoull(line.substr(line.find(" paused at ") + 11));
+  ClearRequests();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(fs::file_size(part), offset) << "bytes moved while paused";
+  EXPECT_TRUE(Requests().empty());
+  ASSERT_TRUE(tool.SendSignal(SIGUSR2));
+  EXPECT_EQ(tool.Wait(60), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(4u << 20, 33));
+  std::vector<std::string> ranges;
+  for (const ServedRequest& r : Requests()) {
+    if (r.target == "files/" + hex) ranges.push_back(r.range);
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{"bytes=" + std::to_string(offset) + "-"});
+  EXPECT_NE(Out().find(R"({"phase":"ready")"), std::string::npos) << Out();
+#endif
 }
 
 }  // namespace

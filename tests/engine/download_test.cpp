@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #ifndef _WIN32
@@ -160,6 +161,39 @@ TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
   }
   EXPECT_EQ(FileRequests().size(), 4u);
   EXPECT_GE(seconds, 6.0) << "pauses of 1, 2 and 3 s between the attempts";
+}
+
+// While transfers break off, the snapshot says which attempt follows, with no stale rate;
+// a server that never gets an answer through is reported as out of reach, not as the
+// fault of whichever file happened to be last.
+TEST_F(DownloadTest, RetriesAreShownAndALostServerIsNotBlamedOnAFile) {
+  patch::FileEntry recovering = Serve("pack/a.vpak", Pattern(1u << 20, 5));
+  patch::FileEntry lost = Serve("pack/b.vpak", Pattern(1u << 20, 6));
+  PublishPatch(1, {Serve("VyrClient.exe", "client"), recovering, lost});
+  const std::string hexA = patch::ToHex(recovering.sha256.data(), 32);
+  const std::string hexB = patch::ToHex(lost.sha256.data(), 32);
+  SetFaults(R"([{"path": "/)" + name + "/files/" + hexA + R"(", "times": 2, "drop_after": 100000},)" +
+            R"({"path": "/)" + name + "/files/" + hexB + R"(", "drop_after": 0}])");
+  std::set<int> attemptsShown;
+  bool staleRate = false, otherCount = false;
+  patcher::Snapshot s = RunToEnd(*MakeUpdater(), false, [&](const patcher::Snapshot& now) {
+    if (now.retryAttempt == 0) return;
+    attemptsShown.insert(now.retryAttempt);
+    staleRate = staleRate || now.bytesPerSecond != 0;
+    otherCount = otherCount || now.retryCount != 4;
+  });
+  EXPECT_EQ(attemptsShown, (std::set<int>{2, 3, 4}));
+  EXPECT_FALSE(staleRate) << "a rate was shown beside the retry";
+  EXPECT_FALSE(otherCount);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.failure.kind, FailureKind::Unreachable);
+  EXPECT_EQ(s.failure.subject, siteUrl);
+  EXPECT_EQ(s.retryAttempt, 0);
+  EXPECT_EQ(LogStarting("download pack/b.vpak (attempt ").size(), 4u);
+  EXPECT_EQ(LogLines().back().rfind("ERROR: cannot reach the update server", 0), 0u) << LogLines().back();
+  EXPECT_NE(LogLines().back().find("fetching pack/b.vpak"), std::string::npos) << LogLines().back();
+  // The file that came through on its third attempt is complete beside its partial name.
+  EXPECT_EQ(fs::file_size(PartOf(recovering)), recovering.size);
 }
 
 // A body longer than the file, or with other bytes, never reaches its target.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -167,6 +170,65 @@ TEST_F(ParallelTest, CancelWhileSeveralFilesArriveEndsQuietly) {
   }
   EXPECT_GE(partial, 2);
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
+}
+
+// A pause holds every transfer: no byte moves and no request is made until Resume, which
+// goes on with each partial file from the byte it stopped at, using no attempt.
+TEST_F(ParallelTest, PauseHoldsEveryTransferAndResumeGoesOnFromTheOffsets) {
+  std::vector<patch::FileEntry> files = {Serve("VyrClient.exe", "client")};
+  for (int i = 0; i < 3; ++i) files.push_back(Serve("pack/p" + std::to_string(i) + ".vpak", Pattern(3u << 20, 90 + i)));
+  PublishPatch(1, files);
+  SetFaults("[" + AllFiles(R"("rate": 1000000)") + "]");
+  auto updater = MakeWithJobs(4);
+  updater->Start(false);
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] {
+    for (std::size_t f = 1; f < files.size(); ++f) {
+      if (!fs::exists(PartOf(files[f])) || fs::file_size(PartOf(files[f])) < 300000) return false;
+    }
+    return true;
+  }));
+  updater->Pause();
+  ASSERT_TRUE(waitFor([&] { return LogStarting("download pack/").size() == 3; })) << "every transfer ends at once";
+  patcher::Snapshot held = updater->CopySnapshot();
+  EXPECT_EQ(held.phase, Phase::Downloading);
+  EXPECT_TRUE(held.paused);
+  EXPECT_EQ(held.bytesPerSecond, 0);
+  // Where each file stopped, as the log says and the disk holds.
+  std::map<std::string, std::uintmax_t> offsets;
+  for (const std::string& line : LogStarting("download pack/")) {
+    const std::size_t at = line.find(" paused at ");
+    ASSERT_NE(at, std::string::npos) << line;
+    offsets[line.substr(9, at - 9)] = std::stoull(line.substr(at + 11));
+  }
+  ClearRequests();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (std::size_t f = 1; f < files.size(); ++f) {
+    EXPECT_EQ(fs::file_size(PartOf(files[f])), offsets[files[f].path]) << files[f].path << " grew while paused";
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(updater->CopySnapshot().doneBytes, held.doneBytes);
+
+  updater->Resume();
+  patcher::Snapshot s = RunToEnd(*updater);  // Start while running is ignored: this waits
+  EXPECT_EQ(s.phase, Phase::Ready);
+  EXPECT_FALSE(s.paused);
+  for (const patch::FileEntry& f : files) EXPECT_EQ(ReadFile(Installed(f.path)).size(), f.size) << f.path;
+  EXPECT_EQ(ReadFile(Installed("pack/p1.vpak")), Pattern(3u << 20, 91));
+  for (std::size_t f = 1; f < files.size(); ++f) {
+    std::vector<std::string> ranges;
+    const std::string hex = patch::ToHex(files[f].sha256.data(), 32);
+    for (const ServedRequest& r : Requests()) {
+      if (r.target == "files/" + hex) ranges.push_back(r.range);
+    }
+    EXPECT_EQ(ranges, std::vector<std::string>{"bytes=" + std::to_string(offsets[files[f].path]) + "-"}) << files[f].path;
+  }
+  EXPECT_TRUE(LogHas("downloads paused"));
+  EXPECT_TRUE(LogHas("downloads resumed"));
+  EXPECT_TRUE(LogStarting("download pack/p0.vpak (attempt").empty()) << "a pause is no failed attempt";
 }
 
 // RETRY at the moment Failed is seen is always taken: the failed run shows Failed only

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -200,6 +202,102 @@ TEST_F(RunTest, TheFloorHoldsWhateverFormTheStateFileHas) {
 // A second Start while a run is in progress changes nothing; a cancel while the manifest
 // downloads is logged as a cancel, not as an unreachable server, and shows no failure; a
 // later Start begins a fresh run.
+// Without a manifest to go by (the server away, or its manifest refused), the install the
+// last finished run left may still be played, but only while every file is as it was;
+// its news and links stay on screen either way.
+TEST_F(RunTest, WithoutAManifestAWholeInstallStillPlays) {
+  const std::string extra = "link website https://example.com/vyr\nnews 2026-12-01|Patch 7|New maps.\n";
+  const std::vector<patch::FileEntry> files = {Serve("pack/a.vpak", Pattern(5000, 1)), Serve("maps/b.bin", "b")};
+  PublishPatch(7, files, extra);
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  const std::string manifest7 = ReadFile(site / "manifest.vyr");
+  const std::string serverAway = R"([{"path": "/)" + name + R"(/manifest.vyr", "status": 503}])";
+  const auto expectInstalledShown = [](const patcher::Snapshot& s) {
+    EXPECT_EQ(s.patchVersion, 7u);
+    EXPECT_EQ(s.game, u"VyrClient.exe");
+    EXPECT_EQ(s.website, u"https://example.com/vyr");
+    ASSERT_EQ(s.news.size(), 1u);
+    EXPECT_EQ(s.news[0].title, u"Patch 7");
+  };
+
+  struct Trouble {
+    const char* what;
+    std::function<void()> make;
+    FailureKind kind;
+  };
+  const std::vector<Trouble> troubles = {
+      {"server away", [&] { SetFaults(serverAway); }, FailureKind::Unreachable},
+      {"manifest not signed", [&] { ServeBytes("manifest.vyr", "vyr-patch 1\nversion 8\n"); }, FailureKind::NotSigned},
+      {"older patch offered", [&] { PublishPatch(6, files); }, FailureKind::OlderVersion},
+      // A newer patch whose files never arrive leaves the installed one as it was.
+      {"newer patch, files away",
+       [&] {
+         PublishPatch(8, {Serve("pack/a.vpak", Pattern(5000, 2))});
+         SetFaults(R"([{"path": "/)" + name + R"(/files/*", "status": 404}])");
+         EXPECT_EQ(RunOnce().failure.kind, FailureKind::DownloadFailed);
+         SetFaults(serverAway);
+       },
+       FailureKind::Unreachable},
+  };
+  for (const Trouble& t : troubles) {
+    SCOPED_TRACE(t.what);
+    ClearLog();
+    t.make();
+    patcher::Snapshot s = RunOnce();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.failure.kind, t.kind);
+    EXPECT_TRUE(s.offlinePlay);
+    expectInstalledShown(s);
+    EXPECT_TRUE(LogHas("patch 7 is installed whole and can be played as it is"));
+    SetFaults("[]");
+    ServeBytes("manifest.vyr", manifest7);
+  }
+
+  // What was installed has changed since: only RETRY.
+  struct Damage {
+    const char* what;
+    std::function<void()> make;
+    std::string why;
+  };
+  const std::vector<Damage> damages = {
+      {"a file deleted", [&] { std::filesystem::remove(Installed("maps/b.bin")); }, "maps/b.bin is missing"},
+      {"a file rewritten", [&] { WriteFile(Installed("pack/a.vpak"), Pattern(5000, 3)); },
+       "pack/a.vpak changed since it was installed"},
+      {"the game program deleted", [&] { std::filesystem::remove(Installed("VyrClient.exe")); },
+       "VyrClient.exe is missing"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    ASSERT_EQ(RunOnce().phase, Phase::Ready);  // puts the install right again
+    ClearLog();
+    d.make();
+    SetFaults(serverAway);
+    patcher::Snapshot s = RunOnce();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_FALSE(s.offlinePlay);
+    expectInstalledShown(s);
+    EXPECT_TRUE(LogHas("patch 7 cannot be played as it is: " + d.why));
+    SetFaults("[]");
+  }
+
+  // An install stopped half-way leaves a mix of two patches: nothing to play, nothing shown.
+  ASSERT_EQ(RunOnce().phase, Phase::Ready);
+  PublishPatch(9, {Serve("pack/a.vpak", Pattern(5000, 4)), Serve("maps/b.bin", "b9")}, extra);
+  patcher::UpdaterOptions options;
+  options.beforeMove = [&](const std::u16string& target) {
+    if (target.find(u"b.bin") != std::u16string::npos) std::filesystem::remove(Installed("maps/b.bin"));
+    if (target.find(u"b.bin") != std::u16string::npos) std::filesystem::create_directories(Installed("maps/b.bin/x"));
+  };
+  auto halfway = MakeUpdater(false, options);
+  EXPECT_EQ(RunToEnd(*halfway).phase, Phase::Failed);
+  SetFaults(serverAway);
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_FALSE(s.offlinePlay);
+  EXPECT_EQ(s.patchVersion, 0u);
+  EXPECT_TRUE(s.news.empty());
+}
+
 TEST_F(RunTest, StartDuringARunIsIgnoredAndCancelStopsTheManifestRequest) {
   PublishPatch(1, {});
   SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "times": 1, "stall_headers": 2}])");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,50 @@ TEST_F(GameLaunchTest, AMissingClientFailsWithItsCodeAndLeavesNoTicket) {
   EXPECT_NE(log.find("cannot start ", first + 1), std::string::npos) << log;
   EXPECT_NE(log.find("VyrClient.exe (2)\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("game started"), std::string::npos);
+}
+
+// The notice after a failed start names the cause the player can act on, not only that
+// it failed, and points to Repair.
+TEST_F(GameLaunchTest, AFailedStartSaysWhyAndPointsToRepair) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;  // what stands at the client's path
+    GameStartProblem problem;
+    const char16_t* reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const fs::path&) {}, GameStartProblem::Missing, u"The game program is missing."},
+      // Bytes that are no program: a download cut short and renamed by hand, a wrong file.
+      {"not a program",
+       [](const fs::path& at) {
+         vyr::test::WriteBinaryFile(at, std::string(4096, 'x'));
+         fs::permissions(at, fs::perms::owner_all, fs::perm_options::add);
+       },
+       GameStartProblem::Damaged, u"The game program is damaged."},
+#ifndef _WIN32
+      {"not executable",
+       [](const fs::path& at) {
+         vyr::test::WriteBinaryFile(at, "#!/bin/sh\n");
+         fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       GameStartProblem::Denied, u"Access to the game program was denied."},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path client = dir_ / (std::string(c.name) == "missing" ? "Absent.exe" : std::string(c.name) + ".exe");
+    c.plant(client);
+    const GameLaunchResult result = LaunchGameClient(launcher_, client.filename().u16string(), 0);
+    ASSERT_FALSE(result.started);
+    EXPECT_EQ(result.problem, c.problem) << "code " << result.errorCode;
+    const std::u16string text = GameStartFailureText(result.problem, result.errorCode);
+    EXPECT_EQ(text, std::u16string(u"The game could not be started. ") + c.reason +
+                        u" Use “Repair game files” in the settings to restore the game's files.");
+  }
+  // A code with no plain words of its own is given as the system's number.
+  EXPECT_EQ(GameStartFailureText(GameStartProblem::Other, 1234),
+            u"The game could not be started. The system reported error 1234. "
+            u"Use “Repair game files” in the settings to restore the game's files.");
 }
 
 }  // namespace

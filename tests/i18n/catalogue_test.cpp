@@ -202,8 +202,9 @@ std::vector<std::string> TypographyProblems(const std::u16string& text, const st
     if (c == u'\u00A0' || c == u'\u202F') {
       const bool afterNumber = i >= 3 && text.compare(i - 3, 3, u"{1}") == 0;
       const bool beforeFrenchSign = french && i + 1 < text.size() &&
-                                    std::u16string_view(u"!?;:%").find(text[i + 1]) != std::u16string_view::npos;
-      if (!afterNumber && !beforeFrenchSign) problems.push_back(at("stray no-break space", i));
+                                    std::u16string_view(u"!?;:%\u00BB").find(text[i + 1]) != std::u16string_view::npos;
+      const bool afterFrenchQuote = french && i > 0 && text[i - 1] == u'\u00AB';
+      if (!afterNumber && !beforeFrenchSign && !afterFrenchQuote) problems.push_back(at("stray no-break space", i));
       if (c == u'\u202F' && !french) problems.push_back(at("narrow no-break space outside French", i));
     }
     // French: U+202F before ! ? ; and %, U+00A0 before :, so that the sign never starts
@@ -214,6 +215,13 @@ std::vector<std::string> TypographyProblems(const std::u16string& text, const st
     }
     if (french && c == u':' && (i == 0 || text[i - 1] != u'\u00A0')) {
       problems.push_back(at("French colon without U+00A0 before it", i));
+    }
+    // French quotation marks keep a no-break space inside: « texte ».
+    if (french && c == u'\u00AB' && (i + 1 == text.size() || !IsSpace(text[i + 1]) || text[i + 1] == u' ')) {
+      problems.push_back(at("French opening quote without a no-break space after it", i));
+    }
+    if (french && c == u'\u00BB' && (i == 0 || !IsSpace(text[i - 1]) || text[i - 1] == u' ')) {
+      problems.push_back(at("French closing quote without a no-break space before it", i));
     }
     // Romanian uses the comma-below letters, never the cedilla look-alikes.
     if (code == "ro" && (c == u'ş' || c == u'ţ' || c == u'Ş' || c == u'Ţ')) problems.push_back(at("cedilla", i));
@@ -266,6 +274,9 @@ TEST(CatalogueTypography, TheRulesCatchWhatTheyAreFor) {
       {u"Ready to play ", "en", false},
       {u"It\u2019s ready", "en", false},
       {u"Setări ş", "ro", false},
+      {u"Utilisez «\u00A0Réparer\u00A0» ici", "fr", true},
+      {u"Utilisez « Réparer » ici", "fr", false},    // ordinary spaces: the quote may stand alone
+      {u"Utilisez «Réparer» ici", "fr", false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(TypographyProblems(cases[i].text, u"x", cases[i].code).empty(), cases[i].clean) << "case " << i;

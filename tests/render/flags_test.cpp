@@ -43,37 +43,37 @@ struct Sample {
 };
 
 struct FlagCase {
-  int language;
+  const char* code;
   const char* name;
   std::vector<Sample> samples;
 };
 
 TEST(Flags, StripesShapesGlossAndBorder) {
   const std::vector<FlagCase> cases = {
-      {0, "English",
+      {"en", "English",
        {{0.3f, 0.05f, 0x012169}, {0.5f, 0.5f, 0xC8102E}, {0.407f, 0.2f, 0xFFFFFF},
         {0.2f, 0.2f, 0xC8102E}, {0.2f, 0.27f, 0xFFFFFF}, {0.3f, 0.95f, 0x012169},
         {0.9f, 0.5f, 0xC8102E}}},
-      {1, "German", {{0.5f, 0.167f, 0x000000}, {0.5f, 0.5f, 0xDD0000}, {0.5f, 0.833f, 0xFFCE00}}},
-      {2, "Portugal",
+      {"de", "German", {{0.5f, 0.167f, 0x000000}, {0.5f, 0.5f, 0xDD0000}, {0.5f, 0.833f, 0xFFCE00}}},
+      {"pt-pt", "Portugal",
        {{0.1f, 0.5f, 0x046A38}, {0.8f, 0.5f, 0xDA291C}, {0.58f, 0.5f, 0xFFE900},
         {0.4f, 0.37f, 0xFFFFFF}, {0.4f, 0.5f, 0xDA291C}}},
-      {3, "Brazil",
+      {"pt-br", "Brazil",
        {{0.05f, 0.1f, 0x009C3B}, {0.5f, 0.2f, 0xFFDF00}, {0.5f, 0.65f, 0x002776}}},
-      {4, "Spain", {{0.5f, 0.12f, 0xAA151B}, {0.5f, 0.5f, 0xF1BF00}, {0.5f, 0.88f, 0xAA151B}}},
-      {5, "Romania", {{0.167f, 0.45f, 0x002B7F}, {0.5f, 0.45f, 0xFCD116}, {0.833f, 0.45f, 0xCE1126}}},
-      {6, "Arabic", {{0.08f, 0.1f, 0x006C35}, {0.92f, 0.9f, 0x006C35}}},
-      {7, "France", {{0.167f, 0.45f, 0x002654}, {0.5f, 0.45f, 0xFFFFFF}, {0.833f, 0.45f, 0xCE1126}}},
-      {8, "Russia", {{0.5f, 0.167f, 0xFFFFFF}, {0.5f, 0.5f, 0x0039A6}, {0.5f, 0.833f, 0xD52B1E}}},
-      {9, "none (9)", {{0.5f, 0.45f, 0x333333}, {0.5f, 0.1f, 0x333333}, {0.5f, 0.9f, 0x333333}}},
-      {-1, "none (-1)", {{0.5f, 0.45f, 0x333333}}},
+      {"es", "Spain", {{0.5f, 0.12f, 0xAA151B}, {0.5f, 0.5f, 0xF1BF00}, {0.5f, 0.88f, 0xAA151B}}},
+      {"ro", "Romania", {{0.167f, 0.45f, 0x002B7F}, {0.5f, 0.45f, 0xFCD116}, {0.833f, 0.45f, 0xCE1126}}},
+      {"ar", "Arabic", {{0.08f, 0.1f, 0x006C35}, {0.92f, 0.9f, 0x006C35}}},
+      {"fr", "France", {{0.167f, 0.45f, 0x002654}, {0.5f, 0.45f, 0xFFFFFF}, {0.833f, 0.45f, 0xCE1126}}},
+      {"ru", "Russia", {{0.5f, 0.167f, 0xFFFFFF}, {0.5f, 0.5f, 0x0039A6}, {0.5f, 0.833f, 0xD52B1E}}},
+      {"pt", "none (pt)", {{0.5f, 0.45f, 0x333333}, {0.5f, 0.1f, 0x333333}, {0.5f, 0.9f, 0x333333}}},
+      {"", "none (empty)", {{0.5f, 0.45f, 0x333333}}},
   };
   Canvas canvas(700, 380);
   ASSERT_TRUE(canvas.Ok());
   ASSERT_TRUE(canvas.Begin());
   canvas.renderer.Clear(ColorFromRgb(0x282C34));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    canvas.renderer.DrawFlag(cases[i].language, FlagRect(static_cast<int>(i)));
+    canvas.renderer.DrawFlag(cases[i].code, FlagRect(static_cast<int>(i)));
   }
   ASSERT_TRUE(canvas.End("flags"));
 
@@ -127,9 +127,10 @@ TEST(Flags, SmallFlagsAsTheSettingsPanelDrawsThem) {
   ASSERT_TRUE(canvas.Ok());
   ASSERT_TRUE(canvas.Begin());
   canvas.renderer.Clear(ColorFromRgb(0x282C34));
-  for (int language = 0; language < 9; ++language) {
-    const float x = 5 + static_cast<float>(language) * 26;
-    canvas.renderer.DrawFlag(language, RectF{x, 5, x + 22, 5 + 15});
+  const char* const codes[] = {"en", "de", "pt-pt", "pt-br", "es", "ro", "ar", "fr", "ru"};
+  for (int slot = 0; slot < 9; ++slot) {
+    const float x = 5 + static_cast<float>(slot) * 26;
+    canvas.renderer.DrawFlag(codes[slot], RectF{x, 5, x + 22, 5 + 15});
   }
   ASSERT_TRUE(canvas.End("flags_small_144dpi"));
   // German at 144 DPI: its middle stripe is red.

@@ -242,7 +242,7 @@ TEST(Mirror, ShapesLandOnTheirMirrorImagePicturesKeepTheirOrientation) {
   r.DrawLine(10, 60, 60, 60, kWhite, 4);                                          // -> 340..390
   r.FillDiamond(20, 80, 6, kWhite);                                               // -> centre 380
   r.DrawImage(image, RectF{120, 10, 160, 30}, 1.0f);                              // -> 240..280, red left
-  r.DrawFlag(2, RectF{120, 40, 180, 80});                                         // Portugal: green at its left
+  r.DrawFlag("pt-pt", RectF{120, 40, 180, 80});                                   // Portugal: green at its left
   r.PushClip(RectF{0, 90, 200, 140});                                             // -> 200..400
   r.FillRect(RectF{0, 100, 400, 110}, ColorF{0, 1, 0, 1});
   r.PopClip();

@@ -66,7 +66,7 @@ void DrawScene(Renderer& r, const ImageSlot& image) {
   r.FillRect(RectF{10, 10, 60, 60}, ColorFromRgb(0xFF0000));
   r.DrawImage(image, RectF{100, 10, 150, 60}, 1.0f);
   TextStyle style;
-  style.font = 1;
+  style.face = Face::Interface;
   style.size = 20;
   r.DrawText(u"Play", RectF{10, 64, 190, 96}, style, kWhite);
 }

@@ -22,9 +22,9 @@ std::string Narrow(const std::u16string& s) {
   return out;
 }
 
-TextStyle Style(int font, float size) {
+TextStyle Style(Face face, float size) {
   TextStyle style;
-  style.font = font;
+  style.face = face;
   style.size = size;
   return style;
 }
@@ -38,16 +38,16 @@ TEST(Text, BothFacesResolveToInstalledFamiliesThatDrawAndMeasure) {
   Canvas canvas(64, 64);
   ASSERT_TRUE(canvas.Ok());
   std::printf("display face: %s, interface face: %s\n",
-              Narrow(canvas.renderer.ResolvedFaceName(0)).c_str(),
-              Narrow(canvas.renderer.ResolvedFaceName(1)).c_str());
-  for (int font : {0, 1, 7}) {
-    EXPECT_GT(canvas.renderer.MeasureTextWidth(u"Play", Style(font, 20)), 10.0f) << font;
+              Narrow(canvas.renderer.ResolvedFaceName(Face::Display)).c_str(),
+              Narrow(canvas.renderer.ResolvedFaceName(Face::Interface)).c_str());
+  for (Face face : {Face::Display, Face::Interface}) {
+    EXPECT_GT(canvas.renderer.MeasureTextWidth(u"Play", Style(face, 20)), 10.0f) << static_cast<int>(face);
   }
   // The width grows with the text and the size; trailing spaces count.
-  const float word = canvas.renderer.MeasureTextWidth(u"Play", Style(1, 20));
-  EXPECT_GT(canvas.renderer.MeasureTextWidth(u"Play ", Style(1, 20)), word);
-  EXPECT_NEAR(canvas.renderer.MeasureTextWidth(u"Play", Style(1, 40)), 2 * word, 0.1f * word);
-  EXPECT_EQ(canvas.renderer.MeasureTextWidth(u"", Style(1, 20)), 0.0f);
+  const float word = canvas.renderer.MeasureTextWidth(u"Play", Style(Face::Interface, 20));
+  EXPECT_GT(canvas.renderer.MeasureTextWidth(u"Play ", Style(Face::Interface, 20)), word);
+  EXPECT_NEAR(canvas.renderer.MeasureTextWidth(u"Play", Style(Face::Interface, 40)), 2 * word, 0.1f * word);
+  EXPECT_EQ(canvas.renderer.MeasureTextWidth(u"", Style(Face::Interface, 20)), 0.0f);
 }
 
 // Each line of every script shows ink inside its box and none outside it.
@@ -56,23 +56,23 @@ TEST(Text, ScriptsDrawInsideTheirBoxes) {
   ASSERT_TRUE(canvas.Ok());
   struct Line {
     const char16_t* text;
-    int font;
+    Face face;
   };
   const Line lines[] = {
-      {u"Patch 43 \u2014 Zaktualizowano \u00E9\u00E8\u00EA \u00DF \u00E3\u00F5 \u00F1", 0},
+      {u"Patch 43 \u2014 Zaktualizowano \u00E9\u00E8\u00EA \u00DF \u00E3\u00F5 \u00F1", Face::Display},
       {u"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435 \u0437\u0430\u0433\u0440"
        u"\u0443\u0436\u0430\u0435\u0442\u0441\u044F\u2026 12 \u041C\u0411 \u0438\u0437 40 \u041C\u0411",
-       0},
-      {u"\u041F\u0440\u043E\u0432\u0435\u0440\u043A\u0430 \u0444\u0430\u0439\u043B\u043E\u0432", 1},
-      {u"Set\u0103ri: \u00EEn\u0103l\u021Bime, l\u0103\u021Bime, \u0219 \u021B \u0218 \u021A", 1},
-      {u"Set\u0103ri: \u00EEn\u0103l\u021Bime, l\u0103\u021Bime, \u0219 \u021B \u0218 \u021A", 0},
-      {u"\u062A\u0639\u0630\u0651\u0631\u062A \u0643\u062A\u0627\u0628\u0629 pack/data01.vpak.", 1},
+       Face::Display},
+      {u"\u041F\u0440\u043E\u0432\u0435\u0440\u043A\u0430 \u0444\u0430\u0439\u043B\u043E\u0432", Face::Interface},
+      {u"Set\u0103ri: \u00EEn\u0103l\u021Bime, l\u0103\u021Bime, \u0219 \u021B \u0218 \u021A", Face::Interface},
+      {u"Set\u0103ri: \u00EEn\u0103l\u021Bime, l\u0103\u021Bime, \u0219 \u021B \u0218 \u021A", Face::Display},
+      {u"\u062A\u0639\u0630\u0651\u0631\u062A \u0643\u062A\u0627\u0628\u0629 pack/data01.vpak.", Face::Interface},
   };
   ASSERT_TRUE(canvas.Begin());
   canvas.renderer.Clear(kDarkF);
   float top = 10;
   for (const Line& line : lines) {
-    canvas.renderer.DrawText(line.text, RectF{20, top, 880, top + 40}, Style(line.font, 26), kWhite);
+    canvas.renderer.DrawText(line.text, RectF{20, top, 880, top + 40}, Style(line.face, 26), kWhite);
     top += 60;
   }
   ASSERT_TRUE(canvas.End("text_scripts"));
@@ -90,7 +90,7 @@ TEST(Text, ScriptsDrawInsideTheirBoxes) {
 TEST(Text, OneLineLabelsShrinkByStepsDownToTheFloor) {
   Canvas canvas(700, 200);
   ASSERT_TRUE(canvas.Ok());
-  TextStyle label = Style(1, 20);
+  TextStyle label = Style(Face::Interface, 20);
   label.shrinkToFit = true;
   const std::u16string text = u"Downloading game files";
   const float natural = canvas.renderer.MeasureTextWidth(text, label);
@@ -129,7 +129,7 @@ TEST(Text, OneLineLabelsShrinkByStepsDownToTheFloor) {
 TEST(Text, WrappedParagraphShrinksUntilItsLinesFit) {
   Canvas canvas(400, 200);
   ASSERT_TRUE(canvas.Ok());
-  TextStyle paragraph = Style(1, 18);
+  TextStyle paragraph = Style(Face::Interface, 18);
   paragraph.wrap = true;
   paragraph.shrinkToFit = true;
   const std::u16string text =
@@ -166,7 +166,7 @@ TEST(Text, WrappedParagraphShrinksUntilItsLinesFit) {
 TEST(Text, FormatCacheIgnoresSpacingAndEmptiesOnLocaleChange) {
   Canvas canvas(300, 60);
   ASSERT_TRUE(canvas.Ok());
-  TextStyle plain = Style(0, 22);
+  TextStyle plain = Style(Face::Display, 22);
   TextStyle spaced = plain;
   spaced.letterSpacing = 2;
   Renderer& r = canvas.renderer;
@@ -199,7 +199,7 @@ TEST(Text, GoldTextWithAndWithoutShadow) {
   Canvas canvas(640, 200);
   ASSERT_TRUE(canvas.Ok());
   const ColorF grey{0.5f, 0.5f, 0.5f, 1};
-  TextStyle title = Style(0, 56);
+  TextStyle title = Style(Face::Display, 56);
   title.bold = true;
   const RectF plain{20, 10, 620, 90};
   const RectF shadowed{20, 100, 620, 190};
@@ -247,11 +247,11 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
       u"\u062A\u0639\u0630\u0651\u0631\u062A \u0643\u062A\u0627\u0628\u0629 pack/data01.vpak. "
       u"\u0623\u063A\u0644\u0642 \u0627\u0644\u0644\u0639\u0628\u0629\u2026";
   const std::u16string amount = u"12 MB \u0645\u0646 40 MB";  // "12 MB of 40 MB"
-  TextStyle left = Style(1, 24);
+  TextStyle left = Style(Face::Interface, 24);
   TextStyle right = left;
-  right.align = 2;
+  right.align = TextAlign::Trailing;
   TextStyle centre = left;
-  centre.align = 1;
+  centre.align = TextAlign::Centre;
   centre.letterSpacing = 3;  // not applied to Arabic
   const RectF leftBox{20, 10, 880, 50};
   const RectF rightBox{20, 70, 880, 110};
@@ -326,7 +326,7 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
   r.DrawText(sentence, leftBox, left, kWhite);
   r.DrawText(amount, rightBox, right, kWhite);
   r.DrawText(u"\u0627\u0644\u0645\u0644\u0641 3 \u0645\u0646 17", centreBox, centre, kWhite);
-  TextStyle display = Style(0, 28);
+  TextStyle display = Style(Face::Display, 28);
   r.DrawText(sentence, displayBox, display, kWhite);
   ASSERT_TRUE(canvas.End("text_arabic"));
 
@@ -372,7 +372,7 @@ TEST(Text, ArabicLettersTakeTheArabicFaceAndScaleLatinKeepsItsSpacing) {
   r.SetLocale(u"ar-SA");
   std::printf("Arabic face: %s\n", Narrow(r.ArabicFaceName()).c_str());
   EXPECT_FALSE(r.ArabicFaceName().empty()) << "no installed face has Arabic letters";
-  TextStyle style = Style(1, 20);
+  TextStyle style = Style(Face::Interface, 20);
   const std::u16string file = u"\u0627\u0644\u0645\u0644\u0641 37 VYR";  // "the file 37 VYR"
   FittedLayout fitted = r.CreateFittedLayout(file, RectF{0, 0, 600, 60}, style);
   ASSERT_TRUE(fitted.layout);
@@ -393,7 +393,7 @@ TEST(Text, ArabicLettersTakeTheArabicFaceAndScaleLatinKeepsItsSpacing) {
   if (!r.ArabicFaceName().empty()) {
     EXPECT_EQ(faceAt(0), r.ArabicFaceName());
   }
-  EXPECT_EQ(faceAt(9), r.ResolvedFaceName(1));
+  EXPECT_EQ(faceAt(9), r.ResolvedFaceName(Face::Interface));
 
   // Letter spacing widens "VYR" under the Arabic locale and the window's mirror too, but
   // never an Arabic word.
@@ -419,7 +419,7 @@ TEST(Text, UnderTheMirrorTextAlignsToTheOtherSideAndKeepsItsOwnOrder) {
   ASSERT_TRUE(canvas.Begin());
   r.Clear(kDarkF);
   r.SetMirror(HorizontalMirror::Of(600));
-  const TextStyle leading = Style(1, 22);
+  const TextStyle leading = Style(Face::Interface, 22);
   r.DrawText(u"\u0627\u0644\u0645\u0644\u0641", RectF{0, 0, 300, 40}, leading, kWhite);  // -> 300..600
   r.DrawText(u"VYR", RectF{0, 50, 300, 90}, leading, kWhite);
   ID2D1RenderTarget* target = r.CurrentTarget();
@@ -427,8 +427,8 @@ TEST(Text, UnderTheMirrorTextAlignsToTheOtherSideAndKeepsItsOwnOrder) {
   ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 1), red.ReleaseAndGetAddressOf())));
   ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0, 1), green.ReleaseAndGetAddressOf())));
   ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), white.ReleaseAndGetAddressOf())));
-  TextStyle centred = Style(1, 22);
-  centred.align = 1;
+  TextStyle centred = Style(Face::Interface, 22);
+  centred.align = TextAlign::Centre;
   const RectF sizeBox{0, 100, 600, 140};
   FittedLayout size = r.CreateFittedLayout(u"1920 \u00D7 1200", sizeBox, centred);
   ASSERT_TRUE(size.layout);

@@ -86,6 +86,79 @@ TEST(InputFrame, HotRectsOfAFinishedFrameDecideTheCursorAndTheDragStrip) {
   EXPECT_EQ(input.lastHotRects.size(), 1u);
 }
 
+InputEvent At(InputEventKind kind, float x, float y) { return InputEvent{kind, DipPoint{x, y}, {}}; }
+InputEvent KeyEvent(Key key) { return InputEvent{InputEventKind::KeyDown, {}, KeyPress{key, false}}; }
+
+// What arrives between two frames is seen by the frames one change at a time, in order:
+// a press and its release in the same interval still make a click, one frame apart.
+TEST(InputQueue, EachFrameTakesMovesAndAtMostOneButtonChangeOrKey) {
+  InputState input;
+  QueueInput(input, At(InputEventKind::Move, 10, 10));
+  QueueInput(input, At(InputEventKind::Move, 150, 60));  // replaces the move before it
+  QueueInput(input, At(InputEventKind::Press, 150, 60));
+  QueueInput(input, At(InputEventKind::Release, 152, 61));
+  QueueInput(input, KeyEvent(Key::Enter));
+  QueueInput(input, KeyEvent(Key::Escape));
+  EXPECT_EQ(input.queue.size(), 5u);
+
+  BeginInputFrame(input);  // the moves and the press
+  EXPECT_EQ(input.mousePos, (DipPoint{150, 60}));
+  EXPECT_TRUE(input.mouseDown);
+  EXPECT_TRUE(input.pressPending);
+  EXPECT_FALSE(input.clickPending);
+  EXPECT_TRUE(InputWaiting(input));
+  EndInputFrame(input);
+
+  BeginInputFrame(input);  // the release: the click of this frame
+  EXPECT_FALSE(input.mouseDown);
+  EXPECT_FALSE(input.pressPending);
+  EXPECT_TRUE(ClickedIn(input, kButton));
+  EXPECT_TRUE(input.keys.empty());
+  EndInputFrame(input);
+
+  BeginInputFrame(input);
+  EXPECT_EQ(input.keys, (std::vector<KeyPress>{KeyPress{Key::Enter, false}}));
+  EndInputFrame(input);
+  EXPECT_TRUE(input.keys.empty()) << "a key no layer took is dropped with the frame";
+  BeginInputFrame(input);
+  EXPECT_EQ(input.keys, (std::vector<KeyPress>{KeyPress{Key::Escape, false}}));
+  EXPECT_FALSE(InputWaiting(input));
+}
+
+TEST(InputQueue, LeavingTheWindowForgetsThePointerUnlessTheButtonIsHeld) {
+  InputState input;
+  QueueInput(input, At(InputEventKind::Move, 100, 100));
+  QueueInput(input, At(InputEventKind::Leave, 0, 0));
+  BeginInputFrame(input);
+  EXPECT_EQ(input.mousePos, (DipPoint{-1, -1}));
+  QueueInput(input, At(InputEventKind::Press, 100, 100));
+  BeginInputFrame(input);
+  QueueInput(input, At(InputEventKind::Move, 1100, 100));  // dragged out with the capture
+  QueueInput(input, At(InputEventKind::Leave, 0, 0));
+  BeginInputFrame(input);
+  EXPECT_EQ(input.mousePos, (DipPoint{1100, 100}));
+}
+
+TEST(InputQueue, AFullQueueDropsItsOldestEvents) {
+  InputState input;
+  for (std::size_t i = 0; i < kMaxQueuedEvents + 10; ++i) QueueInput(input, KeyEvent(i < 10 ? Key::Tab : Key::Space));
+  EXPECT_EQ(input.queue.size(), kMaxQueuedEvents);
+  BeginInputFrame(input);
+  EXPECT_EQ(input.keys, (std::vector<KeyPress>{KeyPress{Key::Space, false}}));
+}
+
+TEST(InputQueue, OnlyALayerThatTakesInputTakesAKey) {
+  InputState input;
+  input.keys = {KeyPress{Key::Enter, false}, KeyPress{Key::Tab, true}};
+  input.inputEnabled = false;
+  EXPECT_FALSE(TakeKey(input, Key::Enter));
+  input.inputEnabled = true;
+  EXPECT_FALSE(TakeKey(input, Key::Escape));
+  EXPECT_TRUE(TakeKey(input, Key::Enter));
+  EXPECT_FALSE(TakeKey(input, Key::Enter)) << "taken once";
+  EXPECT_EQ(input.keys, (std::vector<KeyPress>{KeyPress{Key::Tab, true}}));
+}
+
 TEST(Slider, ValueFollowsThePointerClampedAndRoundedToHundredths) {
   struct Case {
     float x, value;

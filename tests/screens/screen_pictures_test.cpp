@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/settings.h"
@@ -23,6 +24,7 @@
 #include "render/renderer.h"
 #include "screens/click_rule.h"
 #include "screens/screens.h"
+#include "screens/settings_edit.h"
 #include "screens/settings_layout.h"
 #include "test_env.h"
 #include "test_files.h"
@@ -51,7 +53,9 @@ struct Device {
 
 Device* theDevice = nullptr;
 
-// The launcher window's fields that the screens read, drawing with the shared device.
+// The launcher window as far as the screens see it: the UI state, the input, the
+// clocks, drawing with the shared device; what the screens ask for is recorded after
+// each frame (and the language applied), as the window does it.
 struct FakeWindow {
   Renderer& renderer = theDevice->renderer;
   OffscreenPicture& picture = theDevice->picture;
@@ -61,40 +65,18 @@ struct FakeWindow {
   std::mt19937 generator{20261230};
   InputState input;
   Snapshot snapshot;
-  GameSettings settings;
-  GameSettings editedSettings;
-  std::vector<DisplayMode> displayModes;
-  std::int32_t selectedMode = 0;
-  bool settingsOpen = false;
-  std::int32_t savedLanguage = 0;
+  UiState ui;
   double clock = 5.0;
-  double readyTime = -1;
-  bool gameStarting = false;
+  double now = 5.0;
   bool updaterRunning = false;
-  std::u16string notice;
-  double noticeUntil = 0;
-  bool noticeIsError = false;
   std::u16string launcherDir;
-  ScreenActions actions;
-  std::vector<std::string> calls;  // actions in the order the screens asked for them
+  std::vector<std::string> calls;  // requests in the order the window carries them out
 
   bool Create(const fs::path& dir) {
     launcherDir = dir.u16string();
     if (!theDevice) return false;
     UpdateEmbers(particles, generator, 0, 0);
     ApplyLanguage(0);
-    actions.startGame = [this](const Snapshot&) { calls.push_back("startGame"); };
-    actions.retry = [this] { calls.push_back("retry"); };
-    actions.repair = [this] { calls.push_back("repair"); };
-    actions.openLink = [this](const std::u16string& url) {
-      calls.push_back("open " + std::string(url.begin(), url.end()));
-    };
-    actions.minimize = [this] { calls.push_back("minimize"); };
-    actions.close = [this] { calls.push_back("close"); };
-    actions.applyLanguage = [this](int language) {
-      calls.push_back("language " + std::to_string(language));
-      ApplyLanguage(language);
-    };
     return true;
   }
 
@@ -105,40 +87,59 @@ struct FakeWindow {
 
   ScreenContext Context() {
     return ScreenContext{.renderer = &renderer,
-                         .input = input,
                          .snapshot = snapshot,
-                         .images = {&background, &emblem},
-                         .particles = &particles,
-                         .launcherDir = launcherDir,
-                         .settings = settings,
-                         .editedSettings = editedSettings,
-                         .displayModes = displayModes,
-                         .selectedMode = selectedMode,
-                         .settingsOpen = settingsOpen,
-                         .savedLanguage = savedLanguage,
+                         .input = input,
+                         .ui = ui,
                          .clock = clock,
-                         .readyTime = readyTime,
-                         .gameStarting = gameStarting,
+                         .now = now,
                          .updaterRunning = updaterRunning,
-                         .notice = notice,
-                         .noticeUntil = noticeUntil,
-                         .noticeIsError = noticeIsError,
-                         .actions = actions};
+                         .images = {&background, &emblem},
+                         .particles = &particles};
   }
 
-  // One frame of the frame controller's drawing part.
+  // One frame as the frame controller runs it, then its requests.
   void Frame() {
     ASSERT_TRUE(renderer.BeginFrameOn(picture));
+    BeginInputFrame(input);
     ScreenContext ctx = Context();
     DrawScreens(ctx);
     renderer.EndFrame();
     EndInputFrame(input);
+    WindowRequests requests = std::exchange(ui.requests, WindowRequests{});
+    if (requests.language >= 0) {
+      calls.push_back("language " + std::to_string(requests.language));
+      ApplyLanguage(requests.language);
+    }
+    if (requests.startGame) calls.push_back("startGame");
+    if (requests.retry) calls.push_back("retry");
+    if (requests.repair) calls.push_back("repair");
+    if (requests.openSettings) {
+      calls.push_back("openSettings");
+      OpenPanel(ui, ReadPanelContents(launcherDir), CurrentLanguage());
+    }
+    if (requests.saveSettings) {
+      calls.push_back("save");
+      SettingsSaveEnded(ui, SaveGameSettings(launcherDir, *requests.saveSettings), now);
+    }
+    if (!requests.openLink.empty()) {
+      calls.push_back("open " + std::string(requests.openLink.begin(), requests.openLink.end()));
+    }
+    if (requests.minimize) calls.push_back("minimize");
+    if (requests.close) calls.push_back("close");
   }
 
-  // A press and release at (x, y), then the frame that sees the click.
+  // A press and release at (x, y), as the window procedure queues them, then the two
+  // frames that take them.
   void ClickAt(float x, float y) {
-    input.mousePos = input.pressPos = input.releasePos = DipPoint{x, y};
-    input.pressPending = input.clickPending = true;
+    QueueInput(input, InputEvent{InputEventKind::Move, DipPoint{x, y}, {}});
+    QueueInput(input, InputEvent{InputEventKind::Press, DipPoint{x, y}, {}});
+    QueueInput(input, InputEvent{InputEventKind::Release, DipPoint{x, y}, {}});
+    Frame();
+    Frame();
+  }
+
+  void Press(Key key) {
+    QueueInput(input, InputEvent{InputEventKind::KeyDown, {}, KeyPress{key, false}});
     Frame();
   }
 
@@ -182,8 +183,9 @@ class Screens : public ::testing::Test {
     test::WriteBinaryFile(dir / "data" / "client_settings.cfg", text);
   }
   void OpenPanel() {
-    ScreenContext ctx = window.Context();
-    OpenSettings(ctx);
+    RequestOpenSettings(window.ui);
+    window.Frame();
+    ASSERT_TRUE(window.ui.panel.open);
   }
 
   fs::path dir;
@@ -224,7 +226,7 @@ TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
     window.calls.clear();
     window.snapshot = Snapshot{};
     window.snapshot.phase = c.phase;
-    window.gameStarting = c.gameStarting;
+    window.ui.gameStarting = c.gameStarting;
     window.ClickAt(878, 518);
     if (c.call) {
       EXPECT_EQ(window.calls, std::vector<std::string>{c.call}) << static_cast<int>(c.phase);
@@ -247,9 +249,10 @@ TEST_F(Screens, WindowButtonsAndLinksCallTheirActions) {
   EXPECT_EQ(window.calls, (std::vector<std::string>{"close", "minimize", "open https://discord.example/vyr"}));
   // A press on Minimize released on Close is no click.
   window.calls.clear();
-  window.input.pressPos = {952, 23};
-  window.input.mousePos = window.input.releasePos = {992, 23};
-  window.input.clickPending = true;
+  QueueInput(window.input, InputEvent{InputEventKind::Press, DipPoint{952, 23}, {}});
+  QueueInput(window.input, InputEvent{InputEventKind::Move, DipPoint{992, 23}, {}});
+  QueueInput(window.input, InputEvent{InputEventKind::Release, DipPoint{992, 23}, {}});
+  window.Frame();
   window.Frame();
   EXPECT_TRUE(window.calls.empty());
 }
@@ -258,20 +261,22 @@ TEST_F(Screens, TheGearOpensThePanelAndThenTheMainScreenIgnoresThePointer) {
   WriteSettingsFile("language=en\n");
   window.snapshot.phase = Phase::Ready;
   window.ClickAt(912, 23);
-  EXPECT_TRUE(window.settingsOpen);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"openSettings"});
+  EXPECT_TRUE(window.ui.panel.open);
+  window.calls.clear();
   window.Frame();
   for (const RectF& r : window.input.lastHotRects) {
     EXPECT_GE(r.top, 62) << "only the panel's controls are hot while it is open";
   }
   EXPECT_FALSE(InLastHotRects(window.input, {878, 518})) << "the action button is not hot under the panel";
   window.ClickAt(992, 23);  // the window's close button, under the dark veil
+  window.Press(Key::Enter);  // Enter does nothing while the panel is open
   EXPECT_TRUE(window.calls.empty());
-  EXPECT_TRUE(window.settingsOpen);
+  EXPECT_TRUE(window.ui.panel.open);
 }
 
 TEST_F(Screens, PanelClicksEditTheWorkingCopyAndSaveWritesIt) {
   WriteSettingsFile("fov=90\nwindow_mode=maximized\nlanguage=en\n");
-  window.displayModes = {};
   OpenPanel();
   namespace L = settings_layout;
   auto centre = [](const RectF& r) { return DipPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
@@ -282,30 +287,42 @@ TEST_F(Screens, PanelClicksEditTheWorkingCopyAndSaveWritesIt) {
   window.ClickAt(400, 292);  // the shadows switch's On/Off label is part of its hit area
   const DipPoint german = centre(L::LanguageTile(1));
   window.ClickAt(german.x, german.y);
-  EXPECT_EQ(CurrentLanguage(), 1) << "the flag previews its language at once";
+  EXPECT_EQ(CurrentLanguage(), 1) << "the flag previews its language from the next frame";
 
   // Drag the music slider to the far left, beyond its track.
   const RectF track = L::SliderTrack(L::kMusicRowY);
-  window.input.pressPos = window.input.mousePos = {700, (track.top + track.bottom) / 2};
-  window.input.pressPending = window.input.mouseDown = true;
+  QueueInput(window.input, InputEvent{InputEventKind::Press, DipPoint{700, (track.top + track.bottom) / 2}, {}});
   window.Frame();
-  window.input.mousePos = {500, 300};
+  QueueInput(window.input, InputEvent{InputEventKind::Move, DipPoint{500, 300}, {}});
   window.Frame();
-  window.input.mouseDown = false;
-  window.input.captureId = -1;
+  QueueInput(window.input, InputEvent{InputEventKind::Release, DipPoint{500, 300}, {}});
   window.Frame();
-  EXPECT_FLOAT_EQ(window.editedSettings.bgm_vol, 0.0f);
+  EXPECT_FLOAT_EQ(window.ui.panel.edited.bgm_vol, 0.0f);
+
+  // A quick click on the effects slider: press and release before the next frame.
+  const RectF effects = L::SliderTrack(L::kEffectsRowY);
+  window.ClickAt(effects.left + (effects.right - effects.left) * 0.25f, (effects.top + effects.bottom) / 2);
+  EXPECT_FLOAT_EQ(window.ui.panel.edited.sfx_vol, 0.25f);
 
   const DipPoint save = centre(L::kSaveButton);
   window.ClickAt(save.x, save.y);
-  EXPECT_FALSE(window.settingsOpen);
-  EXPECT_EQ(window.notice, GetTextIn(Text::SettingsSaved, 1));
+  EXPECT_FALSE(window.ui.panel.open);
+  EXPECT_EQ(window.ui.notice.text, GetTextIn(Text::SettingsSaved, 1));
+  // The screens draw the notice over everything, for 4.5 s of the steady clock whatever
+  // the animation clock does.
+  auto noticeBorder = [&] { return window.Pixel(512, 56); };
+  window.Frame();
+  EXPECT_GT(Red(noticeBorder()), 150) << std::hex << noticeBorder();
+  window.now += 4.6;
+  window.Frame();
+  EXPECT_LT(Red(noticeBorder()), 120) << std::hex << noticeBorder();
   const GameSettings saved = LoadGameSettings(window.launcherDir);
   EXPECT_EQ(saved.window_mode, 0);
   EXPECT_EQ(saved.graphics_quality, 3);
   EXPECT_FALSE(saved.shadows_enabled);
   EXPECT_EQ(saved.language, 1);
   EXPECT_FLOAT_EQ(saved.bgm_vol, 0.0f);
+  EXPECT_FLOAT_EQ(saved.sfx_vol, 0.25f);
   EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "client_settings.cfg").rfind("fov=90\n", 0), 0u);
 }
 
@@ -318,7 +335,7 @@ TEST_F(Screens, CancelAndTheCloseCrossRestoreTheLanguage) {
     window.ClickAt((tile.left + tile.right) / 2, 420);
     EXPECT_EQ(CurrentLanguage(), 6);
     window.ClickAt((closer.left + closer.right) / 2, (closer.top + closer.bottom) / 2);
-    EXPECT_FALSE(window.settingsOpen);
+    EXPECT_FALSE(window.ui.panel.open);
     EXPECT_EQ(CurrentLanguage(), 8);
   }
   EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "client_settings.cfg"), "language=ru\n");
@@ -327,12 +344,13 @@ TEST_F(Screens, CancelAndTheCloseCrossRestoreTheLanguage) {
 TEST_F(Screens, RepairStartsARunOnlyWhenNoneIsRunning) {
   WriteSettingsFile("language=en\n");
   OpenPanel();
+  window.calls.clear();
   window.updaterRunning = true;
   window.ClickAt(684, 296);
-  EXPECT_TRUE(window.settingsOpen);
+  EXPECT_TRUE(window.ui.panel.open);
   window.updaterRunning = false;
   window.ClickAt(684, 296);
-  EXPECT_FALSE(window.settingsOpen);
+  EXPECT_FALSE(window.ui.panel.open);
   EXPECT_EQ(window.calls, (std::vector<std::string>{"language 0", "repair"}));
 }
 
@@ -361,11 +379,11 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
     TextStyle style;
   };
   auto sans = [](float size, bool bold, float spacing = 0) {
-    return TextStyle{.font = 1, .size = size, .bold = bold, .align = 0, .centerVertically = true, .wrap = false,
+    return TextStyle{.face = Face::Interface, .size = size, .bold = bold, .align = TextAlign::Leading, .centerVertically = true, .wrap = false,
                      .shrinkToFit = true, .letterSpacing = spacing};
   };
   auto serif = [](float size, bool bold, float spacing = 0) {
-    return TextStyle{.font = 0, .size = size, .bold = bold, .align = 0, .centerVertically = true, .wrap = false,
+    return TextStyle{.face = Face::Display, .size = size, .bold = bold, .align = TextAlign::Leading, .centerVertically = true, .wrap = false,
                      .shrinkToFit = true, .letterSpacing = spacing};
   };
   const float segment3 = 218.0f / 3 - 6;
@@ -413,7 +431,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
   };
   // The failure texts wrap in the status line's box of 700 x 34 (two lines), with a
   // long file name where they name one.
-  const TextStyle failureStyle{.font = 0, .size = 13.5f, .bold = true, .align = 0, .centerVertically = false,
+  const TextStyle failureStyle{.face = Face::Display, .size = 13.5f, .bold = true, .align = TextAlign::Leading, .centerVertically = false,
                                .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
   const Text failures[] = {Text::ErrorUnreachable,   Text::ErrorNotSigned,        Text::ErrorOlderVersion,
                            Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
@@ -450,7 +468,7 @@ TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
 // A segment label a fraction of a DIP wider than its box ("En ventana" in bold under the
 // look-alike face) must shrink: drawn at full size it would end in an ellipsis.
 TEST_F(Screens, ALabelJustWiderThanItsBoxShrinksInsteadOfBeingCut) {
-  const TextStyle style{.font = 1, .size = 12, .bold = true, .align = 1, .centerVertically = true,
+  const TextStyle style{.face = Face::Interface, .size = 12, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
   const std::u16string_view label = u"En ventana";
   const float natural = window.renderer.MeasureTextWidth(label, style);
@@ -508,13 +526,13 @@ TEST_F(Screens, PicturesOfEveryScreen) {
   for (int language : {0, 1, 8, 6, 2, 4, 5, 7, 3}) {
     const std::string code = GetLanguage(language).code;
     window.ApplyLanguage(language);
-    window.settingsOpen = false;
+    window.ui.panel.open = false;
     const bool phases = everyPhaseEverywhere || language == 0 || language == 1 || language == 8 || language == 6;
     for (const Shot& shot : shots) {
       if (!phases) break;
       window.snapshot = shot.snapshot;
-      window.gameStarting = shot.gameStarting;
-      window.readyTime = 4.0;
+      window.ui.gameStarting = shot.gameStarting;
+      window.ui.readyTime = 4.0;
       window.input.mousePos = {-1, -1};
       window.Frame();
       window.Save(code + "-" + shot.name);
@@ -522,7 +540,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     if (language == 0) {
       // The hovered looks: PLAY, a link, the gear.
       window.snapshot = shots[3].snapshot;
-      window.gameStarting = false;
+      window.ui.gameStarting = false;
       for (const auto& [name, point] : {std::pair{"hover-play", DipPoint{878, 518}},
                                         std::pair{"hover-link", DipPoint{860, 23}},
                                         std::pair{"hover-gear", DipPoint{912, 23}}}) {
@@ -537,7 +555,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     window.input.mousePos = {(settings_layout::kSaveButton.left + settings_layout::kSaveButton.right) / 2, 500};
     window.Frame();
     window.Save(code + "-settings");
-    window.settingsOpen = false;
+    window.ui.panel.open = false;
   }
 }
 

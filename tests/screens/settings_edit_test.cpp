@@ -1,16 +1,16 @@
 // The settings panel's actions on real settings files: opening, the size stepper,
-// the language preview, Save, Cancel, Repair, and the keys.
+// the language preview, Save, Cancel, Repair; the notice and the keys.
 #include "screens/settings_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/display_standin.h"
 #include "i18n/catalogue.h"
-#include "screens/screens.h"
 #include "test_env.h"
 #include "test_files.h"
 
@@ -19,25 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window's fields that a ScreenContext refers to, with records of the actions.
+// The UI state a frame works on, the frame's input, and what the window does after
+// the frame (the language, the save), done here as the window does it.
 struct PanelFixture : ::testing::Test {
   fs::path dir;
   std::u16string dirText;
   InputState input;
   Snapshot snapshot;
-  GameSettings settings;
-  GameSettings editedSettings;
-  std::vector<DisplayMode> displayModes;
-  std::int32_t selectedMode = 0;
-  bool settingsOpen = false;
-  std::int32_t savedLanguage = 0;
-  std::u16string notice;
-  double noticeUntil = 0;
-  bool noticeIsError = false;
+  UiState ui;
+  double now = 0;
   std::vector<int> languagesApplied;
   int repairs = 0;
   int gameStarts = 0;
-  ScreenActions actions;
 
   void SetUp() override {
     dir = test::ScratchDir(std::string("screens_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -45,37 +38,34 @@ struct PanelFixture : ::testing::Test {
     SetLanguage(0);
     // A desktop small enough that no larger preset joins the two reported modes.
     SetStandInDisplay({1400, 800}, {{1280, 720}, {1366, 768}, {1024, 768}});
-    actions.applyLanguage = [this](int language) {
-      languagesApplied.push_back(language);
-      SetLanguage(language);
-    };
-    actions.repair = [this] { ++repairs; };
-    actions.startGame = [this](const Snapshot& s) {
-      EXPECT_EQ(s.phase, Phase::Ready);
-      ++gameStarts;
-    };
   }
   void TearDown() override {
     SetLanguage(0);
     SetStandInDisplay({1920, 1080}, {{1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}});
   }
 
-  ScreenContext Context(double clock = 0) {
-    return ScreenContext{.renderer = nullptr,
-                         .input = input,
-                         .snapshot = snapshot,
-                         .launcherDir = dirText,
-                         .settings = settings,
-                         .editedSettings = editedSettings,
-                         .displayModes = displayModes,
-                         .selectedMode = selectedMode,
-                         .settingsOpen = settingsOpen,
-                         .savedLanguage = savedLanguage,
-                         .clock = clock,
-                         .notice = notice,
-                         .noticeUntil = noticeUntil,
-                         .noticeIsError = noticeIsError,
-                         .actions = actions};
+  ScreenContext Context() {
+    return ScreenContext{.renderer = nullptr, .snapshot = snapshot, .input = input, .ui = ui, .now = now};
+  }
+
+  // The gear, then the window's reading of the file and the display.
+  void Open() {
+    RequestOpenSettings(ui);
+    ASSERT_TRUE(ui.requests.openSettings);
+    ui.requests.openSettings = false;
+    OpenPanel(ui, ReadPanelContents(dirText), CurrentLanguage());
+  }
+
+  // What the window does after a frame.
+  void AfterFrame() {
+    WindowRequests requests = std::exchange(ui.requests, WindowRequests{});
+    if (requests.language >= 0) {
+      languagesApplied.push_back(requests.language);
+      SetLanguage(requests.language);
+    }
+    if (requests.repair) ++repairs;
+    if (requests.startGame) ++gameStarts;
+    if (requests.saveSettings) SettingsSaveEnded(ui, SaveGameSettings(dirText, *requests.saveSettings), now);
   }
 
   fs::path SettingsFile() const { return dir / "data" / "client_settings.cfg"; }
@@ -88,44 +78,54 @@ struct PanelFixture : ::testing::Test {
 
 TEST_F(PanelFixture, OpeningSnapsAWindowedSizeToTheNearestModeAndSaveWritesIt) {
   WriteSettings("# the game's own comment\nwindow_mode=windowed\nwindow_width=1300\nwindow_height=740\nfov=90\n");
-  ScreenContext ctx = Context();
-  OpenSettings(ctx);
-  EXPECT_TRUE(settingsOpen);
-  EXPECT_EQ(selectedMode, 1) << "after 1024 x 768, 1280 x 720 is 40 away, 1366 x 768 is 94";
-  EXPECT_EQ(settings.language, 0) << "a file without a language starts from the current one";
-  EXPECT_EQ(editedSettings, settings);
-  EXPECT_EQ(DisplaySizeText(ShownDisplaySize(ctx)), u"1280 \u00D7 720");
+  RequestOpenSettings(ui);
+  EXPECT_TRUE(ui.panel.opening);
+  EXPECT_FALSE(ui.panel.open) << "the panel waits for the file";
+  ui.requests = WindowRequests{};
+  RequestOpenSettings(ui);
+  EXPECT_FALSE(ui.requests.openSettings) << "a second click while it opens asks nothing more";
+  OpenPanel(ui, ReadPanelContents(dirText), CurrentLanguage());
+  EXPECT_TRUE(ui.panel.open);
+  EXPECT_FALSE(ui.panel.opening);
+  EXPECT_EQ(ui.panel.selectedMode, 1) << "after 1024 x 768, 1280 x 720 is 40 away, 1366 x 768 is 94";
+  EXPECT_EQ(ui.panel.saved.language, 0) << "a file without a language starts from the current one";
+  EXPECT_EQ(ui.panel.edited, ui.panel.saved);
+  EXPECT_EQ(DisplaySizeText(ShownDisplaySize(ui.panel)), u"1280 \u00D7 720");
 
-  SyncWindowedSize(ctx);  // every drawn frame does this in windowed mode
-  SaveSettings(ctx);
-  EXPECT_FALSE(settingsOpen);
+  SyncWindowedSize(ui.panel);  // every drawn frame does this in windowed mode
+  now = 100;
+  SaveSettings(ui);
+  EXPECT_FALSE(ui.panel.open);
+  EXPECT_EQ(ReadSettings().find("window_width=1280"), std::string::npos) << "nothing is written inside the frame";
+  AfterFrame();
   EXPECT_EQ(ReadSettings(),
             "# the game's own comment\nwindow_mode=windowed\nwindow_width=1280\nwindow_height=720\nfov=90\n"
             "graphics_quality=2\nshadows_enabled=1\nvsync=1\nbgm_vol=0.4\nsfx_vol=0.8\nbgm_muted=0\nsfx_muted=0\n"
             "language=en\n");
-  EXPECT_EQ(notice, GetText(Text::SettingsSaved));
-  EXPECT_FALSE(noticeIsError);
-  EXPECT_DOUBLE_EQ(noticeUntil, 4.5);
+  EXPECT_EQ(ui.notice.text, GetText(Text::SettingsSaved));
+  EXPECT_FALSE(ui.notice.isError);
+  EXPECT_DOUBLE_EQ(ui.notice.until, 104.5) << "4.5 s of the steady clock";
 }
 
 TEST_F(PanelFixture, TheStepperMovesWithinTheListOnlyInWindowedMode) {
   WriteSettings("window_mode=windowed\nwindow_width=1280\nwindow_height=720\n");
-  ScreenContext ctx = Context();
-  OpenSettings(ctx);
-  EXPECT_TRUE(StepDisplayMode(ctx, -1));
-  EXPECT_FALSE(CanStepDisplayMode(ctx, -1)) << "1024 x 768 is the first";
-  EXPECT_TRUE(StepDisplayMode(ctx, +1));
-  EXPECT_TRUE(StepDisplayMode(ctx, +1));
-  EXPECT_FALSE(StepDisplayMode(ctx, +1)) << "no mode beyond the last";
-  SyncWindowedSize(ctx);
-  EXPECT_EQ(editedSettings.window_width, 1366);
-  EXPECT_EQ(editedSettings.window_height, 768);
+  Open();
+  SettingsPanelState& panel = ui.panel;
+  EXPECT_TRUE(StepDisplayMode(panel, -1));
+  EXPECT_FALSE(CanStepDisplayMode(panel, -1)) << "1024 x 768 is the first";
+  EXPECT_TRUE(StepDisplayMode(panel, +1));
+  EXPECT_TRUE(StepDisplayMode(panel, +1));
+  EXPECT_FALSE(StepDisplayMode(panel, +1)) << "no mode beyond the last";
+  SyncWindowedSize(panel);
+  EXPECT_EQ(panel.edited.window_width, 1366);
+  EXPECT_EQ(panel.edited.window_height, 768);
 
   // Fullscreen shows the desktop and keeps the last windowed size in the working copy.
-  editedSettings.window_mode = 2;
-  SyncWindowedSize(ctx);
-  EXPECT_EQ(DisplaySizeText(ShownDisplaySize(ctx)), u"1400 \u00D7 800");
-  SaveSettings(ctx);
+  panel.edited.window_mode = 2;
+  SyncWindowedSize(panel);
+  EXPECT_EQ(DisplaySizeText(ShownDisplaySize(panel)), u"1400 \u00D7 800");
+  SaveSettings(ui);
+  AfterFrame();
   const GameSettings saved = LoadGameSettings(dirText);
   EXPECT_EQ(saved.window_mode, 2);
   EXPECT_EQ(saved.window_width, 1366);
@@ -134,122 +134,141 @@ TEST_F(PanelFixture, TheStepperMovesWithinTheListOnlyInWindowedMode) {
 
 TEST_F(PanelFixture, AnEmptyModeListShowsTheDesktopWithBothArrowsOff) {
   WriteSettings("window_mode=windowed\n");
-  ScreenContext ctx = Context();
-  OpenSettings(ctx);
-  displayModes.clear();  // what an odd display could report
-  EXPECT_FALSE(CanStepDisplayMode(ctx, -1));
-  EXPECT_FALSE(CanStepDisplayMode(ctx, +1));
-  EXPECT_EQ(ShownDisplaySize(ctx), (DisplayMode{1400, 800}));
+  Open();
+  ui.panel.displayModes.clear();  // what an odd display could report
+  EXPECT_FALSE(CanStepDisplayMode(ui.panel, -1));
+  EXPECT_FALSE(CanStepDisplayMode(ui.panel, +1));
+  EXPECT_EQ(ShownDisplaySize(ui.panel), (DisplayMode{1400, 800}));
 }
 
-TEST_F(PanelFixture, CancelPutsBackTheLanguageAndLeavesFileAndSettingsAlone) {
+TEST_F(PanelFixture, ALanguageShowsFromTheNextFrameAndCancelPutsBackTheOldOne) {
   const std::string original = "language=ru\nbgm_vol=0.25\n";
   WriteSettings(original);
   SetLanguage(8);
-  ScreenContext ctx = Context();
-  OpenSettings(ctx);
-  const GameSettings loaded = settings;
-  ChooseLanguage(ctx, 1);
-  editedSettings.bgm_vol = 1.0f;
-  EXPECT_EQ(CurrentLanguage(), 1) << "a flag click previews its language at once";
-  CancelSettings(ctx);
-  EXPECT_FALSE(settingsOpen);
+  Open();
+  const GameSettings loaded = ui.panel.saved;
+  ChooseLanguage(ui, 1);
+  ui.panel.edited.bgm_vol = 1.0f;
+  EXPECT_EQ(CurrentLanguage(), 8) << "the frame that saw the click ends in the language it began with";
+  AfterFrame();
+  EXPECT_EQ(CurrentLanguage(), 1) << "the next frame shows the flag's language";
+  CancelSettings(ui);
+  EXPECT_FALSE(ui.panel.open);
+  AfterFrame();
   EXPECT_EQ(CurrentLanguage(), 8);
   EXPECT_EQ(languagesApplied, (std::vector<int>{1, 8}));
-  EXPECT_EQ(settings, loaded);
+  EXPECT_EQ(ui.panel.saved, loaded);
   EXPECT_EQ(ReadSettings(), original);
 
   // Opening again starts from the file, so the dropped edits are gone.
-  OpenSettings(ctx);
-  EXPECT_FLOAT_EQ(editedSettings.bgm_vol, 0.25f);
-  EXPECT_EQ(editedSettings.language, 8);
-}
-
-TEST_F(PanelFixture, EscapeCancelsAnOpenPanelAndNothingElse) {
-  WriteSettings("language=fr\n");
-  ScreenContext ctx = Context();
-  EXPECT_FALSE(HandleKey(ctx, ScreenKey::Escape)) << "nothing to cancel";
-  OpenSettings(ctx);
-  ChooseLanguage(ctx, 1);
-  EXPECT_TRUE(HandleKey(ctx, ScreenKey::Escape));
-  EXPECT_FALSE(settingsOpen);
-  EXPECT_EQ(CurrentLanguage(), 0);
+  Open();
+  EXPECT_FLOAT_EQ(ui.panel.edited.bgm_vol, 0.25f);
+  EXPECT_EQ(ui.panel.edited.language, 8);
 }
 
 TEST_F(PanelFixture, SaveKeepsThePreviewedLanguageAndWritesItsCode) {
   WriteSettings("language=en\nfov=90\n");
-  ScreenContext ctx = Context(12.0);
-  OpenSettings(ctx);
-  ChooseLanguage(ctx, 1);
-  editedSettings.shadows_enabled = false;
-  editedSettings.sfx_vol = 0.5f;
-  editedSettings.sfx_muted = true;
-  SaveSettings(ctx);
+  Open();
+  ChooseLanguage(ui, 1);
+  AfterFrame();
+  ui.panel.edited.shadows_enabled = false;
+  ui.panel.edited.sfx_vol = 0.5f;
+  ui.panel.edited.sfx_muted = true;
+  now = 12.0;
+  SaveSettings(ui);
+  AfterFrame();
   EXPECT_EQ(CurrentLanguage(), 1);
-  EXPECT_EQ(settings, editedSettings);
+  EXPECT_EQ(ui.panel.saved, ui.panel.edited);
   const GameSettings saved = LoadGameSettings(dirText);
   EXPECT_EQ(saved.language, 1);
   EXPECT_FALSE(saved.shadows_enabled);
   EXPECT_FLOAT_EQ(saved.sfx_vol, 0.5f);
   EXPECT_TRUE(saved.sfx_muted);
   EXPECT_NE(ReadSettings().find("language=de\nfov=90\n"), std::string::npos);
-  EXPECT_EQ(notice, GetTextIn(Text::SettingsSaved, 1)) << "the notice speaks the new language";
-  EXPECT_DOUBLE_EQ(noticeUntil, 16.5);
+  EXPECT_EQ(ui.notice.text, GetTextIn(Text::SettingsSaved, 1)) << "the notice speaks the new language";
+  EXPECT_DOUBLE_EQ(ui.notice.until, 16.5);
 }
 
 TEST_F(PanelFixture, AFailedSaveClosesThePanelWithTheErrorNoticeAndKeepsTheEdits) {
   test::WriteBinaryFile(dir / "data", "a file where the folder should be");
-  ScreenContext ctx = Context(3.0);
-  OpenSettings(ctx);
-  ChooseLanguage(ctx, 7);
-  editedSettings.graphics_quality = 3;
-  SaveSettings(ctx);
-  EXPECT_FALSE(settingsOpen);
-  EXPECT_TRUE(noticeIsError);
-  EXPECT_EQ(notice, u"Impossible d'écrire client_settings.cfg. Fermez le jeu et réessayez.");
-  EXPECT_DOUBLE_EQ(noticeUntil, 7.5);
-  EXPECT_EQ(settings.graphics_quality, 3);
+  Open();
+  ChooseLanguage(ui, 7);
+  AfterFrame();
+  ui.panel.edited.graphics_quality = 3;
+  now = 3.0;
+  SaveSettings(ui);
+  AfterFrame();
+  EXPECT_FALSE(ui.panel.open);
+  EXPECT_TRUE(ui.notice.isError);
+  EXPECT_EQ(ui.notice.text, u"Impossible d'écrire client_settings.cfg. Fermez le jeu et réessayez.");
+  EXPECT_DOUBLE_EQ(ui.notice.until, 7.5);
+  EXPECT_EQ(ui.panel.saved.graphics_quality, 3);
   EXPECT_EQ(CurrentLanguage(), 7);
 }
 
 TEST_F(PanelFixture, RepairWaitsForARunningUpdateThenRestoresTheLanguageAndCloses) {
   WriteSettings("language=en\n");
-  ScreenContext ctx = Context();
-  OpenSettings(ctx);
-  ChooseLanguage(ctx, 8);
-  ctx.updaterRunning = true;
-  EXPECT_FALSE(RepairFromSettings(ctx));
-  EXPECT_TRUE(settingsOpen);
+  Open();
+  ChooseLanguage(ui, 8);
+  AfterFrame();
+  EXPECT_FALSE(RepairFromSettings(ui, true));
+  EXPECT_TRUE(ui.panel.open);
+  AfterFrame();
   EXPECT_EQ(repairs, 0);
-  ctx.updaterRunning = false;
-  EXPECT_TRUE(RepairFromSettings(ctx));
-  EXPECT_FALSE(settingsOpen);
+  EXPECT_TRUE(RepairFromSettings(ui, false));
+  EXPECT_FALSE(ui.panel.open);
+  AfterFrame();
   EXPECT_EQ(repairs, 1);
   EXPECT_EQ(CurrentLanguage(), 0);
   EXPECT_EQ(ReadSettings(), "language=en\n") << "unsaved edits are dropped";
 }
 
-TEST_F(PanelFixture, EnterStartsTheGameOnlyWhenReadyClosedAndNotStarting) {
+TEST_F(PanelFixture, TheNoticeShowsForItsTimeOnTheSteadyClockAndFadesAtTheEnd) {
+  EXPECT_EQ(NoticeOpacity(ui.notice, 0), 0.0f) << "no notice";
+  ShowNotice(ui, u"Saved", false, 4.5, 10.0);
   struct Case {
+    double now;
+    float opacity;
+  } cases[] = {{10.0, 1.0f}, {14.0, 1.0f}, {14.3, 0.5f}, {14.5, 0.0f}, {14.6, 0.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(NoticeOpacity(ui.notice, c.now), c.opacity, 1e-4) << c.now;
+}
+
+TEST_F(PanelFixture, EscapeCancelsTheOpenPanelAndEnterStartsTheGameOnlyWhenReadyAndClosed) {
+  struct Case {
+    Key key;
     Phase phase;
-    bool panelOpen, gameStarting, starts;
+    bool panelOpen, gameStarting;
+    bool starts, closes;
   } cases[] = {
-      {Phase::Ready, false, false, true},       {Phase::Downloading, false, false, false},
-      {Phase::Failed, false, false, false},     {Phase::Ready, true, false, false},
-      {Phase::Ready, false, true, false},
+      {Key::Enter, Phase::Ready, false, false, true, false},
+      {Key::Enter, Phase::Downloading, false, false, false, false},
+      {Key::Enter, Phase::Failed, false, false, false, false},  // Enter never retries
+      {Key::Enter, Phase::Ready, true, false, false, false},
+      {Key::Enter, Phase::Ready, false, true, false, false},
+      {Key::Escape, Phase::Ready, true, false, false, true},
+      {Key::Escape, Phase::Ready, false, false, false, false},
+      {Key::Space, Phase::Ready, false, false, false, false},
   };
+  WriteSettings("language=fr\n");
   for (const Case& c : cases) {
+    ui = UiState{};
     gameStarts = 0;
+    languagesApplied.clear();
+    if (c.panelOpen) Open();
+    ui.gameStarting = c.gameStarting;
     snapshot.phase = c.phase;
-    settingsOpen = c.panelOpen;
+    input.keys = {KeyPress{c.key, false}};
     ScreenContext ctx = Context();
-    ctx.gameStarting = c.gameStarting;
-    EXPECT_EQ(HandleKey(ctx, ScreenKey::Enter), c.starts && true) << static_cast<int>(c.phase);
-    EXPECT_EQ(gameStarts, c.starts ? 1 : 0);
-    EXPECT_EQ(settingsOpen, c.panelOpen);
+    TakeScreenKeys(ctx);
+    AfterFrame();
+    const int key = static_cast<int>(c.key);
+    EXPECT_EQ(gameStarts, c.starts ? 1 : 0) << key << " in phase " << static_cast<int>(c.phase);
+    EXPECT_EQ(ui.panel.open, c.panelOpen && !c.closes) << key;
+    EXPECT_EQ(input.keys.empty(), c.starts || c.closes) << "a key nobody answers stays for the controls";
+    if (c.closes) {
+      EXPECT_EQ(languagesApplied, std::vector<int>(1, 0));
+    }
   }
-  ScreenContext ctx = Context();
-  EXPECT_FALSE(HandleKey(ctx, ScreenKey::Other));
 }
 
 TEST(PanelTexts, VolumesTileNamesAndSizes) {

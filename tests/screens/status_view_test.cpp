@@ -44,7 +44,8 @@ TEST_F(StatusComposition, EveryPhaseHasItsLineBarAndDetail) {
        u"File 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Downloading, u"Downloading the update", ProgressBarKind::Fraction, u"25%",
        u"512\u00A0KB of 2.0\u00A0MB" + kSep + u"File 3 of 120"},
-      {Phase::Installing, u"Installing...", ProgressBarKind::Indeterminate, u"", u""},
+      {Phase::Installing, u"Installing...", ProgressBarKind::Fraction, u"25%",
+       u"File 3 of 120" + kSep + Isolated(u"pack/base.vpak")},
       {Phase::Ready, u"The game is up to date. Ready to play!", ProgressBarKind::Fraction, u"100%", u""},
       {Phase::Restarting, u"Updating the launcher...", ProgressBarKind::Indeterminate, u"", u""},
   };
@@ -74,6 +75,32 @@ TEST_F(StatusComposition, DownloadingWithAMeasuredRateShowsSpeedAndTimeLeft) {
             u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"2.0\u00A0MB/s" + kSep + u"3 s left" + kSep + u"File 1 of 4");
   s.bytesPerSecond = 1.0;  // only a rate above 1 byte per second counts as measured
   EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+}
+
+// A held download, and one whose connection broke off, say so instead of showing the
+// rate and time left they had.
+TEST_F(StatusComposition, PausedAndRetryingTransfersSayWhatTheyAreDoing) {
+  Snapshot s;
+  s.phase = Phase::Downloading;
+  s.doneBytes = 1048576;
+  s.totalBytes = 5242880;
+  s.fileIndex = 1;
+  s.fileCount = 4;
+  s.bytesPerSecond = 2097152;
+  s.paused = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Paused");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+  EXPECT_EQ(ComposeStatus(s).percent, u"20%");
+  s.paused = false;
+  s.retryAttempt = 2;
+  s.retryCount = 4;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Connection lost, retrying (2 of 4)...");
+  EXPECT_EQ(ComposeStatus(s).detail, u"1.0\u00A0MB of 5.0\u00A0MB" + kSep + u"File 1 of 4");
+  s.phase = Phase::UpdatingLauncher;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Connection lost, retrying (2 of 4)...");
+  // Once the transfer has ended, a stale count says nothing.
+  s.phase = Phase::Installing;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Installing...");
 }
 
 TEST_F(StatusComposition, ARepairRunChecksEveryFile) {
@@ -124,6 +151,23 @@ TEST_F(StatusComposition, TheMissingDiskSpaceIsShownInTheLanguagesOwnForm) {
   SetLanguage(8);
   EXPECT_EQ(ComposeStatus(s).statusLine, u"Недостаточно места на диске: требуется " + Isolated(u"1,50\u00A0ГБ") + u".");
   EXPECT_EQ(WordsForFailure(s.failure).arg, u"1536 MB");
+}
+
+// With no manifest to go by, a whole install says why and which patch it can play.
+TEST_F(StatusComposition, FailedWithAWholeInstallOffersItsPatch) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.patchVersion = 42;
+  s.failure.kind = FailureKind::Unreachable;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. Check your internet connection and try again.");
+  s.offlinePlay = true;
+  EXPECT_EQ(ComposeStatus(s).statusLine,
+            u"Cannot reach the update server. You can play patch " + Isolated(u"42") + u" as installed.");
+  s.failure.kind = FailureKind::NotSigned;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"The update is not signed by VYR, so nothing was installed. You can play patch " +
+                                             Isolated(u"42") + u" as installed.");
+  EXPECT_TRUE(ComposeStatus(s).failed);
 }
 
 TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {

@@ -21,6 +21,14 @@ int TerminalWidth();
 // From now on Ctrl-C only sets the flag that Interrupted() reports.
 void CatchInterrupt();
 bool Interrupted();
+// From now on the pause controls are noted: the key p or the space bar when standard
+// input is a terminal (which then no longer echoes), and on POSIX the signals SIGUSR1
+// (pause) and SIGUSR2 (resume). RestoreConsole gives the terminal its old mode back.
+void WatchPauseControls();
+void RestoreConsole();
+enum class PauseAsk { None, Toggle, Pause, Resume };
+// What was asked since the last call (the latest ask wins).
+PauseAsk TakePauseAsk();
 // Ends the process at once, as SIGKILL or TerminateProcess would from outside.
 [[noreturn]] void KillSelf();
 // The absolute form of a folder path given on the command line.

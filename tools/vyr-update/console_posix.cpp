@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,8 +17,15 @@ namespace vyr::update_tool {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t signalAsk = 0;  // a PauseAsk value
 
 void OnInterrupt(int) { interrupted = 1; }
+void OnPauseSignal(int number) {
+  signalAsk = static_cast<std::sig_atomic_t>(number == SIGUSR1 ? PauseAsk::Pause : PauseAsk::Resume);
+}
+
+bool keysWatched = false;
+termios savedTerminal{};
 
 void WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -48,6 +57,39 @@ void CatchInterrupt() {
 }
 
 bool Interrupted() { return interrupted != 0; }
+
+void WatchPauseControls() {
+  struct sigaction action {};
+  action.sa_handler = OnPauseSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  sigaction(SIGUSR2, &action, nullptr);
+  if (isatty(0) != 1 || tcgetattr(0, &savedTerminal) != 0) return;
+  // Keys one at a time and unechoed; Ctrl-C still interrupts.
+  termios keys = savedTerminal;
+  keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  keys.c_cc[VMIN] = 0;
+  keys.c_cc[VTIME] = 0;
+  keysWatched = tcsetattr(0, TCSANOW, &keys) == 0;
+}
+
+void RestoreConsole() {
+  if (keysWatched) tcsetattr(0, TCSANOW, &savedTerminal);
+  keysWatched = false;
+}
+
+PauseAsk TakePauseAsk() {
+  PauseAsk ask = static_cast<PauseAsk>(signalAsk);
+  signalAsk = 0;
+  if (!keysWatched) return ask;
+  pollfd input{0, POLLIN, 0};
+  while (poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0) {
+    char key = 0;
+    if (read(0, &key, 1) != 1) break;
+    if (key == 'p' || key == 'P' || key == ' ') ask = ask == PauseAsk::Toggle ? PauseAsk::None : PauseAsk::Toggle;
+  }
+  return ask;
+}
 
 std::u16string AbsoluteFolder(const std::u16string& path) {
   std::error_code error;

@@ -55,6 +55,33 @@ int TerminalWidth() {
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
 bool Interrupted() { return InterlockedCompareExchange(&interrupted, 0, 0) != 0; }
 
+namespace {
+bool keysWatched = false;
+}
+
+void WatchPauseControls() {
+  DWORD mode = 0;
+  keysWatched = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+void RestoreConsole() {}
+
+PauseAsk TakePauseAsk() {
+  if (!keysWatched) return PauseAsk::None;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  PauseAsk ask = PauseAsk::None;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(input, &waiting) && waiting > 0) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) break;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const wchar_t key = record.Event.KeyEvent.uChar.UnicodeChar;
+    if (key == L'p' || key == L'P' || key == L' ') ask = ask == PauseAsk::Toggle ? PauseAsk::None : PauseAsk::Toggle;
+  }
+  return ask;
+}
+
 std::u16string AbsoluteFolder(const std::u16string& path) {
   std::wstring buffer(32768, L'\0');
   DWORD n = GetFullPathNameW(reinterpret_cast<const wchar_t*>(path.c_str()), static_cast<DWORD>(buffer.size()),

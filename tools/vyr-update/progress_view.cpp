@@ -16,12 +16,32 @@ namespace {
 constexpr int kEnglish = 0;
 
 bool ShowsBytes(Phase phase) {
-  return phase == Phase::UpdatingLauncher || phase == Phase::Checking || phase == Phase::Downloading;
+  return phase == Phase::UpdatingLauncher || phase == Phase::Checking || phase == Phase::Downloading ||
+         phase == Phase::Installing;
+}
+
+bool InTransfer(const patcher::Snapshot& s) {
+  return s.phase == Phase::Downloading || s.phase == Phase::UpdatingLauncher;
+}
+
+// "{1} of {2}" filled in English.
+std::u16string Filled(Text id, const std::u16string& first, const std::u16string& second) {
+  std::u16string text = patcher::GetTextIn(id, kEnglish);
+  for (const auto& [mark, value] : {std::pair{u"{1}", first}, std::pair{u"{2}", second}}) {
+    const std::size_t at = text.find(mark);
+    if (at != std::u16string::npos) text.replace(at, 3, value);
+  }
+  return text;
 }
 
 }  // namespace
 
 std::u16string PhaseText(const patcher::Snapshot& s) {
+  if (InTransfer(s) && s.paused) return patcher::GetTextIn(Text::StatusPaused, kEnglish);
+  if (InTransfer(s) && s.retryAttempt > 0) {
+    return Filled(Text::StatusRetrying, patcher::Decimal(static_cast<std::uint64_t>(s.retryAttempt)),
+                  patcher::Decimal(static_cast<std::uint64_t>(s.retryCount)));
+  }
   switch (s.phase) {
     case Phase::Connecting: return patcher::GetTextIn(Text::StatusConnecting, kEnglish);
     case Phase::UpdatingLauncher: return patcher::GetTextIn(Text::StatusSelfUpdate, kEnglish);
@@ -74,7 +94,7 @@ std::u16string ProgressLine(const patcher::Snapshot& s, int barWidth) {
   // "1.4 of 2.9 MB": the unit once.
   std::u16string done = FormatBytes(s.doneBytes);
   line += u" " + done.substr(0, done.size() - 3) + u" of " + FormatBytes(s.totalBytes);
-  if (s.bytesPerSecond > 0) {
+  if (s.bytesPerSecond > 0 && !s.paused && s.retryAttempt == 0) {
     line += u", " + FormatBytes(static_cast<std::uint64_t>(s.bytesPerSecond)) + u"/s";
     std::uint64_t left = s.totalBytes > s.doneBytes ? s.totalBytes - s.doneBytes : 0;
     line += u", " + FormatDuration(static_cast<std::uint64_t>(static_cast<double>(left) / s.bytesPerSecond)) +
@@ -125,7 +145,10 @@ std::u16string JsonString(const std::u16string& text) {
 }  // namespace
 
 std::u16string JsonLine(const patcher::Snapshot& s) {
-  std::u16string line = u"{\"phase\":\"" + PhaseName(s.phase) + u"\",\"bytes\":" + patcher::Decimal(s.doneBytes) +
+  const std::u16string phase = InTransfer(s) && s.paused          ? u"paused"
+                               : InTransfer(s) && s.retryAttempt > 0 ? u"retrying"
+                                                                      : PhaseName(s.phase);
+  std::u16string line = u"{\"phase\":\"" + phase + u"\",\"bytes\":" + patcher::Decimal(s.doneBytes) +
                         u",\"total\":" + patcher::Decimal(s.totalBytes) + u",\"rate\":" +
                         patcher::Decimal(s.bytesPerSecond > 0 ? static_cast<std::uint64_t>(s.bytesPerSecond) : 0) +
                         u",\"file\":" + JsonString(s.file);

@@ -23,8 +23,9 @@ std::u16string ProgressLine(const patcher::Snapshot& snapshot, int barWidth);
 // The phase as a fixed lowercase word for scripts: "connecting", "updating-launcher",
 // "checking", "downloading", "installing", "ready", "failed", "restarting".
 std::u16string PhaseName(patcher::Phase phase);
-// One JSON object on one line (no newline): phase, bytes, total, rate (bytes per second,
-// whole), file; "error" with the English text when the run failed.
+// One JSON object on one line (no newline): phase (PhaseName, or "paused" and "retrying"
+// for a held or broken-off transfer), bytes, total, rate (bytes per second, whole), file;
+// "error" with the English text when the run failed.
 std::u16string JsonLine(const patcher::Snapshot& snapshot);
 
 }  // namespace vyr::update_tool

@@ -36,6 +36,8 @@ constexpr char16_t kUsage[] =
     u"                      phase, bytes, total, rate (bytes per second), file\n"
     u"  --help              print this and exit\n"
     u"  --version           print the version and exit\n"
+    u"While it downloads, p or the space bar pauses and resumes on a terminal; SIGUSR1\n"
+    u"pauses and SIGUSR2 resumes (POSIX). Each partial file goes on from where it stopped.\n"
     u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted.\n";
 constexpr int kMaxJobs = 64;
 
@@ -132,7 +134,8 @@ class RunView {
   }
 
   void Show(const Snapshot& s, bool last) {
-    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile;
+    const bool changed = !started || s.phase != lastPhase || s.fileIndex != lastIndex || s.file != lastFile ||
+                         s.paused != lastPaused || s.retryAttempt != lastRetry;
     switch (mode) {
       case ViewMode::Terminal: ShowOnTerminal(s); break;
       case ViewMode::Lines:
@@ -156,6 +159,8 @@ class RunView {
     lastPhase = s.phase;
     lastIndex = s.fileIndex;
     lastFile = s.file;
+    lastPaused = s.paused;
+    lastRetry = s.retryAttempt;
   }
 
   void End() {
@@ -194,6 +199,8 @@ class RunView {
   Phase lastPhase = Phase::Connecting;
   std::int32_t lastIndex = 0;
   std::u16string lastFile;
+  bool lastPaused = false;
+  std::int32_t lastRetry = 0;
   std::size_t shownLength = 0;
   std::chrono::steady_clock::time_point lastJson;
   std::uint64_t lastBytes = 0;
@@ -233,6 +240,10 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       return 1;
   }
   CatchInterrupt();
+  WatchPauseControls();
+  struct ConsoleGuard {
+    ~ConsoleGuard() { RestoreConsole(); }
+  } consoleGuard;
   const std::u16string logPath = patcher::LogFilePath(dir);
 
   const ViewMode mode = options.json    ? ViewMode::Json
@@ -241,6 +252,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
                                              : ViewMode::Lines;
   RunView view(mode);
   bool updated = false;
+  bool paused = false;  // as the player last asked, across the restart after a self-update
   for (;;) {
     patcher::UpdaterOptions engineOptions;
     engineOptions.launcherFromManifest = true;
@@ -254,6 +266,7 @@ int UpdateMain(const std::vector<std::u16string>& args) {
     // Names are appended to the addresses as they stand; the engine adds a missing "/".
     patcher::Updater updater(dir, options.urls, updated, engineOptions);
     updater.Start(options.repair);
+    if (paused) updater.Pause();
     bool cancelled = false;
     Snapshot s = updater.CopySnapshot();
     // The view is redrawn at its own pace, but the end of the run is seen within a
@@ -264,6 +277,11 @@ int UpdateMain(const std::vector<std::u16string>& args) {
       if (Interrupted() && !cancelled) {
         updater.RequestCancel();
         cancelled = true;
+      }
+      const PauseAsk ask = TakePauseAsk();
+      if (ask != PauseAsk::None) {
+        paused = ask == PauseAsk::Toggle ? !paused : ask == PauseAsk::Pause;
+        paused ? updater.Pause() : updater.Resume();
       }
       const bool done = !updater.running.load();
       const auto now = std::chrono::steady_clock::now();
@@ -289,7 +307,12 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         updated = true;
         continue;
       case Phase::Failed:
-        WriteError(u"error: " + FailureText(s) + u"\nlog: " + logPath + u"\n");
+        WriteError(u"error: " + FailureText(s) + u"\n");
+        if (s.offlinePlay) {
+          WriteError(u"the installed patch " + patcher::Decimal(s.patchVersion) +
+                     u" is whole: the game can be played as it is\n");
+        }
+        WriteError(u"log: " + logPath + u"\n");
         return 1;
       default:
         WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
