@@ -39,6 +39,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -102,6 +103,16 @@ class OffscreenPicture {
 struct FittedLayout {
   ComPtr<IDWriteTextLayout> layout;
   float size = 0;
+  bool fits = true;  // false: a shrinking text still too large at the floor (it is cut)
+};
+
+// A shrinking text as it was drawn: the size its style asked for, the size it got, and
+// whether it fitted there.
+struct TextFit {
+  std::u16string text;
+  float styleSize = 0;
+  float size = 0;
+  bool fits = true;
 };
 
 class Renderer {
@@ -176,6 +187,9 @@ class Renderer {
   // The face of Arabic letters: "Segoe UI" (which has them on Windows), else the first
   // installed look-alike that has them; empty leaves them to the system's font fallback.
   std::u16string ArabicFaceName() const { return arabicFace_; }
+  // Told of every text drawn with shrinkToFit (tests check that each label fits at or
+  // above the floor in every language); empty tells no one.
+  void SetTextFitObserver(std::function<void(const TextFit&)> observer) { fitObserver_ = std::move(observer); }
   // How many text formats have been created so far (cache misses).
   std::uint64_t TextFormatsCreated() const { return formatsCreated_; }
 
@@ -187,6 +201,22 @@ class Renderer {
   // rectangles. The identity at first; the caller sets it per frame.
   void SetMirror(const HorizontalMirror& mirror) { mirror_ = mirror; }
   const HorizontalMirror& Mirror() const { return mirror_; }
+
+  // For its lifetime what is drawn inside box keeps its own left-to-right order, moved
+  // with the box (icons, the publisher's Latin news).
+  class KeepOrientation {
+   public:
+    KeepOrientation(Renderer& renderer, const RectF& box) : renderer_(renderer), saved_(renderer.mirror_) {
+      renderer.mirror_ = saved_.Keeping(box);
+    }
+    ~KeepOrientation() { renderer_.mirror_ = saved_; }
+    KeepOrientation(const KeepOrientation&) = delete;
+    KeepOrientation& operator=(const KeepOrientation&) = delete;
+
+   private:
+    Renderer& renderer_;
+    HorizontalMirror saved_;
+  };
 
   // ---- Shapes and pictures (between Begin* and EndFrame) --------------------------------
 
@@ -278,6 +308,7 @@ class Renderer {
     float baseline = 0;
   };
   LineMetrics faceLines_[2];
+  std::function<void(const TextFit&)> fitObserver_;
   std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;
   std::uint64_t formatsCreated_ = 0;
   std::u16string locale_ = u"en-US";

@@ -42,23 +42,15 @@ const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_
 // Spanish and Portuguese accents, Romanian comma-below letters, Cyrillic.
 const char16_t kProbeLetters[] = u"A\u00E9\u00DF\u00E3\u00F1\u0219\u021B\u0103\u0416\u0436\u044F";
 
-bool IsArabicLetter(char16_t c) {
-  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
-         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
+
+// What may stand between two Arabic letters of one stretch: spaces and joiners. Signs
+// and digits are set in the text's own face, which has them (an Arabic face may lack
+// "/" or a middle dot), and Latin words and numbers keep their face, size and spacing.
+bool JoinsArabic(char16_t c) {
+  return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u200C' || c == u'\u200D';
 }
 
-// A letter or digit of another script, which ends a stretch of Arabic: Latin words and
-// numbers inside an Arabic sentence keep the Latin face, size and letter spacing.
-bool EndsArabic(char16_t c) {
-  if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
-  if (IsArabicLetter(c)) return false;
-  if (c >= 0x2000 && c <= 0x206F) return false;  // spaces, dashes, dots, bidi marks
-  return c >= 0x00C0 && c != 0x00D7 && c != 0x00F7;
-}
-
-// The stretches from an Arabic letter to the last Arabic letter before anything that
-// ends Arabic; the spaces and signs between Arabic words belong to them.
+// The stretches from an Arabic letter to the last Arabic letter before anything else.
 std::vector<DWRITE_TEXT_RANGE> ArabicRuns(std::u16string_view text) {
   std::vector<DWRITE_TEXT_RANGE> runs;
   std::size_t i = 0;
@@ -68,7 +60,7 @@ std::vector<DWRITE_TEXT_RANGE> ArabicRuns(std::u16string_view text) {
       continue;
     }
     std::size_t last = i;
-    for (std::size_t j = i + 1; j < text.size() && !EndsArabic(text[j]); ++j) {
+    for (std::size_t j = i + 1; j < text.size() && (IsArabicLetter(text[j]) || JoinsArabic(text[j])); ++j) {
       if (IsArabicLetter(text[j])) last = j;
     }
     runs.push_back(DWRITE_TEXT_RANGE{static_cast<UINT32>(i), static_cast<UINT32>(last + 1 - i)});
@@ -301,8 +293,12 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     if (!spaced.empty()) {
       ComPtr<IDWriteTextLayout1> spacing;
       if (layout.As(spacing)) {
+        // The spacing goes on the side away from the edge the text is aligned to, so a
+        // spaced word sits flush against its edge in either layout.
+        const float extra = style.letterSpacing * s / style.size;
+        const bool atRight = windowAlign == TextAlign::Trailing && !rightToLeft;
         for (const DWRITE_TEXT_RANGE& range : spaced) {
-          spacing->SetCharacterSpacing(0, style.letterSpacing * s / style.size, 0, range);
+          spacing->SetCharacterSpacing(atRight ? extra : 0, atRight ? 0 : extra, 0, range);
         }
       }
     }
@@ -327,9 +323,11 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     }
     // A line wider than the box by any amount is cut with the ellipsis when drawn, so a
     // one-line text fits only within the box itself; a wrapped one may overhang by half a
-    // DIP, which the clip hides.
-    const bool fits = style.wrap ? metrics.height <= h + 0.5f
-                                 : metrics.widthIncludingTrailingWhitespace <= w;
+    // DIP, which the clip hides, and fits only when no word had to be broken apart.
+    bool fits = style.wrap ? metrics.height <= h + 0.5f : metrics.widthIncludingTrailingWhitespace <= w;
+    FLOAT longestWord = 0;
+    if (fits && style.wrap && SUCCEEDED(layout->DetermineMinWidth(&longestWord))) fits = longestWord <= w + 0.5f;
+    result.fits = fits;
     if (fits) return result;
     const float minimum = style.size * kShrinkFloor;
     if (minimum >= s) return result;
@@ -343,6 +341,7 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
+  if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     const RectF at = mirror_.Rect(box);
     // The clip option alone does not cut glyphs that reach out of the box under Wine (a
@@ -360,6 +359,7 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
+  if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(fitted.layout->GetMetrics(&metrics))) return;
   ID2D1RenderTarget* target = active_->target.Get();
