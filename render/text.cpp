@@ -84,7 +84,8 @@ void Renderer::ResolveFaces() {
     BOOL exists = FALSE;
     return SUCCEEDED(fonts->FindFamilyName(Wide(family), &index, &exists)) && exists;
   };
-  auto coversProbe = [&](const char16_t* family) {
+  // The family's regular font; null when it is not installed.
+  auto regularFont = [&](const char16_t* family) {
     UINT32 index = 0;
     BOOL exists = FALSE;
     ComPtr<IDWriteFontFamily> found;
@@ -93,14 +94,20 @@ void Renderer::ResolveFaces() {
         FAILED(fonts->GetFontFamily(index, found.ReleaseAndGetAddressOf())) ||
         FAILED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
                                            DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
-      return false;
+      font.Reset();
     }
-    for (const char16_t* c = kProbeLetters; *c; ++c) {
+    return font;
+  };
+  auto covers = [&](const char16_t* family, const char16_t* letters) {
+    ComPtr<IDWriteFont> font = regularFont(family);
+    if (!font) return false;
+    for (const char16_t* c = letters; *c; ++c) {
       BOOL has = FALSE;
       if (FAILED(font->HasCharacter(*c, &has)) || !has) return false;
     }
     return true;
   };
+  auto coversProbe = [&](const char16_t* family) { return covers(family, kProbeLetters); };
   auto resolve = [&](std::u16string& name, const auto& lookAlikes) {
     if (installed(name.c_str())) return;
     for (const char16_t* family : lookAlikes) {
@@ -141,17 +148,9 @@ void Renderer::ResolveFaces() {
   resolve(faceNames_[0], kDisplayLookAlikes);
   resolve(faceNames_[1], kInterfaceLookAlikes);
   for (int i = 0; i < 2; ++i) {
-    UINT32 index = 0;
-    BOOL exists = FALSE;
-    ComPtr<IDWriteFontFamily> family;
-    ComPtr<IDWriteFont> font;
     faceLines_[i] = LineMetrics{};
-    if (FAILED(fonts->FindFamilyName(Wide(faceNames_[i].c_str()), &index, &exists)) || !exists ||
-        FAILED(fonts->GetFontFamily(index, family.ReleaseAndGetAddressOf())) ||
-        FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                            DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
-      continue;
-    }
+    ComPtr<IDWriteFont> font = regularFont(faceNames_[i].c_str());
+    if (!font) continue;
     DWRITE_FONT_METRICS metrics{};
     font->GetMetrics(&metrics);
     if (metrics.designUnitsPerEm == 0) continue;
@@ -160,23 +159,7 @@ void Renderer::ResolveFaces() {
     faceLines_[i].baseline = metrics.ascent / em;
   }
   arabicFace_.clear();
-  auto hasArabic = [&](const char16_t* family) {
-    UINT32 index = 0;
-    BOOL exists = FALSE;
-    ComPtr<IDWriteFontFamily> found;
-    ComPtr<IDWriteFont> font;
-    if (FAILED(fonts->FindFamilyName(Wide(family), &index, &exists)) || !exists ||
-        FAILED(fonts->GetFontFamily(index, found.ReleaseAndGetAddressOf())) ||
-        FAILED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                           DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
-      return false;
-    }
-    for (const char16_t* c = kArabicProbeLetters; *c; ++c) {
-      BOOL has = FALSE;
-      if (FAILED(font->HasCharacter(*c, &has)) || !has) return false;
-    }
-    return true;
-  };
+  auto hasArabic = [&](const char16_t* family) { return covers(family, kArabicProbeLetters); };
   if (hasArabic(kArabicFace)) {
     arabicFace_ = kArabicFace;
     return;

@@ -235,6 +235,24 @@ TEST(Text, GoldTextWithAndWithoutShadow) {
   EXPECT_GT(brightGold(shadowed), 200);
 }
 
+// Where the pixels of one pure colour lie, across: their mean x, or -1 when there are
+// too few of them. channel 0 red, 1 green, 2 blue.
+double ColourCentre(const Canvas& canvas, const RectF& box, int channel) {
+  double sum = 0;
+  int count = 0;
+  for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+    for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+      const Rgba p = canvas.At(x, y);
+      const int v[3] = {p.r, p.g, p.b};
+      if (v[channel] > 120 && v[(channel + 1) % 3] < 60 && v[(channel + 2) % 3] < 60) {
+        sum += x;
+        ++count;
+      }
+    }
+  }
+  return count > 5 ? sum / count : -1.0;
+}
+
 // Arabic is set right to left: the first word at the right, a file name and a number in
 // their place, the final punctuation at the left, and each box's visual alignment kept.
 TEST(Text, ArabicReadsRightToLeftInItsBox) {
@@ -287,22 +305,7 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
     amounts.layout->SetDrawingEffect(green.Get(), DWRITE_TEXT_RANGE{9, 2});  // "40"
     target->DrawTextLayout(D2D1::Point2F(amountBox.left, amountBox.top), amounts.layout.Get(), white.Get());
     ASSERT_TRUE(pieces.End("text_arabic_order"));
-    // Mean x of the pixels where one channel clearly dominates.
-    auto centre = [&](const RectF& box, int channel) {
-      double sum = 0;
-      int count = 0;
-      for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
-        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
-          const Rgba p = pieces.At(x, y);
-          const int v[3] = {p.r, p.g, p.b};
-          if (v[channel] > 120 && v[(channel + 1) % 3] < 60 && v[(channel + 2) % 3] < 60) {
-            sum += x;
-            ++count;
-          }
-        }
-      }
-      return count > 5 ? sum / count : -1.0;
-    };
+    auto centre = [&](const RectF& box, int channel) { return ColourCentre(pieces, box, channel); };
     const double firstWord = centre(orderBox, 0);
     const double file = centre(orderBox, 1);
     const double ending = centre(orderBox, 2);
@@ -343,24 +346,6 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
   EXPECT_GT(inkColumns(centreBox, 450, 500), 10);
   EXPECT_EQ(inkColumns(centreBox, 20, 300), 0);
   EXPECT_GT(Ink(canvas, displayBox), 300);
-}
-
-// Where the pixels of one pure colour lie, across: their mean x, or -1 when there are
-// too few of them. channel 0 red, 1 green, 2 blue.
-double ColourCentre(const Canvas& canvas, const RectF& box, int channel) {
-  double sum = 0;
-  int count = 0;
-  for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
-    for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
-      const Rgba p = canvas.At(x, y);
-      const int v[3] = {p.r, p.g, p.b};
-      if (v[channel] > 120 && v[(channel + 1) % 3] < 60 && v[(channel + 2) % 3] < 60) {
-        sum += x;
-        ++count;
-      }
-    }
-  }
-  return count > 5 ? sum / count : -1.0;
 }
 
 // Arabic letters in the Arabic face at kArabicScale of the size, the Latin and the
