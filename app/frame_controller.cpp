@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/launcher_window.h"
+#include "app/restart_watch.h"
 #include "app/screenshot.h"
 #include "i18n/catalogue.h"
 #include "screens/click_rule.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr double kShotSettingsAt = 0.3;  // animation clock, like the screenshot delay
 constexpr float kMaxFrameStep = 0.1f;
-// The Restarting state stays on screen this long (steady clock) before the new launcher
-// starts, so that the player sees why the window closes.
-constexpr double kRestartShownSeconds = 1.0;
 
 }  // namespace
 
@@ -71,27 +69,6 @@ void LauncherWindow::UpdateTaskbar(const Snapshot& snapshot) {
   }
 }
 
-void LauncherWindow::RestartAfterSelfUpdate(const Snapshot& snapshot) {
-  std::u16string commandLine = u"\"" + snapshot.file + u"\" --updated";
-  for (const std::u16string& address : startup.commandLineAddresses) {
-    commandLine += u" --url \"" + address + u"\"";
-  }
-  STARTUPINFOW startupInfo{};
-  startupInfo.cb = sizeof startupInfo;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(reinterpret_cast<const wchar_t*>(snapshot.file.c_str()),
-                     reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE, 0,
-                     nullptr, reinterpret_cast<const wchar_t*>(launcherDir.c_str()), &startupInfo,
-                     &process)) {
-    // The new launcher may take the foreground from this one.
-    AllowSetForegroundWindow(process.dwProcessId);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  // The updater has logged the self-update; a failed start closes the window all the same.
-  DestroyWindow(window);
-}
-
 void LauncherWindow::RunFrame() {
   const auto frameStart = std::chrono::steady_clock::now();
   const float dt = std::min(std::chrono::duration<float>(frameStart - lastFrameTime).count(), kMaxFrameStep);
@@ -102,14 +79,7 @@ void LauncherWindow::RunFrame() {
 
   const Snapshot snapshot = updater->CopySnapshot();
   const bool restarting = snapshot.phase == Phase::Restarting;
-  if (restarting) {
-    // Shown for a moment first; a minimized window has nothing to show and restarts at once.
-    if (restartShownAt < 0) restartShownAt = SteadyNow();
-    if (IsIconic(window) || SteadyNow() - restartShownAt >= kRestartShownSeconds) {
-      RestartAfterSelfUpdate(snapshot);
-      return;
-    }
-  }
+  if (restarting && FollowRestart(snapshot)) return;
   const auto phase = static_cast<std::int32_t>(snapshot.phase);
   if (phase != lastPhase) {
     if (snapshot.phase == Phase::Ready) {
@@ -142,6 +112,10 @@ void LauncherWindow::RunFrame() {
     imagesLoaded = false;
     backgroundImage.Reset();
     emblemImage.Reset();
+  } else if (!startedSignalled) {
+    // The launcher that restarted into this one waits for this first frame.
+    if (!startup.startedEvent.empty()) SignalStarted(startup.startedEvent);
+    startedSignalled = true;
   }
   EndInputFrame(input);
 

@@ -6,11 +6,12 @@
 
 namespace vyr::patcher {
 
-void BringRunningLauncherToFront() {
+bool BringRunningLauncherToFront() {
   HWND other = FindWindowW(kWindowClassName, nullptr);
-  if (!other) return;
+  if (!other) return false;
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   SetForegroundWindow(other);
+  return true;
 }
 
 }  // namespace vyr::patcher

@@ -4,7 +4,8 @@
 
 namespace vyr::patcher {
 
-// Restores (if minimized) and raises the window of the launcher already running.
-void BringRunningLauncherToFront();
+// Restores (if minimized) and raises the window of the launcher already running; false
+// when there is no launcher window (the folder is being updated by vyr-update).
+bool BringRunningLauncherToFront();
 
 }  // namespace vyr::patcher

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/background_work.h"
+#include "app/restart_watch.h"
 #include "app/startup_options.h"
 #include "render/com_ptr.h"
 #include "render/embers.h"
@@ -26,6 +27,8 @@
 #include "updater/updater.h"
 
 namespace vyr::patcher {
+
+class FolderLock;
 
 class LauncherWindow {
  public:
@@ -39,6 +42,9 @@ class LauncherWindow {
   static void SetCurrent(LauncherWindow* window);
 
   bool Create(HINSTANCE instance, bool updated, const std::vector<std::u16string>& updateAddresses);
+  // The folder's lock the process holds: let go while a self-update's new launcher starts,
+  // taken back should it fail.
+  void UseFolderLock(FolderLock* lock) { folderLock = lock; }
   // Until the window is gone; then waits for the file work still queued (a save).
   void RunMessageLoop();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,7 +54,11 @@ class LauncherWindow {
   // Frame controller.
   void RunFrame();
   void UpdateTaskbar(const Snapshot& snapshot);
-  void RestartAfterSelfUpdate(const Snapshot& snapshot);
+  // The Restarting state: starts and watches the new launcher; true once this window is
+  // closing (the new one runs).
+  bool FollowRestart(const Snapshot& snapshot);
+  // The new launcher did not run: this one goes back into place and on with a run.
+  void PutBack(const std::u16string& why);
   // The screens over the snapshot with this input and UI state.
   void DrawScreensWith(const Snapshot& snapshot, InputState& frameInput, UiState& frameUi);
   void LoadImages();
@@ -86,6 +96,9 @@ class LauncherWindow {
   std::mt19937 generator;
   double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
   double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
+  RestartWatch restartWatch;
+  FolderLock* folderLock = nullptr;
+  bool startedSignalled = false;  // the first frame was drawn (and told, when asked)
   std::int32_t lastPhase = 0;
   UINT taskbarButtonMessage = 0;
   ComPtr<ITaskbarList3> taskbarList;

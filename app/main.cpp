@@ -10,6 +10,9 @@
 #include "app/instance.h"
 #include "app/launcher_window.h"
 #include "app/startup_options.h"
+#include "game/settings.h"
+#include "i18n/catalogue.h"
+#include "i18n/language.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 #include "platform/folder_lock.h"
@@ -33,6 +36,14 @@ void SetDpiAwareness() {
   } else {
     SetProcessDPIAware();
   }
+}
+
+// The busy-folder text in the player's language, in a message box of its own.
+void ShowFolderBusy(const std::u16string& launcherDir, const StartupOptions& options) {
+  const vyr::patcher::GameSettings settings = vyr::patcher::LoadGameSettings(launcherDir);
+  vyr::patcher::SetLanguage(vyr::patcher::StartupLanguage(options.languageOverride, settings.language));
+  const char16_t* text = vyr::patcher::GetText(vyr::patcher::Text::ErrorBusy);
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text), L"VYR", MB_ICONINFORMATION | MB_OK);
 }
 
 void ReadCommandLine(StartupOptions& options) {
@@ -64,11 +75,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   std::string lockError;
   if (lock.Take(launcherDir, options.updated ? kSelfUpdateWaitMs : 0, lockError) ==
       vyr::patcher::FolderLock::Result::HeldElsewhere) {
-    vyr::patcher::BringRunningLauncherToFront();
+    // Without a launcher window to hand over to, the player learns why none opens. Not
+    // after a self-update: the old launcher, still closing, is then what holds the folder.
+    if (!vyr::patcher::BringRunningLauncherToFront() && !options.updated) ShowFolderBusy(launcherDir, options);
     return 0;
   }
 
   vyr::patcher::LauncherWindow window(options);
+  window.UseFolderLock(&lock);
   vyr::patcher::LauncherWindow::SetCurrent(&window);
   if (window.Create(instance, options.updated, options.updateAddresses)) {
     window.RunMessageLoop();

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "app/restart_watch.h"
 #include "i18n/catalogue.h"
 
 namespace vyr::patcher {
@@ -36,6 +37,9 @@ void ApplyArguments(const std::vector<std::u16string>& arguments, StartupOptions
     const std::u16string& argument = arguments[i];
     if (argument == u"--updated") {
       options.updated = true;
+    } else if (StartsWith(argument, kStartedEventArgument)) {
+      const std::u16string name = argument.substr(kStartedEventArgument.size());
+      if (IsStartedEventName(name)) options.startedEvent = name;
     } else if (argument == u"--url" && i + 1 < arguments.size()) {
       options.commandLineAddresses.push_back(arguments[++i]);
       options.updateAddresses = options.commandLineAddresses;

@@ -13,6 +13,9 @@ inline constexpr double kMaxShotDelay = 600.0;
 
 struct StartupOptions {
   bool updated = false;           // "--updated": started by the previous launcher's self-update
+  // "--started-event=": the event to set once the first frame is drawn, which tells the
+  // previous launcher that this one runs (app/restart_watch.h); empty: none.
+  std::u16string startedEvent;
   // The build's default mirrors, or every "--url" in the order given.
   std::vector<std::u16string> updateAddresses;
   // The "--url" values as given, handed on at a self-update restart.

@@ -98,9 +98,13 @@ enum class Text : std::int32_t {
   PlayInstalled = 86,  // {1}: the installed patch number
   StatusPaused = 87,
   StatusRetrying = 88,  // {1} of {2}: the attempt that follows
+  ErrorExpired = 89,
+  ErrorUnknownKey = 90,
+  ErrorKeyReplaced = 91,
+  ErrorNoStatement = 92,
 };
 
-inline constexpr int kTextCount = 89;
+inline constexpr int kTextCount = 93;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

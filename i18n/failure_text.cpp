@@ -1,6 +1,7 @@
 #include "i18n/failure_text.h"
 
 #include <cstdint>
+#include <string>
 
 #include "i18n/format.h"
 
@@ -10,13 +11,8 @@ namespace {
 
 // "200 MB": whole mebibytes, the form the free-space text has always had.
 std::u16string Mebibytes(std::uint64_t bytes) {
-  std::uint64_t value = bytes / (1024 * 1024);
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits + u" MB";
+  const std::string digits = std::to_string(bytes / (1024 * 1024));
+  return std::u16string(digits.begin(), digits.end()) + u" MB";
 }
 
 }  // namespace
@@ -44,6 +40,10 @@ FailureWords WordsForFailure(const Failure& failure, AmountForm amounts) {
     case FailureKind::StateUnreadable: return {Text::ErrorStateUnreadable, failure.subject};
     case FailureKind::FolderInTheWay: return {Text::ErrorFolderInTheWay, failure.subject};
     case FailureKind::FileInTheWay: return {Text::ErrorFileInTheWay, failure.subject};
+    case FailureKind::Expired: return {Text::ErrorExpired, {}};
+    case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
+    case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};
+    case FailureKind::NoStatement: return {Text::ErrorNoStatement, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

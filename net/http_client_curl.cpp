@@ -55,6 +55,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 struct Transfer {
   CURL* easy = nullptr;
   uint64_t offset = 0;
+  uint64_t end = HttpClient::kToEnd;  // of a bounded range
+  uint64_t body = 0;                  // body bytes of the answer taken
   const HttpSink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
   http::TransferWatch* watch = nullptr;  // spans every hop of one Get
@@ -86,12 +88,14 @@ bool JudgeResponse(Transfer& t) {
     t.error = http::StatusText(t.status);
     return false;
   }
-  if (t.offset != 0 && code == 200) {
+  const bool bounded = t.end != HttpClient::kToEnd;
+  if ((t.offset != 0 || bounded) && code == 200) {
     t.error = http::Ascii16(http::kRangeIgnored);
     t.rangeIgnored = true;
     return false;
   }
-  if (code == 206 && !http::RangeStartsAt(t.contentRange, t.sawContentRange, t.offset)) {
+  if (code == 206 && (bounded ? !http::RangeIsExactly(t.contentRange, t.sawContentRange, t.offset, t.end)
+                              : !http::RangeStartsAt(t.contentRange, t.sawContentRange, t.offset))) {
     t.error = http::Ascii16(http::kWrongRange);
     t.wrongRange = true;
     return false;
@@ -128,6 +132,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   if (!t.bodyAccepted) return n;  // the body of a response that is not the answer
   if (n == 0) return 0;
+  if (t.end != HttpClient::kToEnd && t.body + n > t.end - t.offset) {
+    t.error = http::Ascii16(http::kWrongLength);
+    t.wrongRange = true;
+    return 0;
+  }
+  t.body += n;
   if (!(*t.sink)(data, n)) {
     t.error = http::Ascii16(http::kStopped);
     return 0;
@@ -194,7 +204,7 @@ HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
 HttpClient::~HttpClient() = default;
 
 HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const HttpSink& sink,
-                           const std::atomic<bool>& cancel) {
+                           const std::atomic<bool>& cancel, uint64_t end) {
   HttpResult result;
   CURL* easy = session_->easy.get();
   if (easy == nullptr) {
@@ -213,8 +223,8 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
 
   curl_slist* raw = curl_slist_append(nullptr, http::kNoCacheHeader);
   UniqueList headers(raw);
-  if (raw != nullptr && offset != 0) {
-    raw = curl_slist_append(headers.get(), http::RangeHeader(offset).c_str());
+  if (raw != nullptr && (offset != 0 || end != kToEnd)) {
+    raw = curl_slist_append(headers.get(), http::RangeHeader(offset, end).c_str());
     if (raw == nullptr) headers.reset();
   }
   if (!headers) {
@@ -232,6 +242,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     Transfer t;
     t.easy = easy;
     t.offset = offset;
+    t.end = end;
     t.sink = &sink;
     t.cancel = &cancel;
     t.watch = &watch;
@@ -282,6 +293,12 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     }
     if (t.stalled) rc = CURLE_OPERATION_TIMEDOUT;
     if (rc == CURLE_OK && t.bodyAccepted) {
+      if (end != kToEnd && t.body != end - offset) {
+        // Whole by its own headers, short of the range asked for.
+        result.error = http::Ascii16(http::kWrongLength);
+        result.wrongRange = true;
+        return result;
+      }
       result.ok = true;
       return result;
     }

@@ -308,7 +308,7 @@ HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
 HttpClient::~HttpClient() = default;
 
 HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const HttpSink& sink,
-                           const std::atomic<bool>& cancel) {
+                           const std::atomic<bool>& cancel, uint64_t end) {
   HttpResult result;
   HINTERNET root = session_->root.get();
   if (root == nullptr) {
@@ -319,7 +319,8 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
   if (!CheckAddress(url, address, result.error)) return result;
 
   std::string headers8 = std::string(http::kNoCacheHeader) + "\r\n";
-  if (offset != 0) headers8 += http::RangeHeader(offset) + "\r\n";
+  const bool bounded = end != kToEnd;
+  if (offset != 0 || bounded) headers8 += http::RangeHeader(offset, end) + "\r\n";
   const std::wstring headers(headers8.begin(), headers8.end());
 
   http::TransferWatch watch(http::SteadyMs());
@@ -383,7 +384,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       result.error = http::StatusText(result.status);
       return result;
     }
-    if (offset != 0 && status == 200) {
+    if ((offset != 0 || bounded) && status == 200) {
       result.error = http::Ascii16(http::kRangeIgnored);
       result.rangeIgnored = true;
       return result;
@@ -391,7 +392,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (status == 206) {
       std::string range;
       bool present = QueryContentRange(request, range);
-      if (!http::RangeStartsAt(range, present, offset)) {
+      if (bounded ? !http::RangeIsExactly(range, present, offset, end) : !http::RangeStartsAt(range, present, offset)) {
         result.error = http::Ascii16(http::kWrongRange);
         result.wrongRange = true;
         return result;
@@ -434,7 +435,18 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
           result.brokeOff = true;
           return result;
         }
+        if (bounded && body != end - offset) {
+          // Whole by its own headers, short of the range asked for.
+          result.error = http::Ascii16(http::kWrongLength);
+          result.wrongRange = true;
+          return result;
+        }
         result.ok = true;
+        return result;
+      }
+      if (bounded && body + got > end - offset) {
+        result.error = http::Ascii16(http::kWrongLength);
+        result.wrongRange = true;
         return result;
       }
       body += got;

@@ -8,13 +8,29 @@ bool IsLocalHost(std::u16string_view host) {
   return host == u"localhost" || host == u"127.0.0.1" || host == u"[::1]" || host == u"::1";
 }
 
-std::string RangeHeader(uint64_t offset) {
-  return "Range: bytes=" + std::to_string(offset) + "-";
+std::string RangeHeader(uint64_t offset, uint64_t end) {
+  std::string header = "Range: bytes=" + std::to_string(offset) + "-";
+  if (end != UINT64_MAX) header += std::to_string(end - 1);
+  return header;
 }
 
-bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
-  if (!present) return offset == 0;
-  std::string_view text = contentRange;
+namespace {
+
+// The decimal number at the start of text, which it leaves after the digits; false when
+// there is none or it overflows.
+bool TakeNumber(std::string_view& text, uint64_t& value) {
+  size_t digits = 0;
+  value = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    if (value > (UINT64_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(text[digits] - '0');
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+// The "bytes N-" at the start of a Content-Range value: N, and text left after the "-".
+bool TakeRangeStart(std::string_view& text, uint64_t& first) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   if (text.size() < 6) return false;
   for (size_t i = 0; i < 5; ++i) {
@@ -24,13 +40,25 @@ bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset)
   }
   text.remove_prefix(5);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  uint64_t start = 0;
-  size_t digits = 0;
-  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-    if (start > (UINT64_MAX - 9) / 10) return false;
-    start = start * 10 + static_cast<uint64_t>(text[digits] - '0');
-  }
-  return digits > 0 && digits < text.size() && text[digits] == '-' && start == offset;
+  if (!TakeNumber(text, first) || text.empty() || text.front() != '-') return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
+bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset) {
+  if (!present) return offset == 0;
+  uint64_t first = 0;
+  return TakeRangeStart(contentRange, first) && first == offset;
+}
+
+bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset, uint64_t end) {
+  if (!present || end <= offset) return false;
+  std::string_view text = contentRange;
+  uint64_t first = 0, last = 0;
+  return TakeRangeStart(text, first) && TakeNumber(text, last) && !text.empty() && text.front() == '/' &&
+         first == offset && last == end - 1;
 }
 
 std::u16string Ascii16(std::string_view text) {

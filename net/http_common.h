@@ -26,8 +26,13 @@ inline constexpr uint64_t kRateFloorBytesPerSecond = 1024;
 // Plain HTTP is only for a server on this machine; the names are compared exactly.
 bool IsLocalHost(std::u16string_view host);
 
-// "Range: bytes=N-", the open-ended range from offset to the end.
-std::string RangeHeader(uint64_t offset);
+// "Range: bytes=N-", the open-ended range from offset to the end; with an end (exclusive),
+// the bounded range "Range: bytes=N-M" with M = end - 1.
+std::string RangeHeader(uint64_t offset, uint64_t end = UINT64_MAX);
+
+// Whether a 206 answers the bounded range [offset, end) exactly: its Content-Range reads
+// "bytes offset-(end - 1)/TOTAL" (or "/*").
+bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset, uint64_t end);
 
 // Whether a 206 answers the range asked for: its Content-Range ("bytes N-M/T") starts at
 // offset. Without the header only a request from byte 0 is answered.
@@ -66,6 +71,7 @@ inline constexpr char kTooManyRedirects[] = "too many redirects";
 inline constexpr char kOnlyHttps[] = "only https:// addresses are allowed";
 inline constexpr char kRangeIgnored[] = "the server ignored the range request";
 inline constexpr char kWrongRange[] = "the server sent another range than the one asked for";
+inline constexpr char kWrongLength[] = "the server sent a body of another length than the range asked for";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kStopped[] = "stopped";
 

@@ -7,9 +7,10 @@
 namespace vyr::patch {
 namespace {
 
-constexpr std::size_t kBlockSize = 1u << 20;
-// Enough blocks that the caller, the cutter and the hasher each have some to work on.
-constexpr std::size_t kBlocks = 6;
+constexpr std::size_t kBlockSize = 512u << 10;
+// Enough blocks that the caller, the cutter and the hasher each have one to work on and
+// one in hand; 2 MiB in all, whatever the stream's length.
+constexpr std::size_t kBlocks = 4;
 
 ChunkHash HashOf(const Sha256Digest& digest) {
   ChunkHash hash = 0;

@@ -1,5 +1,5 @@
 // Cuts a stream of bytes into content-defined chunks and hashes each one, beside the
-// caller: the bytes are copied into a few 1 MiB blocks, one thread finds the cuts and a
+// caller: the bytes are copied into a few 512 KiB blocks, one thread finds the cuts and a
 // second one hashes the chunks, so a caller that hashes the whole file as well (the
 // publisher, the updater) reads each byte once and waits for neither. Memory stays at
 // the blocks whatever the stream's length.

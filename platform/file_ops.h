@@ -124,6 +124,11 @@ bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError&
 // Nothing there is success.
 bool ClearOddEntry(const std::u16string& path, FileError& error);
 
+// Cuts a plain regular file with one link (opened without following links) to size bytes,
+// when it is longer; a shorter file stays as it is. A link, a hard link or anything but a
+// regular file there is an error and is left alone.
+bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error);
+
 // A file open for writing, for downloads. Others may read it while it is open; on Windows
 // no one else may open it for writing meanwhile, so that a second writer fails instead of
 // mixing its bytes into the file.

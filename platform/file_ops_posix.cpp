@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/file_ops.h"
+#include "platform/read_at.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
@@ -341,6 +342,17 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   return ReadAll(file.fd, maxBytes, bytes, error);
 }
 
+bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
+  Descriptor file(open(Native(path).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return Failed(error, "open", errno);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return Failed(error, "open", EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  if (ftruncate(file.fd, static_cast<off_t>(size)) != 0) return Failed(error, "ftruncate", errno);
+  return true;
+}
+
 bool ClearOddEntry(const std::u16string& path, FileError& error) {
   bool plain = false;
   return ClearOdd(Native(path), plain, error);
@@ -391,18 +403,22 @@ bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
   return WriteAll(fd_, static_cast<const char*>(data), size, error);
 }
 
-bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
-                        FileError& error) {
+bool ReadAtOffset(int fd, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
   got = 0;
-  if (fd_ < 0) return Failed(error, "pread", EBADF);
+  if (fd < 0) return Failed(error, "pread", EBADF);
   for (;;) {
-    ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
+    ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return true;
     }
     if (errno != EINTR) return Failed(error, "pread", errno);
   }
+}
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                        FileError& error) {
+  return ReadAtOffset(fd_, offset, buffer, size, got, error);
 }
 
 void OutputFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/file_ops.h"
+#include "platform/read_at.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
@@ -359,6 +360,20 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   return ReadAll(file.value, maxBytes, bytes, error);
 }
 
+bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
+  Handle file(CreateFileW(Long(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid()) return FailedNow(error, "CreateFileW");
+  std::uint64_t now = 0;
+  if (!IsPlainFile(file.value, now)) return Failed(error, "CreateFileW", ERROR_INVALID_PARAMETER);
+  if (now <= size) return true;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(file.value, at, nullptr, FILE_BEGIN)) return FailedNow(error, "SetFilePointerEx");
+  if (!SetEndOfFile(file.value)) return FailedNow(error, "SetEndOfFile");
+  return true;
+}
+
 bool ClearOddEntry(const std::u16string& path, FileError& error) {
   const DWORD attributes = GetFileAttributesW(Long(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -428,22 +443,27 @@ bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
   return WriteAll(static_cast<HANDLE>(handle_), static_cast<const char*>(data), size, error);
 }
 
-bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
-                        FileError& error) {
+bool ReadAtOffset(void* handle, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                  FileError& error) {
   got = 0;
-  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
+  if (!handle) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD n = 0;
   const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, &at)) {
+  if (!ReadFile(static_cast<HANDLE>(handle), buffer, want, &n, &at)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF) return true;
     return Failed(error, "ReadFile", code);
   }
   got = n;
   return true;
+}
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
+                        FileError& error) {
+  return ReadAtOffset(handle_, offset, buffer, size, got, error);
 }
 
 void OutputFile::StartWriteback(std::uint64_t, std::uint64_t) {}

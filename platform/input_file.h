@@ -32,6 +32,9 @@ class InputFile {
   bool Open(const std::u16string& path, FileError& error);
   // Reads up to size bytes; got is 0 at the end of the file.
   bool Read(void* buffer, std::size_t size, std::size_t& got, FileError& error);
+  // Reads up to size bytes at offset; got is 0 past the end. On Windows it moves where
+  // Read goes on (the position follows the read), so a file is read one way or the other.
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error);
   // The open file's size and write time now.
   bool Stamp(FileStamp& stamp, FileError& error) const;
   // ... and as they were when it was opened, from the opening's own look at the handle.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/input_file.h"
+#include "platform/read_at.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
@@ -71,6 +72,10 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
     }
     if (errno != EINTR) return Failed(error, "read", errno);
   }
+}
+
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  return ReadAtOffset(fd_, offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {

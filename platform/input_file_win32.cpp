@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/input_file.h"
+#include "platform/read_at.h"
 #include "platform/paths.h"
 
 namespace vyr::patcher {
@@ -42,6 +43,10 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
   }
   got = n;
   return true;
+}
+
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
+  return ReadAtOffset(handle_, offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {

@@ -34,5 +34,6 @@ std::u16string LauncherSettingsPath(const std::u16string& launcherDir) {
   return DataFile(launcherDir, u"launcher_settings.txt");
 }
 std::u16string LockFilePath(const std::u16string& launcherDir) { return DataFile(launcherDir, u"patcher.lock"); }
+std::u16string ChunkStoreFolder(const std::u16string& launcherDir) { return DataFile(launcherDir, u"chunks"); }
 
 }  // namespace vyr::patcher

@@ -41,5 +41,8 @@ std::u16string InstallRecordPath(const std::u16string& launcherDir);
 std::u16string LauncherSettingsPath(const std::u16string& launcherDir);
 // data/patcher.lock: held while a launcher or vyr-update works on the folder.
 std::u16string LockFilePath(const std::u16string& launcherDir);
+// data/chunks: the chunk indexes of installed files, each named by the 64 hex digits of
+// its file's SHA-256, so that a later update knows their chunks without reading them.
+std::u16string ChunkStoreFolder(const std::u16string& launcherDir);
 
 }  // namespace vyr::patcher

@@ -33,6 +33,10 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::StateUnreadable: return u"cannot read the installed patch from";
     case FailureKind::FolderInTheWay: return u"a folder is in the way at";
     case FailureKind::FileInTheWay: return u"a file is in the way at";
+    case FailureKind::Expired: return u"out-of-date patch information";
+    case FailureKind::UnknownKey: return u"signing key not certified";
+    case FailureKind::KeyReplaced: return u"signing key replaced";
+    case FailureKind::NoStatement: return u"signing statement missing or damaged";
   }
   return u"failure";
 }
@@ -54,15 +58,6 @@ bool IsInTheWay(const std::u16string& path) {
   return false;
 }
 
-std::u16string Decimal16(std::uint64_t value) {
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 }  // namespace
 
 std::u16string Failure::LogLine() const {
@@ -75,7 +70,7 @@ std::u16string Failure::LogLine() const {
   }
   if (!call.empty() || systemCode != 0) {
     line += u": " + (call.empty() ? std::u16string(u"system error") : ToUtf16(call) + u" failed") + u" (" +
-            Decimal16(systemCode);
+            ToUtf16(std::to_string(systemCode));
     if (!systemText.empty()) line += u", " + systemText;
     line += u")";
   }

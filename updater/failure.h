@@ -35,6 +35,11 @@ enum class FailureKind : std::int32_t {
   StateUnreadable = 17,  // a state file is there, but neither it nor its copy gives the floor
   FolderInTheWay = 18,   // a folder the run may not remove stands where a file must be written
   FileInTheWay = 19,     // a file stands where a folder must be; subject: that file
+  Expired = 20,          // the manifest's expiry or its signing statement's validity end passed
+  UnknownKey = 21,       // the signing statement is made by another root, or its root signature fails
+  KeyReplaced = 22,      // a lower signing-key serial than one accepted before, or a key signing
+                         // directly after this install accepted certified ones
+  NoStatement = 23,      // the signing statement the manifest names is missing or damaged
 };
 
 struct Failure {
@@ -73,9 +78,10 @@ FailureKind KindOfSystemError(std::uint32_t code, FailureKind otherwise);
 std::u16string SystemErrorText(std::uint32_t code);
 
 // A failure of a file operation, classified at the point where it happened: the kind
-// from the error's code (or otherwise), and the subject, step and path as given. A
-// write refused at a path that is a folder is a folder in the way, whatever the code
-// (Windows reports it as access denied).
+// from the error's code (or otherwise), and the subject, step and path as given. path is
+// where a file was to be read or written: a folder there, or a file where one of its
+// folders must be, is something in the way whatever the code (Windows reports these as
+// access denied or a missing path).
 Failure FileFailure(const std::u16string& subject, const std::u16string& step, const std::u16string& path,
                     const FileError& error, FailureKind otherwise = FailureKind::CannotWrite);
 

@@ -31,14 +31,6 @@ constexpr int kAttempts = 4;
 // Writeback is started after this many bytes, so the final flush finds little to do.
 constexpr std::uint64_t kWritebackEvery = 32ull * 1024 * 1024;
 
-// Waits up to ms milliseconds, returning early once stop is set.
-void PauseUnless(const std::atomic<bool>& stop, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 // The first length bytes of a resumed file fed to stream, read through its own handle.
 bool HashHeldBytes(OutputFile& file, std::uint64_t length, patch::Sha256Stream& stream) {
   std::uint8_t* buffer = patch::ThreadHashBuffer();

@@ -5,6 +5,7 @@ add_library(vyr_local STATIC
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trust_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bad_launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_record.cpp)

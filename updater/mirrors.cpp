@@ -25,7 +25,7 @@ std::u16string MirrorList::FileCounts() const {
     if (files == 0) continue;
     if (!text.empty()) text += u", ";
     const std::string count = std::to_string(files);
-    text += HostOf(bases_[i]) + u" " + std::u16string(count.begin(), count.end());
+    text += HostOf(bases_[i]) + u": " + std::u16string(count.begin(), count.end());
   }
   return text;
 }

@@ -44,7 +44,7 @@ class MirrorList {
   // files were named before (the counts name the rest).
   static constexpr std::uint64_t kNamedFiles = 50;
   bool CountFile(std::size_t index);
-  // "127.0.0.1:8080 12, cdn.example 3": the hosts that delivered files, with their counts.
+  // "127.0.0.1:8080: 12, cdn.example: 3": the hosts that delivered files, with their counts.
   std::u16string FileCounts() const;
 
  private:

@@ -27,6 +27,9 @@
 #include "platform/volume.h"
 #include "updater/local_files.h"
 #include "updater/stage_files.h"
+#include "updater/chunk_plan.h"
+#include "updater/chunk_store.h"
+#include "updater/range_fetch.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -115,16 +118,26 @@ struct RateWindow {
 }  // namespace
 
 bool Updater::DownloadStage(UpdateRun& run) {
+  // The bytes that travel: a file rebuilt by chunks counts what it fetches, not its size.
   std::uint64_t total = 0;
   std::uint64_t present = 0;
+  std::uint64_t reused = 0;
   std::unordered_set<std::string> wanted;
   std::unordered_map<std::string, std::uint64_t> partialSizes;
   for (const FoundPartial& found : run.partials) partialSizes.emplace(FoundKey(launcherDir, found), found.size);
-  for (const patch::FileEntry& entry : run.downloads) {
-    total += entry.size;
+  run.plans.resize(run.downloads.size());
+  for (std::size_t d = 0; d < run.downloads.size(); ++d) {
+    const patch::FileEntry& entry = run.downloads[d];
+    const ChunkPlan* plan = run.plans[d].get();
     std::string key = PartialKey(entry);
     auto found = partialSizes.find(key);
     wanted.insert(std::move(key));
+    if (plan != nullptr) {
+      total += plan->fetchBytes;
+      reused += entry.size - plan->fetchBytes;
+      continue;
+    }
+    total += entry.size;
     if (found != partialSizes.end()) present += found->second < entry.size ? found->second : entry.size;
   }
 
@@ -185,7 +198,8 @@ bool Updater::DownloadStage(UpdateRun& run) {
   const std::size_t count = run.downloads.size();
   // What is still to come, beside what is listed: a resumed file may need only a few bytes.
   log.Write(u"downloading " + Decimal(count) + (count == 1 ? u" file, " : u" files, ") + SizeWords(total) +
-                  (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch"));
+            (present == 0 ? u"" : u", " + SizeWords(total - present) + u" still to fetch") +
+            (reused == 0 ? u"" : u", " + SizeWords(reused) + u" reused from local files"));
   Publish([&](Snapshot& s) {
     s.phase = Phase::Downloading;
     s.totalBytes = total;
@@ -214,6 +228,12 @@ bool Updater::DownloadStage(UpdateRun& run) {
   const FetchControl control{halt, &stop};
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> running{0};
+  // Files rebuilt by chunks post their range requests here; workers without a file of
+  // their own fetch them. busy: workers still on a file, which may yet post some.
+  RangeBoard board;
+  std::atomic<std::size_t> busy{0};
+  std::atomic<bool> rangesRefused{false};
+  const ChunkStore store(launcherDir);
 
   auto work = [&](bool useRunClient) {
     std::optional<HttpClient> own;
@@ -222,6 +242,16 @@ bool Updater::DownloadStage(UpdateRun& run) {
     for (;;) {
       // No new file starts while the downloads are held.
       while (halt.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Until this file is done, helpers wait for the ranges it may post.
+      busy.fetch_add(1);
+      struct Busy {
+        std::atomic<std::size_t>& busy;
+        RangeBoard& board;
+        ~Busy() {
+          busy.fetch_sub(1);
+          board.Poke();
+        }
+      } onFile{busy, board};
       const std::size_t i = next.fetch_add(1);
       if (i >= count || stop.load()) break;
       const patch::FileEntry& entry = run.downloads[i];
@@ -255,24 +285,47 @@ bool Updater::DownloadStage(UpdateRun& run) {
       bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
                 MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
       if (!ok) mine = InTheWay(obstacle);
-      ok = ok && FetchFile(
-          http, run.mirrors, entry, part,
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter += static_cast<std::int64_t>(n);
-            double rate = 0;
-            if (!window.Sample(doneBytes(), rate)) return;
-            const std::uint64_t done = doneBytes();
-            Publish([&](Snapshot& s) {
-              s.doneBytes = done;
-              s.bytesPerSecond = rate;
-            });
-          },
-          [&](std::uint64_t n) {
-            std::lock_guard<std::mutex> lock(progressMutex);
-            counter -= static_cast<std::int64_t>(n);
-          },
-          control, mine, [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); });
+      const PieceProgress arrived = [&](std::uint64_t n) {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        counter += static_cast<std::int64_t>(n);
+        double rate = 0;
+        if (!window.Sample(doneBytes(), rate)) return;
+        const std::uint64_t done = doneBytes();
+        Publish([&](Snapshot& s) {
+          s.doneBytes = done;
+          s.bytesPerSecond = rate;
+        });
+      };
+      const auto keep = [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); };
+      ChunkPlan* plan = run.plans[i].get();
+      ChunkOutcome outcome = ChunkOutcome::Whole;
+      std::uint64_t fetched = 0;
+      if (ok && plan != nullptr && !rangesRefused.load()) {
+        outcome = FetchByChunks(http, run.mirrors, entry, *plan, part, arrived, board, control, mine, rangesRefused,
+                                fetched, keep);
+      }
+      if (ok && outcome == ChunkOutcome::Whole && plan != nullptr) {
+        // The whole file after all: what came by chunks stays counted, the rest of the plan
+        // goes, and the whole file comes on top.
+        std::lock_guard<std::mutex> lock(progressMutex);
+        total = total - plan->fetchBytes + fetched + entry.size;
+        const std::uint64_t now = total;
+        Publish([now](Snapshot& s) { s.totalBytes = now; });
+      }
+      if (ok && outcome == ChunkOutcome::Whole) {
+        ok = FetchFile(
+            http, run.mirrors, entry, part, arrived,
+            [&](std::uint64_t n) {
+              std::lock_guard<std::mutex> lock(progressMutex);
+              counter -= static_cast<std::int64_t>(n);
+            },
+            control, mine, keep);
+      } else if (ok) {
+        ok = outcome == ChunkOutcome::Done;
+      }
+      // An index the rebuilt file bore out is kept for the next update of it; one that
+      // led to the whole file may be lying, and is not.
+      if (outcome == ChunkOutcome::Done && plan->index.count() > 0) store.Save(plan->index);
       std::lock_guard<std::mutex> lock(progressMutex);
       if (!ok) {
         if (mine.failed() && !failure.failed()) failure = std::move(mine);
@@ -283,11 +336,16 @@ bool Updater::DownloadStage(UpdateRun& run) {
       const std::uint64_t done = doneBytes();
       Publish([done](Snapshot& s) { s.doneBytes = done; });
     }
+    // No file left to start: the ranges of files still being rebuilt.
+    board.Help(http, halt, stop, [&] { return busy.load() > 0; });
     running.fetch_sub(1);
   };
 
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
-  const std::size_t workers = jobs < count ? jobs : count;
+  // Every connection may help with the ranges of a file rebuilt by chunks.
+  const bool ranged = std::any_of(run.plans.begin(), run.plans.end(),
+                                  [](const auto& plan) { return plan && plan->requests > 0; });
+  const std::size_t workers = jobs < count || ranged ? jobs : count;
   running.store(workers);
   std::vector<std::thread> threads;
   // The first worker goes on with the run's client and its open connection.

@@ -1,5 +1,8 @@
 #include "updater/stage_files.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/file_ops.h"
 
 namespace vyr::patcher {
@@ -42,6 +45,13 @@ std::uint64_t CheckedWriteTime(const std::u16string& path) {
 void RemoveQuietly(const std::u16string& path) {
   FileError ignored;
   RemoveFile(path, ignored);
+}
+
+void PauseUnless(const std::atomic<bool>& stop, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stop.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace vyr::patcher

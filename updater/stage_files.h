@@ -1,6 +1,7 @@
 // File questions the stages ask where an error only means "no": shorthands over file_ops.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,5 +21,8 @@ bool RegularFileSizeAndTime(const std::u16string& path, std::uint64_t& size, std
 std::uint64_t CheckedWriteTime(const std::u16string& path);
 // Deletes a file; errors are ignored, as every deletion of a run ignores them.
 void RemoveQuietly(const std::u16string& path);
+// Waits up to ms milliseconds, returning early once stop is set (the pause between the
+// attempts of a download).
+void PauseUnless(const std::atomic<bool>& stop, int ms);
 
 }  // namespace vyr::patcher

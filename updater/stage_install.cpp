@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "patch/hex.h"
@@ -18,6 +19,7 @@
 #include "updater/install_record.h"
 #include "updater/local_state.h"
 #include "updater/stage_files.h"
+#include "updater/chunk_store.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
 
@@ -64,7 +66,8 @@ bool Updater::InstallStage(UpdateRun& run) {
   // Where a rename is made durable by flushing its folder, each folder is flushed once,
   // after all its renames, instead of once per file.
   const unsigned moveFlags = kMoveReplaceExisting | (kMovesNeedFolderSync ? 0u : kMoveWriteThrough);
-  std::vector<std::u16string> folders;
+  // Each folder with the first game file moved into it, which a failure to flush it names.
+  std::vector<std::pair<std::u16string, std::u16string>> folders;
   std::unordered_set<std::u16string> seenFolders;
   for (std::size_t i = 0; i < run.downloads.size(); ++i) {
     const patch::FileEntry& entry = run.downloads[i];
@@ -98,7 +101,7 @@ bool Updater::InstallStage(UpdateRun& run) {
     }
     if (!moved) return Fail(FileFailure(shown, u"moving the new file into place", target, error));
     std::u16string folder = ParentPath(target);
-    if (seenFolders.insert(folder).second) folders.push_back(std::move(folder));
+    if (seenFolders.insert(folder).second) folders.emplace_back(std::move(folder), shown);
     // Verified as a partial file: no need to hash it again.
     run.cache.Set(run.manifest.files.Find(entry.path), CacheEntry{entry.sha256, entry.size, CheckedWriteTime(target)});
     done += entry.size;
@@ -109,10 +112,13 @@ bool Updater::InstallStage(UpdateRun& run) {
     s.doneBytes = done;
   });
   if (kMovesNeedFolderSync) {
-    for (const std::u16string& folder : folders) {
+    for (const auto& [folder, shown] : folders) {
       FileError error;
       if (!SyncFolder(folder, error)) {
-        return Fail(FileFailure(FileNameOf(folder), u"flushing the folder's new entries to disk", folder, error));
+        // The folder is meant to be there: only the error's code says what went wrong.
+        Failure failure = FileFailure(shown, u"flushing its folder to disk", {}, error);
+        failure.path = folder;
+        return Fail(std::move(failure));
       }
     }
   }
@@ -162,6 +168,8 @@ bool Updater::FinishStage(UpdateRun& run) {
       if (RemoveFile(item.path, error)) log.Write(u"removed old " + item.name);
     }
   }
+
+  KeepChunkIndexesOf(launcherDir, manifest);
 
   // A run that learned nothing leaves the cache file as it is (thousands of lines); one
   // that only read lines of files no longer listed writes it without them.

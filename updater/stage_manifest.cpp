@@ -17,7 +17,7 @@
 #include "updater/local_state.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
-#include "vyr/build_config.h"
+#include "updater/trust_state.h"
 
 namespace vyr::patcher {
 
@@ -27,6 +27,18 @@ namespace {
 constexpr std::uint64_t kMaxManifestBytes = 4194304;
 
 }  // namespace
+
+void Updater::RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest) {
+  TrustState learned = trust;
+  if (certifiedSerial > learned.serial) learned.serial = certifiedSerial;
+  if (manifest.hasPublished && manifest.published > learned.published) learned.published = manifest.published;
+  learned.mirrors = manifest.mirrors;
+  if (learned == trust) return;
+  FileError error;
+  if (!WriteTrustState(TrustFilePath(launcherDir), learned, error)) {
+    log.Write(u"cannot record what the manifest taught: " + ToUtf16(error.Text()));
+  }
+}
 
 bool Updater::FailWithInstalled(Failure failure) {
   InstallRecord record;
@@ -68,6 +80,10 @@ bool Updater::FailWithInstalled(Failure failure) {
 bool Updater::ManifestStage(UpdateRun& run) {
   for (const std::u16string& address : updateAddresses) run.mirrors.Add(address);
   if (run.mirrors.empty()) return Fail(PlainFailure(FailureKind::NoAddress, {}, {}));
+  // What the install learned before: the mirrors the last manifest listed come after the
+  // update addresses, so that the manifest itself may come from one of them.
+  const TrustState trust = ReadTrustState(TrustFilePath(launcherDir));
+  for (const std::string& mirror : trust.mirrors) run.mirrors.Add(ToUtf16(mirror));
 
   run.http.emplace();
   run.http->Throttle(&rateLimit);
@@ -114,15 +130,25 @@ bool Updater::ManifestStage(UpdateRun& run) {
 
   patch::Sha256Digest digest;
   patch::ManifestSignature signature;
-  if (!stream->End(digest, signature) ||
-      !patch::VerifyManifestSignature(build::kManifestPublicKey, sizeof build::kManifestPublicKey, digest, signature)) {
+  if (!stream->End(digest, signature)) {
     return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"checking the signature", u"manifest signature does not match"));
   }
+  // The clock is never taken to be earlier than the latest signed publishing time seen.
+  const patch::UtcSeconds clock = options.clock ? options.clock() : patch::UtcNow();
+  const patch::UtcSeconds now = clock > trust.published ? clock : trust.published;
+  std::uint64_t certifiedSerial = 0;
+  if (!TrustManifest(run, digest, signature, trust, now, certifiedSerial)) return false;
   std::string error;
   if (!stream->Parsed(error)) {
     return FailWithInstalled(PlainFailure(FailureKind::NotSigned, {}, u"reading the manifest", ToUtf16(error)));
   }
   const patch::Manifest& manifest = run.manifest;
+  if (manifest.hasExpiry && now >= manifest.expires) {
+    std::u16string detail = u"the manifest expired at " + ToUtf16(patch::FormatUtcTime(manifest.expires)) +
+                            u"; the clock reads " + ToUtf16(patch::FormatUtcTime(clock));
+    if (now != clock) detail += u", but a manifest published at " + ToUtf16(patch::FormatUtcTime(now)) + u" was seen";
+    return FailWithInstalled(PlainFailure(FailureKind::Expired, url, u"checking the expiry", detail));
+  }
 
   // The rollback floor. Unknown, it cannot be kept: nothing is installed then.
   const StatePaths statePaths = StatePathsOf(launcherDir);
@@ -171,6 +197,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
     s.news = std::move(fields.news);
   });
   for (const std::string& mirror : manifest.mirrors) run.mirrors.Add(ToUtf16(mirror));
+  RememberTrust(trust, certifiedSerial, manifest);
   log.Write(u"manifest " + Decimal(manifest.version) + u" ok, " + Decimal(manifest.files.size()) + u" files, from " +
             HostOf(answer.url));
   return true;

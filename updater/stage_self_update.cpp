@@ -9,9 +9,11 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "updater/bad_launcher.h"
 #include "updater/engine_text.h"
 #include "updater/in_the_way.h"
 #include "platform/file_ops.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
 #include "updater/stage_files.h"
 #include "updater/update_run.h"
@@ -80,6 +82,14 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     log.Write(u"still not the published patcher after updating itself; going on");
     return true;
   }
+  // A launcher of this patch that failed to start here before is not fetched again; the
+  // one in place goes on (a folder without one still gets it).
+  const BadLauncher bad = ReadBadLauncher(BadLauncherPath(launcherDir));
+  if (present && bad.known && bad.version == manifest.version && bad.sha256 == entry->sha256) {
+    log.Write(u"the launcher of patch " + Decimal(manifest.version) +
+              u" did not start here before; keeping the one in place");
+    return true;
+  }
 
   std::u16string entryPath = ToUtf16(entry->path);
   std::uint64_t entrySize = entry->size;
@@ -110,6 +120,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     return Fail(FileFailure(FileNameOf(target), u"renaming the running launcher to", oldLauncher, moveError));
   }
   if (MovePath(newLauncher, target, kMoveReplaceExisting | kMoveWriteThrough, moveError)) {
+    swap = SelfUpdateSwap{running, oldLauncher, target, entry->sha256, manifest.version, present};
     log.Write(u"patcher updated, restarting");
     PublishAtEnd([target](Snapshot& s) {
       s.phase = Phase::Restarting;
@@ -123,6 +134,35 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     failure.detail = u"the running launcher stays at " + oldLauncher + u": " + ToUtf16(undoError.Text());
   }
   return Fail(std::move(failure));
+}
+
+bool Updater::UndoSelfUpdate(const std::u16string& why) {
+  if (running.load() || !swap) return false;
+  const SelfUpdateSwap done = *swap;
+  swap.reset();
+  log.Write(u"the new launcher " + why + u"; putting this one back");
+  bool restored = true;
+  FileError error;
+  if (done.present) {
+    // The new program goes; where it took the running one's name, the move replaces it.
+    if (done.target != done.running && !RemoveFile(done.target, error)) {
+      log.Write(u"cannot remove the new launcher " + done.target + u": " + ToUtf16(error.Text()));
+    }
+    if (!MovePath(done.old, done.running, kMoveReplaceExisting | kMoveWriteThrough, error)) {
+      log.Write(u"cannot move " + done.old + u" back to " + done.running + u": " + ToUtf16(error.Text()));
+      restored = false;
+    }
+  }
+  BadLauncher bad;
+  bad.known = true;
+  bad.version = done.version;
+  bad.sha256 = done.sha256;
+  if (!WriteBadLauncher(BadLauncherPath(launcherDir), bad, error)) {
+    log.Write(u"cannot record the failed launcher: " + ToUtf16(error.Text()));
+  }
+  log.Write(u"the launcher of patch " + Decimal(done.version) +
+            u" is marked as failed here: it is not fetched again for this patch");
+  return restored;
 }
 
 }  // namespace vyr::patcher

@@ -9,6 +9,7 @@
 #include "net/http_client.h"
 #include "patch/manifest.h"
 #include "updater/check_cache.h"
+#include "updater/chunk_plan.h"
 #include "updater/flush_queue.h"
 #include "updater/install_walk.h"
 #include "updater/mirrors.h"
@@ -24,6 +25,8 @@ struct UpdateRun {
   ManifestCache cache;
   // Files to fetch: those found missing, resized or outdated, then those that failed hashing.
   std::vector<patch::FileEntry> downloads;
+  // One per download (null: fetched whole as before), from the chunk planning.
+  std::vector<std::unique_ptr<ChunkPlan>> plans;
   // Partial downloads the file check's walk found beside the listed files.
   std::vector<FoundPartial> partials;
   // Flushes the verified downloads (slot: index in downloads) while others still arrive.

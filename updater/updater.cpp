@@ -8,6 +8,7 @@
 #include "updater/engine_text.h"
 #include "updater/in_the_way.h"
 #include "net/http_client.h"
+#include "updater/stage_files.h"
 #include "updater/update_run.h"
 
 namespace vyr::patcher {
@@ -118,12 +119,7 @@ void Updater::SkippedMirror(const std::u16string& url, const HttpResult& result)
   log.Write(url + u": " + result.error + u"; trying the next mirror");
 }
 
-void Updater::PauseUnlessCancelled(int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cancel.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+void Updater::PauseUnlessCancelled(int ms) { PauseUnless(cancel, ms); }
 
 void Updater::Run(bool repair) {
   log.Write(repair ? u"repair started" : u"update started");
@@ -133,7 +129,8 @@ void Updater::Run(bool repair) {
 
   UpdateRun run;
   run.repair = repair;
-  const bool finished = ManifestStage(run) && SelfUpdateStage(run) && FileCheckStage(run) && DownloadStage(run) &&
+  const bool finished = ManifestStage(run) && SelfUpdateStage(run) && FileCheckStage(run) && ChunkPlanStage(run) &&
+                        DownloadStage(run) &&
                         (run.downloads.empty() || InstallStage(run)) && FinishStage(run);
   // A run stopped by the user ends without an edit of its own: the log says where.
   if (!finished && !endEdit && cancel.load()) Fail(PlainFailure(FailureKind::Cancelled, {}, StepOfPhase(CopySnapshot().phase)));

@@ -7,27 +7,38 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/rate_limit.h"
+#include "patch/utc_time.h"
 #include "platform/patch_log.h"
 #include "updater/failure.h"
 #include "updater/snapshot.h"
+#include "updater/trust_state.h"
+#include "updater/trusted_keys.h"
 
 namespace vyr::patch {
 struct FileEntry;
+struct Manifest;
 }
 
 namespace vyr::patcher {
 
 struct UpdateRun;
+struct ChunkPlan;
 struct Obstacle;
 class HttpClient;
 struct HttpResult;
 class MirrorList;
 class OutputFile;
+class RangeBoard;
+
+// How the rebuilding of a file by chunks ended: done, failed (the run ends), or given up
+// for the whole file.
+enum class ChunkOutcome { Done, Failed, Whole };
 
 // What a test or the command-line front end may put in place of the window's defaults.
 struct UpdaterOptions {
@@ -44,6 +55,10 @@ struct UpdaterOptions {
   // Called in the install stage once a file is flushed to disk and just before it is
   // moved into place; the crash test stops the process there.
   std::function<void(const std::u16string& target)> beforeMove;
+  // In place of the build's keys and the system clock, for tests of key rotation and
+  // expiry.
+  std::optional<TrustedKeys> keys;
+  std::function<patch::UtcSeconds()> clock;
 };
 
 class Updater {
@@ -72,6 +87,13 @@ class Updater {
   Snapshot CopySnapshot();
   // Changes the download speed limit, also in the middle of a run (0 lifts it).
   void SetRateLimit(std::uint64_t bytesPerSecond) { rateLimit.Set(bytesPerSecond); }
+
+  // After a run that ended in Restarting, when the new launcher did not show that it runs
+  // (it exited or crashed first): moves this launcher back into its place, marks the new
+  // one as failed for this install and patch, and logs why (words such as "exited with
+  // code 3 before its first frame"). UI thread, between runs; false when this launcher
+  // could not be moved back.
+  bool UndoSelfUpdate(const std::u16string& why);
 
   // True from Start until the run has returned and released what it held; cleared under
   // the snapshot's lock with the run's last edit. Read-only for callers.
@@ -103,6 +125,8 @@ class Updater {
   bool ManifestStage(UpdateRun& run);
   bool SelfUpdateStage(UpdateRun& run);
   bool FileCheckStage(UpdateRun& run);
+  // What of each file to fetch is on this machine already (stage_chunks.cpp).
+  bool ChunkPlanStage(UpdateRun& run);
   bool DownloadStage(UpdateRun& run);
   bool InstallStage(UpdateRun& run);
   bool FinishStage(UpdateRun& run);
@@ -128,6 +152,27 @@ class Updater {
   bool FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                  const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                  Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // Rebuilds a file from its plan in path, fetching ranges over http and the board
+  // (fetch_chunks.cpp), steered by control as FetchFile is. Whole leaves the file to
+  // FetchFile, from byte 0; rangesRefused is set when the server answered a range with the
+  // whole file; fetched gets the bytes that arrived for it.
+  ChunkOutcome FetchByChunks(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, ChunkPlan& plan,
+                             const std::u16string& path, const PieceProgress& progress, RangeBoard& board,
+                             const FetchControl& control, Failure& failure, std::atomic<bool>& rangesRefused,
+                             std::uint64_t& fetched, const std::function<void(std::unique_ptr<OutputFile>)>& keep);
+  // The manifest stage's trust: which key signed the manifest (the one a valid signing
+  // statement of the root certifies, or the one the build trusts directly), judged with
+  // what the install learned before and the clock as now. certifiedSerial: the accepted
+  // statement's serial, 0 when signed directly. False, having failed the run, when no
+  // trusted key signed it.
+  bool TrustManifest(UpdateRun& run, const patch::Sha256Digest& digest, const patch::ManifestSignature& signature,
+                     const TrustState& trust, patch::UtcSeconds now, std::uint64_t& certifiedSerial);
+  // Records what an accepted manifest taught: its statement's serial, its publishing
+  // time and its mirrors.
+  void RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest);
+  // The signing statement the manifest names, from the mirrors, checked against its name.
+  bool FetchStatement(UpdateRun& run, const std::array<std::uint8_t, 32>& name, std::string& body,
+                      std::u16string& url);
   // Logs a request that moves on to the next mirror.
   void SkippedMirror(const std::u16string& url, const HttpResult& result);
   // Waits up to ms milliseconds, returning early once cancel is set.
@@ -137,6 +182,16 @@ class Updater {
   PatchLog log;  // data/patcher_log.txt of launcherDir
   std::vector<std::u16string> updateAddresses;
   bool updated;
+  // The files of the last self-update, for UndoSelfUpdate.
+  struct SelfUpdateSwap {
+    std::u16string running;  // where this launcher ran from
+    std::u16string old;      // where it was moved to
+    std::u16string target;   // where the new one now is
+    patch::Sha256Digest sha256{};
+    std::uint64_t version = 0;
+    bool present = true;     // false: there was no launcher to move aside
+  };
+  std::optional<SelfUpdateSwap> swap;
   UpdaterOptions options;
   std::thread worker;
   std::atomic<bool> cancel{false};

@@ -97,6 +97,26 @@ TEST(CommandLine, EveryUrlIsAMirrorInTheOrderGiven) {
             std::vector<std::u16string>{u"https://a.example/p/"});
 }
 
+// The old launcher names the event it waits on; nothing else can be named that way.
+TEST(CommandLine, StartedEventTakesOnlyItsOwnNames) {
+  struct Case {
+    std::u16string argument;
+    std::u16string event;
+  };
+  const Case cases[] = {
+      {u"--started-event=VyrPatcher-started-1234-98765", u"VyrPatcher-started-1234-98765"},
+      {u"--started-event=VyrPatcher-started-1234", u""},
+      {u"--started-event=VyrPatcher-started--5", u""},
+      {u"--started-event=VyrPatcher-started-1-2-3", u""},
+      {u"--started-event=Global\\VyrPatcher-started-1-2", u""},
+      {u"--started-event=OtherEvent", u""},
+      {u"--started-event=", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse({u"--updated", c.argument}).startedEvent, c.event) << std::string(c.argument.begin(), c.argument.end());
+  }
+}
+
 TEST(UpdateAddress, PlaceholderAndFinalSlash) {
   EXPECT_EQ(NormalizeUpdateAddress(u"https://updates.YOUR-DOMAIN.example/patch/"), u"");
   EXPECT_EQ(NormalizeUpdateAddress(u"https://a.example/patch"), u"https://a.example/patch/");

@@ -13,11 +13,16 @@ Usage (ctest runs each case under with-servers and with-xvfb):
   window_test.py settings             gear, German flag, Cancel, Escape, Save
   window_test.py during_download      Repair does nothing during a run; closing leaves a
                                       .part that the next start resumes
+  window_test.py chunks               an edited 3 MiB pack updated by chunks: the bar counts
+                                      the few KB that travel, the pack comes out exact
   window_test.py window               dragging by the header, not below it
   window_test.py instances            one launcher per folder, also through a path in
-                                      other letter case, another drive or "\\\\?\\"
+                                      other letter case; a folder vyr-update is updating, another drive or "\\\\?\\"
   window_test.py self_update          an old launcher replaces itself and restarts
   window_test.py self_update_minimized   the same while the window is minimized
+  window_test.py self_update_broken   the new launcher exits at once: the old one puts
+                                      itself back, the game is playable, and the failed
+                                      release is not fetched again
 """
 
 import glob
@@ -30,9 +35,10 @@ import time
 import numpy as np
 
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
-                          Server, Window, check, env, ink, ink_extent, red_ink, is_dark, is_filled, is_gold, is_red,
+                          Server, Window, check, deterministic_bytes, env, ink, ink_extent, red_ink, is_dark,
+                          is_filled, is_gold, is_red,
                           launcher_windows, load_picture, log, main, make_game, mirrored, pixel, read, same_text,
-                          scratch, tile_of, wait_until, windows_path, write, xdotool)
+                          scratch, tile_of, wait_until, windows_path, write, xdotool, WINE_RUN)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
 PLAY = (878, 518)
@@ -426,6 +432,39 @@ def during_download():
     check(again.wait(10) == 0, "the second launcher did not close")
 
 
+def chunks():
+    name = "chunks"
+    old = make_game(scratch(name + "-old"), packs=(("pack/base.vpak", 3 * BIG_PACK),))
+    pack = read(os.path.join(old, "pack", "base.vpak"), "rb")
+    edited = pack[:1000000] + deterministic_bytes(4096, 7) + pack[1004096:2000000] + \
+        deterministic_bytes(2048, 8) + pack[2000000:]
+    new = make_game(scratch(name + "-game"), packs=())
+    write(os.path.join(new, "pack", "base.vpak"), edited)
+    server = Server(name)
+    server.publish(new, version=2)
+    # The install holds the old pack, as any launcher left it.
+    launcher = Launcher(scratch(name + "-install"))
+    shutil.copytree(old, launcher.install, dirs_exist_ok=True)
+    server.set_faults([{"path": "files/*", "rate": 15000}])
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    # Counted as the bytes that travel, a tenth of the bar fills within a second or two; as
+    # the 3 MiB of the pack it would take over twenty seconds at this rate.
+    bar_at = lambda picture, share: pixel(picture, 41 + 698 * share, 513)
+    window.picture_until(os.path.join(launcher.install, "chunks.png"),
+                         lambda picture: is_filled(bar_at(picture, 0.1)), "a tenth of the bar", timeout=10)
+    launcher.wait_log("up to date with patch 2")
+    check(read(os.path.join(launcher.install, "pack", "base.vpak"), "rb") == edited, "the pack is not the new one")
+    check(" rebuilt by chunks: " in launcher.log(), "the pack was not rebuilt by chunks:\n" + launcher.log())
+    blob = "/files/" + hashlib.sha256(edited).hexdigest()
+    ranges = [r[2] for r in server.requests() if r[1].endswith(blob)]
+    log("requests for the pack: %s" % ranges)
+    check(ranges and all(r.startswith("bytes=") for r in ranges), "the pack was fetched whole")
+    Window().click(*CLOSE)
+    check(launcher.wait(10) == 0, "the launcher did not close")
+
+
 def window_case():
     _, launcher = ready_install("window")
     launcher.start("--url", Server("window").url)
@@ -484,6 +523,26 @@ def instances():
     close_all_windows()
     check(first.wait(10) == 0 and elsewhere.wait(10) == 0, "the launchers did not close")
 
+    # While vyr-update holds the folder there is no window to hand over to: the start says
+    # that another launcher is updating the game, and ends once that is read.
+    busy = Server("instances-busy")
+    busy.set_faults([{"path": "manifest.vyr", "stall_headers": 60}])
+    tool = subprocess.Popen([WINE_RUN, env("VYR_UPDATE_EXE"), "--dir", windows_path(first.install), "--url", busy.url],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        first.wait_log("update started", count=2)
+        third = Launcher(first.install).start()
+        dialog = Window(window_id=wait_until(lambda: (launcher_windows() or [None])[0], 30, "the busy notice"))
+        notice = dialog.picture(os.path.join(base, "busy.png"))
+        check(third.process.poll() is None, "the start ended before its notice was read")
+        height, width = notice.shape[:2]
+        dialog.click(width / 2, height - 15)  # OK, centred at the bottom
+        check(third.wait(20) == 0, "the start on a busy folder did not exit with 0")
+        check(first.log().count("update started") == 2, "a launcher ran in a folder being updated")
+    finally:
+        tool.kill()
+        tool.wait()
+
 
 def close_all_windows():
     """The windows lie on top of each other: close the top one, wait, then the next."""
@@ -509,6 +568,8 @@ def self_update():
     launcher.start("--url", url)
     launcher.wait_log("patcher updated, restarting")
     check(launcher.wait(20) == 0, "the old launcher did not close after updating itself")
+    check("the new launcher drew its first frame; closing this one" in launcher.log(),
+          "the old launcher did not hear of the new one's first frame:\n" + launcher.log())
     launcher.wait_log("up to date with patch 1")
     command_lines = subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, text=True).stdout
     restarted = [line for line in command_lines.splitlines() if "VyrPatcher.exe" in line and "--updated" in line]
@@ -553,8 +614,48 @@ def self_update_minimized():
     wait_until(lambda: not launcher_windows(), 10, "the new launcher to close")
 
 
+def self_update_broken():
+    """A self-update to a release that ends at once with a failure code: the old launcher
+    puts itself back, marks that release as failed for this install and goes on, with the
+    game playable; the next start does not fetch the failed release again."""
+    server = Server("self-update-broken")
+    broken = open(env("VYR_BROKEN_LAUNCHER_EXE"), "rb").read()
+    broken_hex = hashlib.sha256(broken).hexdigest()
+    server.publish(make_game(scratch("self-update-broken-game"), client=env("VYR_LAUNCH_RECORDER_EXE"),
+                             extra={"VyrPatcher.exe": broken}))
+    launcher = Launcher(scratch("self-update-broken-install"))
+    old = open(launcher.exe, "rb").read()
+    launcher.start("--url", server.url)
+    launcher.wait_log("patcher updated, restarting")
+    launcher.wait_log("the new launcher exited with code 3 before its window drew its first frame; "
+                      "putting this one back", timeout=30)
+    launcher.wait_log("up to date with patch 1")
+    check(launcher.process.poll() is None, "the old launcher closed")
+    check(open(launcher.exe, "rb").read() == old, "VyrPatcher.exe is not the old launcher again")
+    check(not glob.glob(os.path.join(launcher.install, "*.old.exe")), "an .old.exe is left")
+    record = read(launcher.data("patcher_bad_launcher.txt"), "rb")
+    check(record == b"version=1\r\nsha256=%s\r\n" % broken_hex.encode(), "the failed release is not recorded: %r" % record)
+    window = Window()
+    window.click(*PLAY)
+    started_at = time.monotonic()
+    wait_until(lambda: read(os.path.join(launcher.install, "started.txt")), 10, "the game to start")
+    assert_closes_after_game_start(launcher, window, started_at)
+
+    fetched = [r for r in server.requests() if r[1].endswith("/files/" + broken_hex)]
+    check(len(fetched) == 1, "the failed release was fetched %d times" % len(fetched))
+    launcher.start("--url", server.url)
+    launcher.wait_log("up to date with patch 1", count=2)
+    check("the launcher of patch 1 did not start here before; keeping the one in place" in launcher.log(),
+          "the next start did not keep the old launcher:\n" + launcher.log())
+    check(len([r for r in server.requests() if r[1].endswith("/files/" + broken_hex)]) == 1,
+          "the failed release was fetched again")
+    check(open(launcher.exe, "rb").read() == old, "the launcher changed on the next start")
+    Window().click(*CLOSE)
+    wait_until(lambda: not launcher_windows(), 10, "the launcher to close")
+
+
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
-          "settings": settings, "during_download": during_download, "window": window_case,
+          "settings": settings, "during_download": during_download, "chunks": chunks, "window": window_case,
           "instances": instances, "self_update": self_update,
-          "self_update_minimized": self_update_minimized})
+          "self_update_minimized": self_update_minimized, "self_update_broken": self_update_broken})

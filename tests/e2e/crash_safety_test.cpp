@@ -41,9 +41,10 @@ std::string ReadWhole(const fs::path& path, bool& found) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Makes patch after patch of a small game from one seed: packs changed, removed and
-// added, small files changed, the client and the launcher (which the updater swaps in
-// before the game files) now and then.
+// Makes patch after patch of a small game from one seed: packs edited (a few bytes
+// overwritten or inserted, which the updater rebuilds by chunks from the old pack),
+// replaced, removed and added, small files changed, the client and the launcher (which
+// the updater swaps in before the game files) now and then.
 class GameMaker {
  public:
   explicit GameMaker(std::uint64_t seed) : random_(seed) {}
@@ -67,6 +68,8 @@ class GameMaker {
         if (roll < 0.15 && packs > 3) {
           game.erase(path);
           --packs;
+        } else if (roll < 0.4) {
+          game[path] = Edited(content);
         } else if (roll < 0.55) {
           game[path] = Bytes(Between(256, 2048) * 1024);
         }
@@ -87,6 +90,19 @@ class GameMaker {
   static bool IsPack(const std::string& path) { return path.rfind("pack/", 0) == 0; }
   static std::string PackName(int i) { return "pack/p" + std::to_string(100 + i) + ".vpak"; }
   static std::string MapName(int i) { return "maps/m" + std::to_string(100 + i) + ".dat"; }
+
+  // content with one to three stretches of 1 to 16 KiB overwritten, and now and then a
+  // few KiB inserted, which shifts everything after them.
+  std::string Edited(std::string content) {
+    const int edits = static_cast<int>(Between(1, 3));
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t length = Between(1, 16) * 1024;
+      const std::size_t at = Between(0, content.size() - length);
+      content.replace(at, length, Bytes(length));
+    }
+    if (Chance() < 0.5) content.insert(Between(0, content.size()), Bytes(Between(1, 8) * 1024));
+    return content;
+  }
 
   std::string Bytes(std::size_t n) {
     std::string out(n, '\0');
@@ -448,9 +464,19 @@ TEST_F(CrashSafety, KilledAtRandomMomentsEndsExactlyAtThePublishedPatch) {
   std::cout << "last phase shown before each kill:";
   for (const auto& [phase, count] : tally_.killsByPhase) std::cout << " " << phase << " " << count;
   std::cout << std::endl;
+  // Some of those updates rebuilt packs by chunks (and some of the kills fell in them).
+  bool found = false;
+  const std::string log = ReadWhole(Install() / "data" / "patcher_log.txt", found);
+  std::size_t rebuilt = 0;
+  for (std::size_t at = log.find(" rebuilt by chunks: "); at != std::string::npos;
+       at = log.find(" rebuilt by chunks: ", at + 1)) {
+    ++rebuilt;
+  }
+  std::cout << rebuilt << " packs rebuilt by chunks (in the log's last 512 KiB)" << std::endl;
   EXPECT_GE(tally_.kills, 20);
   EXPECT_GE(tally_.installKills, 4);
   EXPECT_GE(tally_.killPointKills, 1);
+  EXPECT_GE(rebuilt, 1u);
 }
 
 }  // namespace

@@ -198,6 +198,7 @@ TEST_F(CommandLineTest, CtrlCCancelsTheRunAndExitsWith130) {
   EXPECT_FALSE(fs::exists(Installed("pack/slow.vpak")));
   EXPECT_FALSE(fs::exists(install / "data" / "patcher_state.txt"));
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_TRUE(LogHas("cancelled: downloading"));
 }
 
 // A launch script pauses and resumes a download with signals; the JSON lines say so and
@@ -241,6 +242,68 @@ TEST_F(CommandLineTest, SignalsPauseAndResumeTheDownload) {
   EXPECT_EQ(ranges, std::vector<std::string>{"bytes=" + std::to_string(offset) + "-"});
   EXPECT_NE(Out().find(R"({"phase":"ready")"), std::string::npos) << Out();
 #endif
+}
+
+// The studio's side and the player's side as they meet: vyr-publish certifies signing keys
+// with the build's root key, vyr-update takes them. Rotating to a new key under a higher
+// serial revokes the old one for this install: its manifests are refused from then on,
+// replayed or newly signed with the leaked key, with the rule named and its own status.
+TEST_F(CommandLineTest, KeyRotationRevokesTheOldKeyForGood) {
+  const std::string rootKey = EnvText("VYR_TEST_ROOT_PRIVATE_KEY");
+  if (rootKey.empty()) GTEST_SKIP() << "built with a release root key";
+  const fs::path keys = install.parent_path() / (name + "-keys");
+  const fs::path game = install.parent_path() / (name + "-game");
+  fs::remove_all(keys);
+  fs::remove_all(game);
+  auto publish = [&](const std::vector<std::string>& args) {
+    ChildProcess tool;
+    const fs::path out = install.parent_path() / (name + ".publish");
+    EXPECT_TRUE(tool.Start(BuiltProgram("tools/vyr-publish/vyr-publish"), args, out, out));
+    EXPECT_EQ(tool.Wait(120), 0) << ReadFile(out);
+  };
+  // Certifies a key and gives the statement file it made.
+  std::set<fs::path> made;
+  auto certify = [&](const std::string& key, const std::string& serial) {
+    publish({"certify", "--root", rootKey, "--key", (keys / key / "signing_public.blob").string(), "--serial", serial,
+             "--expires", "365d", site.string()});
+    for (const auto& entry : fs::directory_iterator(site / "statements")) {
+      if (made.insert(entry.path()).second) return entry.path().string();
+    }
+    ADD_FAILURE() << "certify made no statement";
+    return std::string();
+  };
+  auto release = [&](int version, const std::string& key, const std::string& statement) {
+    WriteFile(game / "VyrClient.exe", "client");
+    WriteFile(game / "pack" / "a.vpak", "pack of patch " + std::to_string(version));
+    publish({"publish", "--key", (keys / key / "signing_private.pem").string(), "--version", std::to_string(version),
+             "--statement", statement, "--expires", "30d", game.string(), site.string()});
+  };
+  publish({"keygen", "--signing", (keys / "one").string(), "--signing", (keys / "two").string()});
+  const std::string first = certify("one", "1");
+  release(1, "one", first);
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 1");
+  const std::string oldManifest = ReadFile(site / "manifest.vyr");
+
+  // The rotation: a new key under serial 2, then a patch signed with it.
+  release(2, "two", certify("two", "2"));
+  ASSERT_EQ(RunTool(Args()), 0) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 2");
+
+  // The old key's manifest replayed, and a new patch signed with the old key.
+  ServeBytes("manifest.vyr", oldManifest);
+  EXPECT_EQ(RunTool(Args()), 5);
+  EXPECT_NE(Err().find("error: The update is signed with a key that VYR has replaced, so nothing was installed.\n"
+                       "refused by the signing-key serial rule: signing statement serial 1 is lower than serial 2 "
+                       "accepted before: its key was replaced\n"),
+            std::string::npos)
+      << Err();
+  release(3, "one", first);
+  EXPECT_EQ(RunTool(Args()), 5) << Err();
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), "pack of patch 2");
+  EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=2\r\n");
+  fs::remove_all(keys);
+  fs::remove_all(game);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -146,19 +150,27 @@ TEST_F(DownloadTest, NotFoundFailsAtOnceWithTheDownloadText) {
   EXPECT_LT(seconds, 0.9) << "no pause after a 404";
 }
 
-TEST_F(DownloadTest, FourFailuresWithGrowingPausesThenTheDownloadText) {
+// Four attempts with growing pauses; the last one decides how the failure is named: a
+// file that came whole but wrong arrived damaged, it did not fail to download.
+TEST_F(DownloadTest, FourFailedAttemptsWithGrowingPausesThenTheLastOnesCause) {
   PublishPatch(1, {});
-  SetFaults(FilesRule(R"("status": 500)"));
+  const std::string files = R"({"path": "/)" + name + R"(/files/*", )";
+  SetFaults("[" + files + R"("times": 3, "status": 500}, )" + files + R"("corrupt": true}])");
   double seconds = 0;
   patcher::Snapshot s = TimedRunOnce(seconds);
   EXPECT_EQ(s.phase, Phase::Failed);
-  EXPECT_EQ(s.failure.kind, FailureKind::DownloadFailed);
+  EXPECT_EQ(s.failure.kind, FailureKind::Damaged);
+  EXPECT_EQ(s.failure.subject, u"VyrClient.exe");
   std::vector<std::string> attempts = LogStarting("download ");
-  ASSERT_EQ(attempts.size(), 4u);
-  for (int k = 1; k <= 4; ++k) {
+  ASSERT_EQ(attempts.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
     EXPECT_EQ(attempts[static_cast<std::size_t>(k - 1)],
               "download VyrClient.exe (attempt " + std::to_string(k) + "): HTTP 500");
   }
+  EXPECT_TRUE(LogHas("damaged download of VyrClient.exe, fetching it again"));
+  const std::string line = LogLines().back();
+  EXPECT_EQ(line.rfind("ERROR: damaged download of VyrClient.exe: fetching files/", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 28), ": last attempt: wrong digest") << line;
   EXPECT_EQ(FileRequests().size(), 4u);
   EXPECT_GE(seconds, 6.0) << "pauses of 1, 2 and 3 s between the attempts";
 }
@@ -375,6 +387,87 @@ TEST_F(DownloadTest, PartialAnswerFromTheWrongOffsetDiscardsThePartialFile) {
 }
 
 #ifndef _WIN32
+// Each cause of a failed write is named as what it is, with the game file (not its partial
+// file), the step and the system's error: a read-only file system, no file handle left.
+// Once the cause is gone the next run finishes. (A full disk has a test of its own below,
+// the volume filling up while the file arrives; what is in the way is the hardening
+// tests'.)
+TEST_F(DownloadTest, EachCauseOfAFailedWriteIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: the cause cannot be made here
+    std::function<void()> undo;
+    FailureKind kind;
+    const char* step;
+    int code;  // the errno in the log line
+    const char* subject = "pack/a.vpak";
+    bool logged = true;  // false: the failure itself leaves no handle for the log
+    std::function<void(const std::u16string&)> beforeMove = {};
+  };
+  const std::string content = Pattern(200000, 81);
+  const fs::path small = EnvPath("VYR_TEST_SMALL_VOLUME");
+  rlimit handles{};
+  getrlimit(RLIMIT_NOFILE, &handles);
+  const std::vector<Case> cases = {
+      {"a read-only file system",
+       [&] {
+         if (small.empty()) return false;
+         fs::remove_all(small / "pack");
+         fs::create_directories(small / "pack");
+         fs::create_directory_symlink(small / "pack", Installed("pack"));
+         return mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+       },
+       [&] {
+         mount(nullptr, small.c_str(), nullptr, MS_REMOUNT, nullptr);
+         fs::remove(Installed("pack"));
+         fs::remove_all(small / "pack");
+       },
+       FailureKind::ReadOnly, "opening the partial file", 30},
+      // The first move takes the last file handle away (the limit is lowered to the
+      // lowest free number); the folder's flush after the moves then cannot open it.
+      {"no file handle left", [] { return true; }, [&] { setrlimit(RLIMIT_NOFILE, &handles); },
+       FailureKind::TooManyOpenFiles, "flushing its folder to disk", 24, "VyrClient.exe", false,
+       [&](const std::u16string&) {
+         int lowest = dup(0);
+         close(lowest);
+         rlimit none = handles;
+         none.rlim_cur = static_cast<rlim_t>(lowest);
+         setrlimit(RLIMIT_NOFILE, &none);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install);
+    fs::create_directories(install);
+    ClearLog();
+    PublishPack(content);
+    if (!c.make()) {
+      c.undo();
+      std::printf("not provoked here: %s\n", c.what);
+      continue;
+    }
+    patcher::UpdaterOptions options;
+    options.beforeMove = c.beforeMove;
+    auto updater = MakeUpdater(false, options);
+    patcher::Snapshot s = RunToEnd(*updater);
+    c.undo();
+    EXPECT_EQ(s.phase, Phase::Failed);
+    EXPECT_EQ(s.failure.kind, c.kind);
+    EXPECT_EQ(s.failure.subject, U16(std::string(c.subject)));
+    const std::string line = patcher::ToUtf8(s.failure.LogLine());
+    EXPECT_NE(line.find(" " + std::string(c.subject) + ": " + c.step + " "), std::string::npos) << line;
+    EXPECT_NE(line.find(" failed (" + std::to_string(c.code) + ", "), std::string::npos) << line;
+    if (c.logged) {
+      ASSERT_FALSE(LogLines().empty());
+      EXPECT_EQ(LogLines().back(), line);
+    }
+    EXPECT_EQ(RunOnce().phase, Phase::Ready);
+    EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
+  }
+}
+#endif
+
+#ifndef _WIN32
 // Writes beyond a size limit fail: the run ends at once with the cannot-write failure for
 // the game file (not its partial file), and the log keeps the step and the system's reason.
 TEST_F(DownloadTest, WriteErrorEndsTheRunWithTheSystemsError) {
@@ -544,6 +637,8 @@ TEST_F(DownloadTest, WantedPartialFileIsResumedNotSwept) {
   ASSERT_EQ(RunOnce().phase, Phase::Ready);
   EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
   EXPECT_TRUE(LogStarting("removed stale partial file ").empty());
+  // The log tells what is still to come apart from what is listed.
+  EXPECT_TRUE(LogHas("downloading 2 files, 400006 bytes, 250006 bytes still to fetch"));
   std::vector<std::string> ranges;
   for (const ServedRequest& r : FileRequests()) {
     if (r.target == "files/" + patch::ToHex(entry.sha256.data(), 32)) ranges.push_back(r.range);

@@ -96,6 +96,11 @@ std::string EngineTest::Signed(const std::string& text) {
 
 void EngineTest::PublishPatch(std::uint64_t version, std::vector<patch::FileEntry> files,
                               const std::string& extraLines) {
+  ServeBytes("manifest.vyr", Signed(PatchText(version, std::move(files), extraLines)));
+}
+
+std::string EngineTest::PatchText(std::uint64_t version, std::vector<patch::FileEntry> files,
+                                  const std::string& extraLines) {
   bool hasGame = false;
   for (const auto& f : files) hasGame = hasGame || patch::ToLowerAscii(f.path) == "vyrclient.exe";
   if (!hasGame) files.insert(files.begin(), Serve("VyrClient.exe", "game client " + name));
@@ -104,7 +109,7 @@ void EngineTest::PublishPatch(std::uint64_t version, std::vector<patch::FileEntr
     text += "file " + patch::ToHex(f.sha256.data(), 32) + " " + std::to_string(f.size) + " " + f.path + "\n";
   }
   published = files;
-  ServeBytes("manifest.vyr", Signed(text));
+  return text;
 }
 
 void EngineTest::SetFaults(const std::string& json) {

@@ -31,6 +31,9 @@ class EngineTest : public ::testing::Test {
   // Signs and serves manifest.vyr listing these entries (plus the game program, added when
   // missing). extraLines go after the header.
   void PublishPatch(std::uint64_t version, std::vector<patch::FileEntry> files, const std::string& extraLines = "");
+  // The signed part PublishPatch signs (the game program added when missing), the files
+  // it lists kept in published.
+  std::string PatchText(std::uint64_t version, std::vector<patch::FileEntry> files, const std::string& extraLines = "");
   // The signed body of a manifest text (the text must end with a line feed).
   std::string Signed(const std::string& text);
   void ServeBytes(const std::string& relativePath, const std::string& bytes);

@@ -530,6 +530,7 @@ TEST_F(HardeningTest, TwoRunsAtOnceInOneFolder) {
   for (const std::string& spelling : spellings) {
     SCOPED_TRACE(spelling);
     EXPECT_EQ(RunToolOn(spelling), 1) << Err();
+    EXPECT_EQ(Err().rfind("error: Another launcher is already updating the game.\n", 0), 0u) << Err();
     EXPECT_NE(Err().find("another update is running in this folder"), std::string::npos) << Err();
   }
   ASSERT_EQ(first.Wait(0), -1) << "the first run ended before every spelling was tried";

@@ -245,6 +245,39 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   for (const ServedRequest& r : Requests()) EXPECT_EQ(r.target.rfind("files/", 0), std::string::npos) << r.target;
 }
 
+// The window's report that the new launcher ended before its first frame: the running
+// one goes back under its own name, the new one goes, and that launcher is not fetched
+// again for this patch; a later patch offering it is tried once more.
+TEST_F(InstallTest, ANewLauncherThatDidNotStartIsPutBackAndNotFetchedAgain) {
+  fs::path running = Installed("Launcher.exe");
+  WriteFile(running, "the launcher that runs");
+  const patch::FileEntry game = Serve("VyrClient.exe", "client");
+  const patch::FileEntry broken = Serve("VyrPatcher.exe", "a launcher that ends at once");
+  PublishPatch(2, {game, broken});
+  auto updater = UpdaterRunning(running);
+  ASSERT_EQ(RunToEnd(*updater).phase, Phase::Restarting);
+  ASSERT_EQ(ReadFile(Installed("VyrPatcher.exe")), "a launcher that ends at once");
+  EXPECT_TRUE(updater->UndoSelfUpdate(u"exited with code 3 before its window drew its first frame"));
+  EXPECT_FALSE(updater->UndoSelfUpdate(u"again")) << "one swap, undone once";
+  EXPECT_EQ(ReadFile(running), "the launcher that runs");
+  EXPECT_FALSE(fs::exists(Installed("VyrPatcher.exe")));
+  EXPECT_FALSE(fs::exists(Installed("Launcher.old.exe")));
+  EXPECT_TRUE(LogHas("the new launcher exited with code 3 before its window drew its first frame; putting this one back"));
+  EXPECT_TRUE(LogHas("the launcher of patch 2 is marked as failed here: it is not fetched again for this patch"));
+
+  // The same window goes on with a run of its own: the game, and not that launcher.
+  ClearRequests();
+  ASSERT_EQ(RunToEnd(*updater).phase, Phase::Ready);
+  EXPECT_TRUE(LogHas("the launcher of patch 2 did not start here before; keeping the one in place"));
+  EXPECT_EQ(ReadFile(Installed("VyrClient.exe")), "client");
+  for (const ServedRequest& r : Requests()) {
+    EXPECT_NE(r.target, "files/" + patch::ToHex(broken.sha256.data(), 32)) << "fetched again";
+  }
+  // A later patch may have fixed what stopped it: its launcher is tried.
+  PublishPatch(3, {game, broken});
+  EXPECT_EQ(RunToEnd(*UpdaterRunning(running)).phase, Phase::Restarting);
+}
+
 // A swap that cannot finish is undone: the running launcher keeps its name and content,
 // and the log says which of the two renames failed, where, and the system's error.
 TEST_F(InstallTest, FailedLauncherSwapPutsTheOldLauncherBack) {

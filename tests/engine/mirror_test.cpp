@@ -70,7 +70,7 @@ TEST_F(MirrorTest, RefusedAndFailingMirrorsHandTheManifestOnAndTheRunStaysOnTheO
   EXPECT_EQ(LogStarting(std::string(closed.begin(), closed.end()) + "manifest.vyr?t=").size(), 1u);
   ASSERT_EQ(LogCount("; trying the next mirror"), 2u) << "the files went straight to the mirror that answered";
   EXPECT_EQ(LogStarting("manifest 1 ok, 2 files, from " + nginx).size(), 1u);
-  EXPECT_TRUE(LogHas("files from " + nginx + " 2"));
+  EXPECT_TRUE(LogHas("files from " + nginx + ": 2"));
   EXPECT_EQ(LogStarting("download ").size(), 0u) << "no failed attempt";
   // The failing mirror was asked for the manifest once and for nothing else.
   ASSERT_EQ(Requests().size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(MirrorTest, AStallAndAMissingFileOnTheFirstMirrorFinishFromTheSecond) {
   EXPECT_TRUE(LogHas("pack/missing.vpak from " + nginx));
   EXPECT_TRUE(LogHas("pack/plain.vpak from " + nginx));
   EXPECT_FALSE(LogHas("VyrClient.exe from " + nginx));
-  EXPECT_TRUE(LogHas("files from " + HostOf(siteUrl) + " 1, " + nginx + " 3"));
+  EXPECT_TRUE(LogHas("files from " + HostOf(siteUrl) + ": 1, " + nginx + ": 3"));
   EXPECT_EQ(LogCount("; trying the next mirror"), 2u);
   EXPECT_EQ(LogStarting("download ").size(), 0u) << "moving to a mirror is no failed attempt";
   EXPECT_EQ(LogCount("damaged download"), 0u);

@@ -98,6 +98,20 @@ TEST_F(RunTest, ManifestOfExactlyFourMebibytesPassesAndOneByteMoreFails) {
   }
 }
 
+// A server that compresses the manifest whatever was asked: named as that, not as a
+// signature that does not match.
+TEST_F(RunTest, CompressedManifestIsNamedAsCompressed) {
+  PublishPatch(3, {});
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "gzip": true}])");
+  patcher::Snapshot s = RunOnce();
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.failure.kind, FailureKind::ManifestEncoded);
+  ASSERT_FALSE(LogLines().empty());
+  const std::string line = LogLines().back();
+  EXPECT_EQ(line.rfind("ERROR: compressed manifest at " + patcher::ToUtf8(siteUrl) + "manifest.vyr?t=", 0), 0u) << line;
+  EXPECT_FALSE(std::filesystem::exists(Installed("VyrClient.exe")));
+}
+
 TEST_F(RunTest, UntrustedOrMalformedManifestsInstallNothing) {
   patch::FileEntry game = Serve("VyrClient.exe", "client");
   std::string fileLine =

@@ -85,6 +85,11 @@ class HttpClientTest : public testing::Test {
     fs::rename(www_ / "_faults.json.new", www_ / "_faults.json");
   }
 
+  static void ClearLogOf(const fs::path& www) {
+    std::error_code ignored;
+    fs::remove(www / "_requests.log", ignored);
+  }
+
   // One line per request: method, target, Range, User-Agent, Cache-Control.
   std::vector<std::vector<std::string>> RequestLog() {
     std::vector<std::vector<std::string>> lines;
@@ -103,7 +108,7 @@ class HttpClientTest : public testing::Test {
   // stopAfter: the sink refuses the piece with this number (1-based); cancelAfter: the
   // cancel flag is set while this piece is delivered.
   Fetched Fetch(const std::string& url, uint64_t offset, int stopAfter = 0, int cancelAfter = 0,
-                bool cancelFirst = false) {
+                bool cancelFirst = false, uint64_t end = HttpClient::kToEnd) {
     Fetched f;
     std::atomic<bool> cancel{cancelFirst};
     f.result = client_.Get(
@@ -117,7 +122,7 @@ class HttpClientTest : public testing::Test {
           if (f.calls == cancelAfter) cancel = true;
           return true;
         },
-        cancel);
+        cancel, end);
     return f;
   }
 
@@ -151,6 +156,60 @@ TEST_F(HttpClientTest, ResumesFromAnOffset) {
       EXPECT_TRUE(f.result.ok) << U8(f.result.error);
       EXPECT_EQ(f.result.status, 206);
       EXPECT_TRUE(f.body == content.substr(offset)) << "got " << f.body.size() << " bytes";
+    }
+  }
+}
+
+TEST_F(HttpClientTest, BoundedRangeIsTakenOnlyWhenItIsExactlyTheRangeAskedFor) {
+  const std::string content = Pattern(700000, 12);
+  Put("files/part.bin", content);
+  const std::string path = "files/part.bin";
+  struct Span {
+    uint64_t from, to;
+  };
+  for (const std::string& base : {nginx_, fault_}) {
+    for (Span span : {Span{0, 1}, Span{0, 300000}, Span{123457, 523457}, Span{content.size() - 1, content.size()}}) {
+      SCOPED_TRACE(base + " " + std::to_string(span.from) + "-" + std::to_string(span.to));
+      Fetched f = Fetch(base + path, span.from, 0, 0, false, span.to);
+      EXPECT_TRUE(f.result.ok) << U8(f.result.error);
+      EXPECT_EQ(f.result.status, 206);
+      EXPECT_TRUE(f.body == content.substr(span.from, span.to - span.from)) << "got " << f.body.size() << " bytes";
+    }
+  }
+  ClearLogOf(www_);
+  Fetch(fault_ + path, 100, 0, 0, false, 200);
+  ASSERT_EQ(RequestLog().size(), 1u);
+  EXPECT_EQ(RequestLog()[0][2], "bytes=100-199");
+
+  struct Case {
+    const char* rule;
+    int32_t status;
+    std::string error;
+    bool wrongRange;
+  };
+  const std::string ignored = "the server ignored the range request";
+  const std::string other = "the server sent another range than the one asked for";
+  const std::string length = "the server sent a body of another length than the range asked for";
+  const Case cases[] = {
+      {R"("ignore_range": true)", 200, ignored, false},
+      {R"("range_from": 1000)", 206, other, true},
+      {R"("extra": 100)", 206, length, true},
+      {R"("short": 100)", 206, length, true},
+      {R"("drop_after": 5000)", 206, kReadStep + " failed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    SetFaults(std::string(R"([{"path": "/files/part.bin", )") + c.rule + "}]");
+    for (uint64_t from : {uint64_t{0}, uint64_t{50000}}) {
+      Fetched f = Fetch(fault_ + path, from, 0, 0, false, from + 20000);
+      EXPECT_FALSE(f.result.ok);
+      EXPECT_EQ(f.result.status, c.status);
+      EXPECT_EQ(U8(f.result.error).substr(0, c.error.size()), c.error);
+      EXPECT_EQ(f.result.wrongRange, c.wrongRange);
+      EXPECT_LE(f.body.size(), 20000u);
+      if (c.status == 200) {
+        EXPECT_TRUE(f.body.empty());
+      }
     }
   }
 }

@@ -2,6 +2,8 @@
 // refuses every index a publisher could not have written.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,16 +13,6 @@
 
 namespace vyr::patch {
 namespace {
-
-std::string Random(std::size_t size, std::uint64_t seed) {
-  std::string out(size, '\0');
-  std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
-  for (std::size_t i = 0; i < size; ++i) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    out[i] = static_cast<char>(s >> 32);
-  }
-  return out;
-}
 
 std::string Build(const std::string& data, Sha256Digest& sha) {
   EXPECT_TRUE(Sha256(data.data(), data.size(), sha));
@@ -36,7 +28,7 @@ void Put(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
 }
 
 TEST(ChunkIndex, ReadsBackWhatTheBuilderWrote) {
-  const std::string data = Random(5 << 20, 7);
+  const std::string data = test::SeededBytes(5 << 20, 7);
   Sha256Digest sha;
   const std::string bytes = Build(data, sha);
 
@@ -64,7 +56,7 @@ TEST(ChunkIndex, ReadsBackWhatTheBuilderWrote) {
 }
 
 TEST(ChunkIndex, RefusesWhatNoPublisherWrites) {
-  const std::string data = Random(1 << 20, 8);
+  const std::string data = test::SeededBytes(1 << 20, 8);
   Sha256Digest sha;
   const std::string good = Build(data, sha);
   const std::size_t count = (good.size() - kChunkIndexHeaderSize) / kChunkIndexEntrySize;

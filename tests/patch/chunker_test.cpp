@@ -2,6 +2,8 @@
 // edit moves no cut beyond the next one, and on nothing about how the bytes were fed.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -13,16 +15,6 @@
 
 namespace vyr::patch {
 namespace {
-
-std::string Random(std::size_t size, std::uint64_t seed) {
-  std::string out(size, '\0');
-  std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
-  for (std::size_t i = 0; i < size; ++i) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    out[i] = static_cast<char>(s >> 32);
-  }
-  return out;
-}
 
 // Chunk ends, feeding the bytes in pieces of the given size.
 std::vector<std::uint64_t> Cuts(const std::string& data, const ChunkParams& params, std::size_t piece) {
@@ -68,9 +60,9 @@ std::vector<Chunk> Stream(const std::string& data, const ChunkParams& params, co
 
 TEST(Chunker, CutsAfterAnInsertionAreTheSameShifted) {
   const ChunkParams params = kDefaultChunkParams;
-  const std::string before = Random(3 << 20, 1);
+  const std::string before = test::SeededBytes(3 << 20, 1);
   const std::size_t at = 1234567;
-  const std::string inserted = Random(777, 2);
+  const std::string inserted = test::SeededBytes(777, 2);
   const std::string after = before.substr(0, at) + inserted + before.substr(at);
 
   const std::vector<std::uint64_t> old = Cuts(before, params, before.size());
@@ -93,7 +85,7 @@ TEST(Chunker, CutsAfterAnInsertionAreTheSameShifted) {
 
 TEST(Chunker, SizesStayWithinTheParametersAndAimAtTheAverage) {
   const ChunkParams params = kDefaultChunkParams;
-  const std::string data = Random(8 << 20, 3);
+  const std::string data = test::SeededBytes(8 << 20, 3);
   const std::vector<std::uint64_t> cuts = Cuts(data, params, data.size());
   std::uint64_t previous = 0;
   for (std::size_t i = 0; i < cuts.size(); ++i) {
@@ -117,7 +109,7 @@ TEST(Chunker, SizesStayWithinTheParametersAndAimAtTheAverage) {
 
 TEST(Chunker, PiecesOfAnySizeGiveTheSameCutsAndHashes) {
   const ChunkParams params{64, 256, 1024};
-  const std::string data = Random((2 << 20) + 12345, 4);
+  const std::string data = test::SeededBytes((2 << 20) + 12345, 4);
   const std::vector<std::uint64_t> whole = Cuts(data, params, data.size());
   EXPECT_EQ(Cuts(data, params, 1), whole);
   EXPECT_EQ(Cuts(data, params, 4097), whole);

@@ -153,6 +153,41 @@ TEST_F(StatusComposition, TheMissingDiskSpaceIsShownInTheLanguagesOwnForm) {
   EXPECT_EQ(WordsForFailure(s.failure).arg, u"1536 MB");
 }
 
+// Every cause the engine names gets the words that name it; the file is the game file.
+TEST_F(StatusComposition, EachFailureKindHasTheTextOfItsCause) {
+  const std::u16string pack = Isolated(u"pack/a.vpak");
+  struct Case {
+    FailureKind kind;
+    std::u16string line;
+  } cases[] = {
+      {FailureKind::NoAddress, u"This launcher was built without an update server."},
+      {FailureKind::Unreachable, u"Cannot reach the update server. Check your internet connection and try again."},
+      {FailureKind::ManifestTooLarge, u"The update server sent an oversized reply, so nothing was installed."},
+      {FailureKind::ManifestEncoded,
+       u"The update server sent a compressed reply that the launcher does not accept, so nothing was installed."},
+      {FailureKind::NotSigned, u"The update is not signed by VYR, so nothing was installed."},
+      {FailureKind::OlderVersion, u"The update server offered an older version than yours, so nothing was installed."},
+      {FailureKind::NoDiskSpace, u"Not enough free disk space: " + Isolated(u"200.0\u00A0MB") + u" needed."},
+      {FailureKind::DiskFull, u"The disk is full: " + pack + u" could not be written. Free up some space and try again."},
+      {FailureKind::ReadOnly, u"Cannot write " + pack + u": the drive is read-only."},
+      {FailureKind::InTheWay, u"Cannot write " + pack + u": a file or folder is in the way."},
+      {FailureKind::TooManyOpenFiles, u"Too many files are open to write " + pack + u". Close other programs and try again."},
+      {FailureKind::CannotWrite, u"Cannot write " + pack + u". Close the game and try again."},
+      {FailureKind::DownloadFailed, u"The download of " + pack + u" failed. Try again."},
+      {FailureKind::Damaged, pack + u" arrived damaged. Try again."},
+      {FailureKind::Busy, u"Another launcher is already updating the game."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    Snapshot s;
+    s.phase = Phase::Failed;
+    s.failure.kind = c.kind;
+    s.failure.subject = u"pack/a.vpak";
+    s.failure.bytes = 200u << 20;
+    EXPECT_EQ(ComposeStatus(s).statusLine, c.line);
+  }
+}
+
 // With no manifest to go by, a whole install says why and which patch it can play.
 TEST_F(StatusComposition, FailedWithAWholeInstallOffersItsPatch) {
   Snapshot s;

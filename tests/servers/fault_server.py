@@ -22,7 +22,11 @@ is applied. Keys of a rule, all optional except "path":
   "ignore_range": true  answer 200 with the whole file even to a ranged request
   "body": TEXT        serve these bytes (UTF-8) as the file's content
   "corrupt": true     send different bytes: every byte of the answer XOR 0xFF
+  "gzip": true        send the content gzip-compressed with "Content-Encoding: gzip",
+                      whatever the request accepts (as a misconfigured server does)
   "extra": N          send N bytes more than asked (the length announced includes them)
+  "short": N          send N bytes fewer than asked, announcing that shorter length (the
+                      Content-Range still names the range asked for)
   "drop_after": N     close the connection after N bytes of the body
   "stall_headers": S  wait S seconds before the status line
   "stall": S, "stall_after": N   after N bytes of the body (default 0) wait S seconds
@@ -44,6 +48,7 @@ where TARGET is the path with its query and a missing header is "-".
 
 import argparse
 import fnmatch
+import gzip
 import http.server
 import json
 import os
@@ -196,12 +201,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(local, "rb") as f:
                 content = f.read()
 
+        headers = [("Content-Type", "application/octet-stream")]
+        if rule.get("gzip"):
+            content = gzip.compress(content)
+            headers.append(("Content-Encoding", "gzip"))
         size = len(content)
         wanted = None if rule.get("ignore_range") else parse_range(self.headers.get("Range"), size)
         if wanted == "unsatisfiable":
             self.answer(416, b"", [("Content-Range", "bytes */%d" % size)])
             return
-        headers = [("Content-Type", "application/octet-stream")]
         if "range_from" in rule and wanted is not None:
             wanted = (int(rule["range_from"]), size - 1)
         if wanted is None and status == 206:
@@ -218,6 +226,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = bytes(b ^ 0xFF for b in body)
         if rule.get("extra"):
             body += b"\xAA" * int(rule["extra"])
+        if rule.get("short"):
+            body = body[:max(0, len(body) - int(rule["short"]))]
 
         self.send_head(code, len(body), headers)
         self.send_body(body, rule)

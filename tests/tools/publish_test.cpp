@@ -1,5 +1,7 @@
 // vyr-publish driven as a program, the way studios and the other tests use it.
 #include <gtest/gtest.h>
+
+#include "test_files.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -212,21 +214,11 @@ TEST_F(PublishTool, RepublishingNeverRewritesABlob) {
   EXPECT_EQ(Read(dir_ / "out" / "files" / patch::ToHex(manifest.files[0].sha256.data(), 32)), "client v2");
 }
 
-std::string RandomBytes(std::size_t size, std::uint64_t seed) {
-  std::string out(size, '\0');
-  std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
-  for (char& c : out) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    c = static_cast<char>(s >> 32);
-  }
-  return out;
-}
-
 TEST_F(PublishTool, StoresChunkIndexesOfLargeFilesAndKeepsThemWhileUnchanged) {
   Keygen();
   Write(dir_ / "game" / "VyrClient.exe", "client");
-  Write(dir_ / "game" / "pack" / "a.vpak", RandomBytes(2 << 20, 1));
-  Write(dir_ / "game" / "pack" / "b.vpak", RandomBytes(300 << 10, 2));
+  Write(dir_ / "game" / "pack" / "a.vpak", test::SeededBytes(2 << 20, 1));
+  Write(dir_ / "game" / "pack" / "b.vpak", test::SeededBytes(300 << 10, 2));
   auto published = [&](patch::Manifest& manifest) {
     std::string error;
     const std::string body = Read(dir_ / "out" / "manifest.vyr");

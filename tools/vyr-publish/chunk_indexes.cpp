@@ -63,19 +63,9 @@ bool StoreIndex(const std::string& bytes, const fs::path& blob_dir, IndexBlob& b
     return false;
   }
   const fs::path path = blob_dir / patch::ToHex(blob.digest.data(), blob.digest.size());
-  patcher::FileStatus existing;
-  patcher::FileError failure;
-  if (!patcher::ReadStatus(path.u16string(), existing, failure)) {
-    error = ShowPath(path) + ": cannot check the stored blob (" + failure.Text() + ")";
-    return false;
-  }
-  if (existing.kind != patcher::EntryKind::Missing) {
-    if (existing.kind != patcher::EntryKind::File || existing.size != bytes.size()) {
-      error = ShowPath(path) + ": already stored with a different size; the blob is damaged, remove it and publish again";
-      return false;
-    }
-    return true;
-  }
+  bool present = false;
+  if (!CheckStoredBlob(path, bytes.size(), present, error)) return false;
+  if (present) return true;
   if (!WriteFileInOneStep(path, bytes, false, error)) return false;
   stored = true;
   return true;

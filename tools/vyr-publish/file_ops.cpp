@@ -27,4 +27,21 @@ bool WriteFileInOneStep(const std::filesystem::path& path, std::string_view data
   return true;
 }
 
+bool CheckStoredBlob(const std::filesystem::path& blob, std::uint64_t size, bool& present, std::string& error) {
+  patcher::FileStatus existing;
+  patcher::FileError failure;
+  present = false;
+  if (!patcher::ReadStatus(blob.u16string(), existing, failure)) {
+    error = ShowPath(blob) + ": cannot check the stored blob (" + failure.Text() + ")";
+    return false;
+  }
+  if (existing.kind == patcher::EntryKind::Missing) return true;
+  if (existing.kind != patcher::EntryKind::File || existing.size != size) {
+    error = ShowPath(blob) + ": already stored with a different size; the blob is damaged, remove it and publish again";
+    return false;
+  }
+  present = true;
+  return true;
+}
+
 }  // namespace vyr::publish

@@ -2,6 +2,7 @@
 // file in one step, the private key's owner-only file, and the terminal test.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,11 @@ bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data
 // replace, an existing path makes it fail and stays as it was.
 bool WriteFileInOneStep(const std::filesystem::path& path, std::string_view data, bool replace,
                         std::string& error);
+
+// Whether files/<hex> already holds a blob, which is then checked to be a file of the
+// expected size (a blob is never rewritten; one of another size is damaged). False with
+// error when the blob cannot be checked or is damaged.
+bool CheckStoredBlob(const std::filesystem::path& blob, std::uint64_t size, bool& present, std::string& error);
 
 // True when the file's permission bits let anyone but its owner read it (POSIX only;
 // Windows access rules are not bits and are left to the folder).

@@ -274,19 +274,10 @@ bool StoreBlob(const SourceFile& file, const fs::path& blob_dir, const patch::Fi
                std::string& error) {
   stored = false;
   const fs::path blob = blob_dir / patch::ToHex(file.digest.data(), file.digest.size());
-  patcher::FileStatus existing;
+  bool present = false;
+  if (!CheckStoredBlob(blob, file.size, present, error)) return false;
+  if (present) return true;
   patcher::FileError failure;
-  if (!patcher::ReadStatus(blob.u16string(), existing, failure)) {
-    error = ShowPath(blob) + ": cannot check the stored blob (" + failure.Text() + ")";
-    return false;
-  }
-  if (existing.kind != patcher::EntryKind::Missing) {
-    if (existing.kind != patcher::EntryKind::File || existing.size != file.size) {
-      error = ShowPath(blob) + ": already stored with a different size; the blob is damaged, remove it and publish again";
-      return false;
-    }
-    return true;
-  }
   std::uint8_t tag[4];
   patch::RandomBytes(tag, sizeof tag);
   fs::path temporary = blob;

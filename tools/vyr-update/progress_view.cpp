@@ -56,8 +56,10 @@ std::u16string PhaseText(const patcher::Snapshot& s) {
   return u"";
 }
 
-std::u16string FailureText(const patcher::Snapshot& s) {
-  const patcher::FailureWords words = patcher::WordsForFailure(s.failure);
+std::u16string FailureText(const patcher::Snapshot& s) { return FailureText(s.failure); }
+
+std::u16string FailureText(const patcher::Failure& failure) {
+  const patcher::FailureWords words = patcher::WordsForFailure(failure);
   std::u16string text = patcher::GetTextIn(words.text, kEnglish);
   std::size_t at = text.find(u"{1}");
   if (at != std::u16string::npos) text.replace(at, 3, words.arg);

@@ -13,6 +13,8 @@ namespace vyr::update_tool {
 std::u16string PhaseText(const patcher::Snapshot& snapshot);
 // The failure text of a Failed snapshot in English, "{1}" filled with its argument.
 std::u16string FailureText(const patcher::Snapshot& snapshot);
+// The same for any failure (one found before a run, such as a busy folder).
+std::u16string FailureText(const patcher::Failure& failure);
 // "12.5 MB" style amounts (1 MB = 1,048,576 bytes).
 std::u16string FormatBytes(std::uint64_t bytes);
 // "7 s", "3 min 20 s".

@@ -1,6 +1,6 @@
 // vyr-update: one update run of the engine in a folder, shown on the console. Exit status
-// 0 at Ready (and for --help and --version), 1 at Failed, 130 when interrupted, 2 for a
-// wrong command line.
+// 0 at Ready (and for --help and --version), 1 at Failed (3 to 7 for a manifest a trust
+// rule refused), 130 when interrupted, 2 for a wrong command line.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,6 +9,7 @@
 #include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
+#include "tools/vyr-update/refusal.h"
 #include "tools/vyr-update/rate_text.h"
 #include "updater/engine_text.h"
 #include "platform/folder_lock.h"
@@ -38,7 +39,9 @@ constexpr char16_t kUsage[] =
     u"  --version           print the version and exit\n"
     u"While it downloads, p or the space bar pauses and resumes on a terminal; SIGUSR1\n"
     u"pauses and SIGUSR2 resumes (POSIX). Each partial file goes on from where it stopped.\n"
-    u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted.\n";
+    u"Exit status: 0 up to date, 1 failed, 2 wrong command line, 130 interrupted; a manifest\n"
+    u"refused by a trust rule: 3 signature, 4 certified key, 5 signing-key serial,\n"
+    u"6 signing statement, 7 expiry.\n";
 constexpr int kMaxJobs = 64;
 
 struct Options {
@@ -231,10 +234,14 @@ int UpdateMain(const std::vector<std::u16string>& args) {
   switch (lock.Take(dir, 0, lockError)) {
     case patcher::FolderLock::Result::Taken:
       break;
-    case patcher::FolderLock::Result::HeldElsewhere:
-      WriteError(u"error: another update is running in this folder (the launcher or vyr-update); "
+    case patcher::FolderLock::Result::HeldElsewhere: {
+      patcher::Failure busy;
+      busy.kind = patcher::FailureKind::Busy;
+      WriteError(u"error: " + FailureText(busy) +
+                 u"\nanother update is running in this folder (the launcher or vyr-update); "
                  u"try again once it has finished\n");
       return 1;
+    }
     case patcher::FolderLock::Result::Failed:
       WriteError(u"error: cannot lock the folder for the update: " + patcher::ToUtf16(lockError) + u"\n");
       return 1;
@@ -306,14 +313,21 @@ int UpdateMain(const std::vector<std::u16string>& args) {
         // Where the window would start the new launcher, the next run goes on with it.
         updated = true;
         continue;
-      case Phase::Failed:
+      case Phase::Failed: {
         WriteError(u"error: " + FailureText(s) + u"\n");
+        // A refusal by a trust rule names the rule and what broke it, and exits with its
+        // own status.
+        const Refusal refusal = RefusalOf(s.failure.kind);
+        if (refusal.rule) {
+          WriteError(u"refused by the " + std::u16string(refusal.rule) + u" rule: " + s.failure.detail + u"\n");
+        }
         if (s.offlinePlay) {
           WriteError(u"the installed patch " + patcher::Decimal(s.patchVersion) +
                      u" is whole: the game can be played as it is\n");
         }
         WriteError(u"log: " + logPath + u"\n");
-        return 1;
+        return refusal.exitCode;
+      }
       default:
         WriteError(u"error: the run stopped early\nlog: " + logPath + u"\n");
         return 1;
