@@ -102,9 +102,10 @@ enum class Text : std::int32_t {
   ErrorUnknownKey = 90,
   ErrorKeyReplaced = 91,
   ErrorNoStatement = 92,
+  ErrorOutOfMemory = 93,
 };
 
-inline constexpr int kTextCount = 93;
+inline constexpr int kTextCount = 94;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

@@ -955,6 +955,16 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* ar    */ u"تعذّر التحقق من مفتاح توقيع التحديث، لذلك لم يُثبَّت أي شيء.",
      /* fr    */ u"Impossible de vérifier la clé de signature de la mise à jour\u00A0: rien n'a été installé.",
      /* ru    */ u"Не удалось проверить ключ подписи обновления, поэтому ничего не установлено."},
+    // 93 ErrorOutOfMemory
+    {/* en    */ u"Not enough memory to update the game. Close other programs and try again.",
+     /* de    */ u"Nicht genug Arbeitsspeicher für das Update. Schließe andere Programme und versuche es erneut.",
+     /* pt-pt */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* pt-br */ u"Não há memória suficiente para atualizar o jogo. Feche outros programas e tente novamente.",
+     /* es    */ u"No hay memoria suficiente para actualizar el juego. Cierra otros programas y vuelve a intentarlo.",
+     /* ro    */ u"Nu este destulă memorie pentru actualizarea jocului. Închide alte programe și încearcă din nou.",
+     /* ar    */ u"لا تتوفر ذاكرة كافية لتحديث اللعبة. أغلق البرامج الأخرى وحاول مرة أخرى.",
+     /* fr    */ u"Mémoire insuffisante pour mettre à jour le jeu. Fermez d'autres programmes et réessayez.",
+     /* ru    */ u"Недостаточно памяти для обновления игры. Закройте другие программы и повторите попытку."},
 };
 
 }  // namespace vyr::patcher

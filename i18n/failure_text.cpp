@@ -44,6 +44,7 @@ FailureWords WordsForFailure(const Failure& failure, AmountForm amounts) {
     case FailureKind::UnknownKey: return {Text::ErrorUnknownKey, {}};
     case FailureKind::KeyReplaced: return {Text::ErrorKeyReplaced, {}};
     case FailureKind::NoStatement: return {Text::ErrorNoStatement, {}};
+    case FailureKind::OutOfMemory: return {Text::ErrorOutOfMemory, {}};
   }
   return {Text::ErrorUnreachable, {}};
 }

@@ -37,6 +37,7 @@ const char16_t* KindWords(FailureKind kind) {
     case FailureKind::UnknownKey: return u"signing key not certified";
     case FailureKind::KeyReplaced: return u"signing key replaced";
     case FailureKind::NoStatement: return u"signing statement missing or damaged";
+    case FailureKind::OutOfMemory: return u"out of memory";
   }
   return u"failure";
 }

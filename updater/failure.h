@@ -40,6 +40,7 @@ enum class FailureKind : std::int32_t {
   KeyReplaced = 22,      // a lower signing-key serial than one accepted before, or a key signing
                          // directly after this install accepted certified ones
   NoStatement = 23,      // the signing statement the manifest names is missing or damaged
+  OutOfMemory = 24,      // the system refused the run memory or a thread of its own
 };
 
 struct Failure {

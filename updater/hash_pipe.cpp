@@ -16,71 +16,51 @@ HashPipe::HashPipe(patch::Sha256Stream& stream, std::function<void(std::uint64_t
     : stream_(stream), afterPiece_(std::move(afterPiece)) {}
 
 HashPipe::~HashPipe() {
-  if (!thread_.joinable()) return;
-  Drain();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
+  try {
+    Drain();
+  } catch (...) {  // a piece that failed to hash leaves the digest wrong, which is seen
   }
-  changed_.notify_all();
-  thread_.join();
+}
+
+void HashPipe::Hash(const char* data, std::size_t size) {
+  stream_.Update(data, size);
+  hashed_ += size;
+  if (afterPiece_) afterPiece_(hashed_);
 }
 
 void HashPipe::Feed(const char* data, std::size_t size) {
-  if (!thread_.joinable()) {
+  if (!queue_) {
     if (inlineBytes_ + size <= kInlineBytes) {
       inlineBytes_ += size;
-      stream_.Update(data, size);
-      hashed_ += size;
-      if (afterPiece_) afterPiece_(hashed_);
+      Hash(data, size);
       return;
     }
-    for (std::size_t i = 0; i < kBuffers; ++i) {
-      buffers_.emplace_back(new char[kBufferSize]);
-      free_.push_back(i);
-    }
-    thread_ = std::thread([this] { Work(); });
+    for (std::size_t i = 0; i < kBuffers; ++i) free_.emplace_back(new char[kBufferSize]);
+    // One thread keeps the pieces in order. One buffer is always being filled, so at most
+    // the others are queued.
+    queue_.emplace(1, kBuffers - 1);
   }
   while (size > 0) {
     const std::size_t piece = size < kBufferSize ? size : kBufferSize;
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty(); });
-    const std::size_t buffer = free_.back();
-    free_.pop_back();
-    lock.unlock();
-    std::memcpy(buffers_[buffer].get(), data, piece);
-    lock.lock();
-    queued_.emplace_back(buffer, piece);
-    lock.unlock();
-    changed_.notify_all();
+    std::shared_ptr<char[]> buffer;
+    {
+      std::lock_guard<std::mutex> lock(buffersMutex_);
+      buffer = std::move(free_.back());
+      free_.pop_back();
+    }
+    std::memcpy(buffer.get(), data, piece);
+    queue_->Post([this, buffer, piece] {
+      Hash(buffer.get(), piece);
+      std::lock_guard<std::mutex> lock(buffersMutex_);
+      free_.push_back(buffer);
+    });
     data += piece;
     size -= piece;
   }
 }
 
 void HashPipe::Drain() {
-  if (!thread_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return queued_.empty() && !busy_; });
-}
-
-void HashPipe::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !queued_.empty(); });
-    if (queued_.empty()) return;
-    auto [buffer, bytes] = queued_.front();
-    queued_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    stream_.Update(buffers_[buffer].get(), bytes);
-    hashed_ += bytes;
-    if (afterPiece_) afterPiece_(hashed_);
-    lock.lock();
-    busy_ = false;
-    free_.push_back(buffer);
-    changed_.notify_all();
-  }
+  if (queue_) queue_->Wait();
 }
 
 }  // namespace vyr::patcher

@@ -4,17 +4,16 @@
 // would cost more than it saves.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "patch/crypto.h"
+#include "updater/parallel.h"
 
 namespace vyr::patcher {
 
@@ -35,20 +34,15 @@ class HashPipe {
   void Drain();
 
  private:
-  void Work();
+  void Hash(const char* data, std::size_t size);
 
   patch::Sha256Stream& stream_;
   std::function<void(std::uint64_t)> afterPiece_;
   std::uint64_t inlineBytes_ = 0;
-  std::uint64_t hashed_ = 0;
-  std::vector<std::unique_ptr<char[]>> buffers_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::pair<std::size_t, std::size_t>> queued_;  // buffer, bytes
-  std::vector<std::size_t> free_;
-  bool busy_ = false;
-  bool closing_ = false;
-  std::thread thread_;
+  std::uint64_t hashed_ = 0;  // by whichever thread hashes, one piece at a time
+  std::mutex buffersMutex_;
+  std::vector<std::shared_ptr<char[]>> free_;  // buffers not queued
+  std::optional<WorkQueue> queue_;             // once the file outgrows inline hashing
 };
 
 }  // namespace vyr::patcher

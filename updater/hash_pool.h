@@ -26,9 +26,6 @@ struct HashTask {
 // not yet finished (tasks.size() once all are) and the bytes hashed so far in all tasks.
 using HashReport = std::function<void(std::size_t firstUnfinished, std::uint64_t bytesHashed)>;
 
-// The number of workers: min(cores, 8), at least 1, never more than the tasks.
-std::size_t HashWorkers(std::size_t tasks);
-
 // The full path of task i's file; called on the workers, so that making thousands of
 // paths is shared out too.
 using HashTaskPath = std::function<std::u16string(std::size_t task)>;

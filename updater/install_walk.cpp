@@ -1,15 +1,14 @@
 #include "updater/install_walk.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 #include "patch/hex.h"
 #include "patch/no_case.h"
 #include "platform/folder_scan.h"
 #include "updater/local_files.h"
+#include "updater/parallel.h"
 #include "updater/stage_files.h"
 
 namespace vyr::patcher {
@@ -91,54 +90,49 @@ InstallWalk WalkInstall(const std::u16string& launcherDir, const patch::FileList
   // Folders are listed on a few threads at once: on a warm cache the listing is mostly
   // one stat per file, which the kernel serves in parallel.
   std::vector<std::vector<FoundPartial>> partialsOf(folders.size());
-  std::atomic<std::size_t> nextFolder{0};
-  auto scanFolders = [&] {
-    std::string key;  // folder "/" name, as the manifest would write the path
-    for (std::size_t f = nextFolder.fetch_add(1); f < folders.size(); f = nextFolder.fetch_add(1)) {
-      const std::string_view folder = folders[f];
-      std::vector<FoundPartial>& partials = partialsOf[f];
-      const std::u16string folderPath = folder.empty() ? launcherDir : InstallPath(launcherDir, folder);
-      const bool sweepable = !HasDataElement(folder);
-      key.assign(folder);
-      if (!key.empty()) key += '/';
-      const std::size_t prefix = key.size();
-      bool missing = false;
-      FileError error;
-      bool scanned = ScanFolder(
-          folderPath,
-          [&](const ScannedEntry& item) {
-            key.resize(prefix);
-            key.append(item.name);
-            const std::size_t i = files.Find(key);
-            // The index ignores case; where names do not, only the exact spelling is the file.
-            if (i != patch::FileList::npos && (kNamesIgnoreCase || files.Path(i) == key)) {
-              walk.listed[i] = ListedStatus{item.size, item.writeTime, item.kind};
-              return;
-            }
-            if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
-            partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)), patch::ToLowerAscii(key),
-                                            item.kind == EntryKind::File ? item.size : 0, sweepable});
-          },
-          missing, error);
-      if (scanned) continue;
-      // A folder that cannot be listed: ask for each of its files by name.
-      for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string_view path = files.Path(i);
-        if (!SameFolder(FolderOf(path), folder)) continue;
-        std::uint64_t size = 0;
-        std::uint64_t writeTime = 0;
-        const std::u16string full = InstallPath(launcherDir, path);
-        if (RegularFileSizeAndTime(full, size, writeTime)) walk.listed[i] = ListedStatus{size, writeTime, EntryKind::File};
-        else walk.listed[i].kind = IsPresent(full) ? EntryKind::Other : EntryKind::Missing;
-      }
+  const std::size_t threads = WorkerThreads(folders.size(), kMostWalkThreads);
+  std::vector<std::string> keys(threads);  // each worker's folder "/" name, as the manifest would write the path
+  ParallelWork how;
+  how.threads = threads;
+  ParallelFor(folders.size(), how, [&](std::size_t f, std::size_t worker) {
+    std::string& key = keys[worker];
+    const std::string_view folder = folders[f];
+    std::vector<FoundPartial>& partials = partialsOf[f];
+    const std::u16string folderPath = folder.empty() ? launcherDir : InstallPath(launcherDir, folder);
+    const bool sweepable = !HasDataElement(folder);
+    key.assign(folder);
+    if (!key.empty()) key += '/';
+    const std::size_t prefix = key.size();
+    bool missing = false;
+    FileError error;
+    bool scanned = ScanFolder(
+        folderPath,
+        [&](const ScannedEntry& item) {
+          key.resize(prefix);
+          key.append(item.name);
+          const std::size_t i = files.Find(key);
+          // The index ignores case; where names do not, only the exact spelling is the file.
+          if (i != patch::FileList::npos && (kNamesIgnoreCase || files.Path(i) == key)) {
+            walk.listed[i] = ListedStatus{item.size, item.writeTime, item.kind};
+            return;
+          }
+          if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
+          partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)), patch::ToLowerAscii(key),
+                                          item.kind == EntryKind::File ? item.size : 0, sweepable});
+        },
+        missing, error);
+    if (scanned) return;
+    // A folder that cannot be listed: ask for each of its files by name.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string_view path = files.Path(i);
+      if (!SameFolder(FolderOf(path), folder)) continue;
+      std::uint64_t size = 0;
+      std::uint64_t writeTime = 0;
+      const std::u16string full = InstallPath(launcherDir, path);
+      if (RegularFileSizeAndTime(full, size, writeTime)) walk.listed[i] = ListedStatus{size, writeTime, EntryKind::File};
+      else walk.listed[i].kind = IsPresent(full) ? EntryKind::Other : EntryKind::Missing;
     }
-  };
-  const std::size_t cores = std::thread::hardware_concurrency();
-  const std::size_t threads = std::min<std::size_t>({folders.size(), cores == 0 ? 1 : cores, kMostWalkThreads});
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(scanFolders);
-  scanFolders();
-  for (std::thread& helper : helpers) helper.join();
+  });
   for (auto& partials : partialsOf) {
     for (auto& found : partials) walk.partials.push_back(std::move(found));
   }

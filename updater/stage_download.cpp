@@ -26,6 +26,7 @@
 #include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
+#include "updater/parallel.h"
 #include "updater/stage_files.h"
 #include "updater/chunk_plan.h"
 #include "updater/chunk_store.h"
@@ -226,8 +227,6 @@ bool Updater::DownloadStage(UpdateRun& run) {
   // Set with stop, and while the player holds the downloads: what the transfers watch.
   std::atomic<bool> halt{false};
   const FetchControl control{halt, &stop};
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> running{0};
   // Files rebuilt by chunks post their range requests here; workers without a file of
   // their own fetch them. busy: workers still on a file, which may yet post some.
   RangeBoard board;
@@ -235,123 +234,133 @@ bool Updater::DownloadStage(UpdateRun& run) {
   std::atomic<bool> rangesRefused{false};
   const ChunkStore store(launcherDir);
 
-  auto work = [&](bool useRunClient) {
-    std::optional<HttpClient> own;
-    HttpClient& http = useRunClient ? *run.http : own.emplace();
-    http.Throttle(&rateLimit);
-    for (;;) {
-      // No new file starts while the downloads are held.
-      while (halt.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      // Until this file is done, helpers wait for the ranges it may post.
-      busy.fetch_add(1);
-      struct Busy {
-        std::atomic<std::size_t>& busy;
-        RangeBoard& board;
-        ~Busy() {
-          busy.fetch_sub(1);
-          board.Poke();
-        }
-      } onFile{busy, board};
-      const std::size_t i = next.fetch_add(1);
-      if (i >= count || stop.load()) break;
-      const patch::FileEntry& entry = run.downloads[i];
-      const std::u16string part = PartPath(launcherDir, entry);
-      {
-        std::lock_guard<std::mutex> lock(progressMutex);
-        // The shown file is the one most recently started; its number counts started files.
-        const std::int32_t number = ++started;
-        const std::u16string shown = ToUtf16(entry.path);
-        Publish([&](Snapshot& s) {
-          s.file = shown;
-          s.fileIndex = number;
-        });
-        std::u16string folder = ParentPath(part);
-        if (madeFolders.insert(folder).second) {
-          FileError error;
-          if (!MakeFolders(folder, error)) {
-            const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
-            if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
-          }
-        }
-        if (failure.failed()) {
-          stop.store(true);
-          break;
-        }
-      }
-      // An empty folder left at the file's name or at its partial file's would fail this
-      // run and every later one.
-      Failure mine;
-      Obstacle obstacle;
-      bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
-                MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
-      if (!ok) mine = InTheWay(obstacle);
-      const PieceProgress arrived = [&](std::uint64_t n) {
-        std::lock_guard<std::mutex> lock(progressMutex);
-        counter += static_cast<std::int64_t>(n);
-        double rate = 0;
-        if (!window.Sample(doneBytes(), rate)) return;
-        const std::uint64_t done = doneBytes();
-        Publish([&](Snapshot& s) {
-          s.doneBytes = done;
-          s.bytesPerSecond = rate;
-        });
-      };
-      const auto keep = [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); };
-      ChunkPlan* plan = run.plans[i].get();
-      ChunkOutcome outcome = ChunkOutcome::Whole;
-      std::uint64_t fetched = 0;
-      if (ok && plan != nullptr && !rangesRefused.load()) {
-        outcome = FetchByChunks(http, run.mirrors, entry, *plan, part, arrived, board, control, mine, rangesRefused,
-                                fetched, keep);
-      }
-      if (ok && outcome == ChunkOutcome::Whole && plan != nullptr) {
-        // The whole file after all: what came by chunks stays counted, the rest of the plan
-        // goes, and the whole file comes on top.
-        std::lock_guard<std::mutex> lock(progressMutex);
-        total = total - plan->fetchBytes + fetched + entry.size;
-        const std::uint64_t now = total;
-        Publish([now](Snapshot& s) { s.totalBytes = now; });
-      }
-      if (ok && outcome == ChunkOutcome::Whole) {
-        ok = FetchFile(
-            http, run.mirrors, entry, part, arrived,
-            [&](std::uint64_t n) {
-              std::lock_guard<std::mutex> lock(progressMutex);
-              counter -= static_cast<std::int64_t>(n);
-            },
-            control, mine, keep);
-      } else if (ok) {
-        ok = outcome == ChunkOutcome::Done;
-      }
-      // An index the rebuilt file bore out is kept for the next update of it; one that
-      // led to the whole file may be lying, and is not.
-      if (outcome == ChunkOutcome::Done && plan->index.count() > 0) store.Save(plan->index);
-      std::lock_guard<std::mutex> lock(progressMutex);
-      if (!ok) {
-        if (mine.failed() && !failure.failed()) failure = std::move(mine);
-        stop.store(true);
-        halt.store(true);
-        break;
-      }
-      const std::uint64_t done = doneBytes();
-      Publish([done](Snapshot& s) { s.doneBytes = done; });
-    }
-    // No file left to start: the ranges of files still being rebuilt.
-    board.Help(http, halt, stop, [&] { return busy.load() > 0; });
-    running.fetch_sub(1);
-  };
-
   const std::size_t jobs = options.downloadJobs > 0 ? static_cast<std::size_t>(options.downloadJobs) : kDefaultJobs;
   // Every connection may help with the ranges of a file rebuilt by chunks.
   const bool ranged = std::any_of(run.plans.begin(), run.plans.end(),
                                   [](const auto& plan) { return plan && plan->requests > 0; });
   const std::size_t workers = jobs < count || ranged ? jobs : count;
-  running.store(workers);
-  std::vector<std::thread> threads;
-  // The first worker goes on with the run's client and its open connection.
-  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work, w == 0);
+  // Each worker keeps its connection from file to file; the first goes on with the run's
+  // client and its open connection.
+  std::vector<std::optional<HttpClient>> clients(workers);
+  auto clientOf = [&](std::size_t worker) -> HttpClient& {
+    if (worker != 0 && !clients[worker]) clients[worker].emplace();
+    HttpClient& http = worker == 0 ? *run.http : *clients[worker];
+    http.Throttle(&rateLimit);
+    return http;
+  };
+
+  auto work = [&](std::size_t i, std::size_t worker) {
+    HttpClient& http = clientOf(worker);
+    // No new file starts while the downloads are held (asked here, not through halt:
+    // where the stage's thread downloads itself, nothing else would clear halt).
+    while (pauseRequested.load() && !stop.load() && !cancel.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Until this file is done, helpers wait for the ranges it may post.
+    busy.fetch_add(1);
+    struct Busy {
+      std::atomic<std::size_t>& busy;
+      RangeBoard& board;
+      ~Busy() {
+        busy.fetch_sub(1);
+        board.Poke();
+      }
+    } onFile{busy, board};
+    if (stop.load() || cancel.load()) return;
+    const patch::FileEntry& entry = run.downloads[i];
+    const std::u16string part = PartPath(launcherDir, entry);
+    {
+      std::lock_guard<std::mutex> lock(progressMutex);
+      // The shown file is the one most recently started; its number counts started files.
+      const std::int32_t number = ++started;
+      const std::u16string shown = ToUtf16(entry.path);
+      Publish([&](Snapshot& s) {
+        s.file = shown;
+        s.fileIndex = number;
+      });
+      std::u16string folder = ParentPath(part);
+      if (madeFolders.insert(folder).second) {
+        FileError error;
+        if (!MakeFolders(folder, error)) {
+          const Obstacle obstacle = FindFileInTheWay(launcherDir, folder, error);
+          if (obstacle.kind != ObstacleKind::None && !failure.failed()) failure = InTheWay(obstacle);
+        }
+      }
+      if (failure.failed()) {
+        stop.store(true);
+        return;
+      }
+    }
+    // An empty folder left at the file's name or at its partial file's would fail this
+    // run and every later one.
+    Failure mine;
+    Obstacle obstacle;
+    bool ok = MakeWayForFile(launcherDir, part, log, obstacle) &&
+              MakeWayForFile(launcherDir, InstallPath(launcherDir, entry.path), log, obstacle);
+    if (!ok) mine = InTheWay(obstacle);
+    const PieceProgress arrived = [&](std::uint64_t n) {
+      std::lock_guard<std::mutex> lock(progressMutex);
+      counter += static_cast<std::int64_t>(n);
+      double rate = 0;
+      if (!window.Sample(doneBytes(), rate)) return;
+      const std::uint64_t done = doneBytes();
+      Publish([&](Snapshot& s) {
+        s.doneBytes = done;
+        s.bytesPerSecond = rate;
+      });
+    };
+    const auto keep = [&](std::unique_ptr<OutputFile> file) { run.flushes->Add(i, std::move(file)); };
+    ChunkPlan* plan = run.plans[i].get();
+    ChunkOutcome outcome = ChunkOutcome::Whole;
+    std::uint64_t fetched = 0;
+    if (ok && plan != nullptr && !rangesRefused.load()) {
+      outcome = FetchByChunks(http, run.mirrors, entry, *plan, part, arrived, board, control, mine, rangesRefused,
+                              fetched, keep);
+    }
+    if (ok && outcome == ChunkOutcome::Whole && plan != nullptr) {
+      // The whole file after all: what came by chunks stays counted, the rest of the plan
+      // goes, and the whole file comes on top.
+      std::lock_guard<std::mutex> lock(progressMutex);
+      total = total - plan->fetchBytes + fetched + entry.size;
+      const std::uint64_t now = total;
+      Publish([now](Snapshot& s) { s.totalBytes = now; });
+    }
+    if (ok && outcome == ChunkOutcome::Whole) {
+      ok = FetchFile(
+          http, run.mirrors, entry, part, arrived,
+          [&](std::uint64_t n) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            counter -= static_cast<std::int64_t>(n);
+          },
+          control, mine, keep);
+    } else if (ok) {
+      ok = outcome == ChunkOutcome::Done;
+    }
+    // An index the rebuilt file bore out is kept for the next update of it; one that
+    // led to the whole file may be lying, and is not.
+    if (outcome == ChunkOutcome::Done && plan->index.count() > 0) store.Save(plan->index);
+    std::lock_guard<std::mutex> lock(progressMutex);
+    if (!ok) {
+      if (mine.failed() && !failure.failed()) failure = std::move(mine);
+      stop.store(true);
+      halt.store(true);
+      return;
+    }
+    const std::uint64_t done = doneBytes();
+    Publish([done](Snapshot& s) { s.doneBytes = done; });
+  };
+
+  // The stage's thread passes a cancel and a pause on to the transfers, which only see
+  // halt and stop. Where no worker thread could be started it downloads itself, and a
+  // cancel or a pause waits for the file under way.
   bool held = false;
-  while (running.load() > 0) {
+  ParallelWork how;
+  how.threads = workers;
+  how.stop = &stop;
+  // No file left to start: the ranges of files still being rebuilt.
+  how.afterItems = [&](std::size_t worker) { board.Help(clientOf(worker), halt, stop, [&] { return busy.load() > 0; }); };
+  how.watchMs = 5;
+  how.watch = [&] {
     if (cancel.load()) stop.store(true);
     const bool hold = pauseRequested.load() && !stop.load();
     if (hold != held) {
@@ -368,10 +377,9 @@ bool Updater::DownloadStage(UpdateRun& run) {
       });
     }
     halt.store(stop.load() || hold);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  };
+  ParallelFor(count, how, work);
   if (held) Publish([](Snapshot& s) { s.paused = false; });
-  for (std::thread& thread : threads) thread.join();
   const std::u16string hosts = run.mirrors.FileCounts();
   if (!hosts.empty()) log.Write(u"files from " + hosts);
 

@@ -2,7 +2,6 @@
 // find out; the check cache lets unchanged files through without hashing.
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "patch/crypto.h"
@@ -12,6 +11,7 @@
 #include "updater/install_walk.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
+#include "updater/parallel.h"
 #include "updater/check_cache.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"
@@ -21,12 +21,16 @@ namespace vyr::patcher {
 bool Updater::FileCheckStage(UpdateRun& run) {
   const patch::Manifest& manifest = run.manifest;
   const patch::FileList& files = manifest.files;
-  // The cache is read while the folders are walked: neither needs the other.
-  std::thread cacheReader([&] { run.cache.Read(CheckCachePath(launcherDir), files); });
   const std::size_t launcher = FindLauncherEntry(manifest);
-  InstallWalk walk = WalkInstall(launcherDir, files);
+  // The cache is read while the folders are walked: neither needs the other.
+  InstallWalk walk;
+  ParallelWork both;
+  both.threads = 2;
+  ParallelFor(2, both, [&](std::size_t item, std::size_t) {
+    if (item == 0) walk = WalkInstall(launcherDir, files);
+    else run.cache.Read(CheckCachePath(launcherDir), files);
+  });
   run.partials = std::move(walk.partials);
-  cacheReader.join();
 
   std::vector<std::size_t> toHash;
   std::uint64_t hashTotal = 0;

@@ -71,14 +71,29 @@ void Updater::Start(bool repair) {
     s.totalBytes = 0;
     s.bytesPerSecond = 0;
   });
-  worker = std::thread([this, repair] {
-    endEdit = nullptr;
-    Run(repair);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (endEdit) endEdit(snapshot);
-    endEdit = nullptr;
-    running.store(false);
-  });
+  endEdit = nullptr;
+  try {
+    worker = std::thread([this, repair] {
+      try {
+        Run(repair);
+      } catch (const std::exception& e) {
+        // The engine throws nothing on bad input: what arrives here is the system refusing
+        // memory. It ends the run, never the process.
+        Fail(PlainFailure(FailureKind::OutOfMemory, {}, StepOfPhase(CopySnapshot().phase), Ascii16(e.what())));
+      }
+      EndRun();
+    });
+  } catch (const std::exception& e) {  // no thread for the run
+    Fail(PlainFailure(FailureKind::OutOfMemory, {}, u"starting the update", Ascii16(e.what())));
+    EndRun();
+  }
+}
+
+void Updater::EndRun() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (endEdit) endEdit(snapshot);
+  endEdit = nullptr;
+  running.store(false);
 }
 
 void Updater::RequestCancel() { cancel.exchange(true); }

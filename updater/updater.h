@@ -104,6 +104,8 @@ class Updater {
   using PieceProgress = std::function<void(std::uint64_t)>;
 
   void Run(bool repair);
+  // Publishes the run's final edit and lets the next Start in.
+  void EndRun();
   // Ends the run with failure: logs it whole at once and shows Failed once the run has let
   // go of what it holds (PublishAtEnd). A cancelled run is only logged, as cancelled.
   bool Fail(Failure failure);

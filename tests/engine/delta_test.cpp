@@ -176,7 +176,10 @@ TEST_F(DeltaTest, MovedPackIsCopiedAndAMovedAndChangedOneRebuiltFromIt) {
   ASSERT_EQ(Run().phase, Phase::Ready);
 
   const patch::FileEntry b = Serve("pack/b.vpak", pack);  // a's content, renamed
-  const std::string changed = Edited(pack, 700000, Pattern(3000, 7), false);
+  // Edited, and with new bytes added twice: the second time they are copied from where
+  // the rebuild wrote them the first time.
+  const std::string fresh = Pattern(400000, 15);
+  const std::string changed = Edited(pack, 700000, Pattern(3000, 7), false) + fresh + fresh;
   const patch::FileEntry c = ServeIndexed("pack/c.vpak", changed);
   Publish(2, {b, c});
   ClearRequests();
@@ -186,7 +189,9 @@ TEST_F(DeltaTest, MovedPackIsCopiedAndAMovedAndChangedOneRebuiltFromIt) {
   EXPECT_FALSE(fs::exists(Installed("pack/a.vpak"))) << "the old pack is removed after both are in place";
   EXPECT_TRUE(RequestsFor(b).empty()) << "copied, not fetched";
   bool whole = false;
-  EXPECT_LE(RangedBytes(RequestsFor(c), whole), 3000u + 2 * patch::kDefaultChunkParams.max);
+  const std::uint64_t ranged = RangedBytes(RequestsFor(c), whole);
+  EXPECT_GE(ranged, fresh.size());
+  EXPECT_LE(ranged, 3000u + fresh.size() + 3 * patch::kDefaultChunkParams.max) << "the repeat was fetched again";
   EXPECT_FALSE(whole);
   EXPECT_TRUE(LogHas("pack/b.vpak: the same content is on this machine as pack/a.vpak, copying it"));
 }

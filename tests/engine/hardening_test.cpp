@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -562,6 +563,22 @@ TEST_F(HardeningTest, WindowAfterASelfUpdateWaitsWhileVyrUpdateRuns) {
   EXPECT_EQ(first.Wait(60), 0);
   EXPECT_EQ(window.Take(U16(install), 5000, error), patcher::FolderLock::Result::Taken) << error;
   EXPECT_EQ(ReadFile(Installed("pack/slow.vpak")), Pattern(3u << 20, 52));
+}
+
+// What the system refuses a run (here: memory, in the install stage) ends the run as a
+// failure with a text of its own, never the process; the next run goes on.
+TEST_F(HardeningTest, AnExceptionInARunEndsItAsAFailureNotTheProcess) {
+  const std::string content = Pattern(50000, 53);
+  PublishPatch(2, {Serve("pack/a.vpak", content), Serve("pack/b.vpak", Pattern(9000, 54))});
+  patcher::UpdaterOptions options;
+  options.beforeMove = [](const std::u16string&) { throw std::bad_alloc(); };
+  auto updater = MakeUpdater(false, options);
+  patcher::Snapshot s = RunToEnd(*updater);
+  EXPECT_EQ(s.phase, Phase::Failed);
+  EXPECT_EQ(s.failure.kind, FailureKind::OutOfMemory);
+  EXPECT_EQ(LogLines().back(), "ERROR: out of memory: installing: std::bad_alloc");
+  ASSERT_EQ(RunToEnd(*MakeUpdater()).phase, Phase::Ready);
+  EXPECT_EQ(ReadFile(Installed("pack/a.vpak")), content);
 }
 
 // A cancel (closing the window, Ctrl-C, the destructor) ends a transfer that is blocked
