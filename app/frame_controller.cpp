@@ -1,6 +1,7 @@
-// One frame: the clock and embers, the finished file work, one copy of the updater's
-// snapshot, the reactions to its phase, the screens, what the screens asked for, and the
-// screenshot mode's trigger.
+// The frame controller: on every pass of the loop the finished file work, one copy of
+// the updater's snapshot and the reactions to its phase; when a frame is due, the clock
+// and embers, the screens composed into the window's picture, what the screens asked
+// for, and the screenshot mode's trigger.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include "app/launcher_window.h"
 #include "app/restart_watch.h"
 #include "app/screenshot.h"
+#include "app/win_handles.h"
+#include "app/window_pace.h"
 #include "i18n/catalogue.h"
 #include "screens/click_rule.h"
 #include "game/settings.h"
@@ -69,17 +72,10 @@ void LauncherWindow::UpdateTaskbar(const Snapshot& snapshot) {
   }
 }
 
-void LauncherWindow::RunFrame() {
-  const auto frameStart = std::chrono::steady_clock::now();
-  const float dt = std::min(std::chrono::duration<float>(frameStart - lastFrameTime).count(), kMaxFrameStep);
-  lastFrameTime = frameStart;
-  clock += dt;
-  UpdateEmbers(particles, generator, dt, clock);
+bool LauncherWindow::Advance(bool hidden, Snapshot& snapshot) {
   work.RunFinished();  // the panel opens, the saved notice shows
-
-  const Snapshot snapshot = updater->CopySnapshot();
-  const bool restarting = snapshot.phase == Phase::Restarting;
-  if (restarting && FollowRestart(snapshot)) return;
+  snapshot = updater->CopySnapshot();
+  if (snapshot.phase == Phase::Restarting && FollowRestart(snapshot, hidden)) return false;
   const auto phase = static_cast<std::int32_t>(snapshot.phase);
   if (phase != lastPhase) {
     if (snapshot.phase == Phase::Ready) {
@@ -97,27 +93,38 @@ void LauncherWindow::RunFrame() {
     lastPhase = phase;
   }
   UpdateTaskbar(snapshot);
-
   if (closeAt >= 0 && SteadyNow() > closeAt) {
     DestroyWindow(window);
-    return;
+    return false;
   }
+  return true;
+}
 
-  if (!renderer.BeginFrame()) return;  // the input stays queued until a frame is drawn
-  if (!imagesLoaded) LoadImages();
+void LauncherWindow::DrawFrame(const Snapshot& snapshot) {
+  const auto frameStart = std::chrono::steady_clock::now();
+  const float dt = std::min(std::chrono::duration<float>(frameStart - lastFrameTime).count(), kMaxFrameStep);
+  lastFrameTime = frameStart;
+  clock += dt;
+  UpdateEmbers(particles, generator, dt, clock);
+
+  RECT client{};
+  GetClientRect(window, &client);
+  // The input stays queued until a frame is drawn.
+  if (!frameBuffer.Resize(client.right, client.bottom)) return;
+  if (!renderer.BeginComposedFrame(frameBuffer.Width(), frameBuffer.Height())) return;
   BeginInputFrame(input);
   DrawScreensWith(snapshot, input, ui);
-  if (!renderer.EndFrame()) {
-    // A lost device: the pictures are made again for the next target.
-    imagesLoaded = false;
-    backgroundImage.Reset();
-    emblemImage.Reset();
-  } else if (!startedSignalled) {
+  const std::vector<PixelRect> changed = renderer.EndComposedFrame(frameBuffer.Pixels(), frameBuffer.Stride());
+  EndInputFrame(input);
+  if (!changed.empty()) {
+    WindowDC dc(window);
+    frameBuffer.Show(dc.Get(), changed);
+  }
+  if (!startedSignalled) {
     // The launcher that restarted into this one waits for this first frame.
     if (!startup.startedEvent.empty()) SignalStarted(startup.startedEvent);
     startedSignalled = true;
   }
-  EndInputFrame(input);
 
   if (!startup.shotPath.empty()) {
     if (startup.shotSettings && clock > kShotSettingsAt) RequestOpenSettings(ui);
@@ -151,30 +158,15 @@ void LauncherWindow::CarryOutRequests(const Snapshot& snapshot) {
     });
   }
   if (!requests.openLink.empty()) OpenLink(requests.openLink);
+  if (requests.fullRate) fastUntil = std::max(fastUntil, SteadyNow() + kFastAfterInputSeconds);
   if (requests.minimize) ShowWindow(window, SW_MINIMIZE);
   if (requests.close) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 void LauncherWindow::PrintClient(HDC dc) {
-  // Asked to print itself (PrintWindow under Wine): the current frame again, into dc,
-  // from copies of the input and UI state without pending clicks or keys, so nothing
-  // acts twice.
-  RECT client{};
-  if (!dc || !GetClientRect(window, &client)) return;
-  // Asked in the middle of a frame (a message sent while the screens act): that frame is
-  // still being drawn, so there is nothing finished to print.
-  if (renderer.CurrentTarget()) return;
-  const Snapshot snapshot = updater->CopySnapshot();
-  InputState printInput = input;
-  printInput.clickPending = false;
-  printInput.pressPending = false;
-  printInput.keys.clear();
-  printInput.queue.clear();
-  printInput.hotRects.clear();
-  UiState printUi = ui;
-  if (!renderer.BeginFrameOnDC(dc, client.right, client.bottom)) return;
-  DrawScreensWith(snapshot, printInput, printUi);
-  renderer.EndFrame();
+  // Asked to print itself (PrintWindow under Wine): the last composed frame, which is
+  // what the window shows.
+  frameBuffer.ShowAll(dc);
 }
 
 }  // namespace vyr::patcher

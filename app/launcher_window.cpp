@@ -4,7 +4,11 @@
 #include <dwmapi.h>
 #include <shellscalingapi.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/window_names.h"
+#include "app/window_pace.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
 #include "platform/paths.h"
@@ -108,10 +112,14 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
   if (!window) return false;
   DwmSetWindowAttribute(window, kRoundCornersAttribute, &kRoundCorners, sizeof kRoundCorners);
 
-  if (!renderer.Initialize(window, dpi)) return false;
+  // The renderer draws offscreen; the window shows the frames it composes (FrameBuffer).
+  if (!renderer.Initialize(nullptr, dpi)) return false;
   renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
   LoadImages();
   UpdateEmbers(particles, generator, 0.0f, clock);
+  RECT client{};
+  GetClientRect(window, &client);
+  if (!frameBuffer.Resize(client.right, client.bottom)) return false;
 
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
@@ -120,6 +128,8 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
 }
 
 void LauncherWindow::RunMessageLoop() {
+  const double fastInterval = 1.0 / DisplayRefreshRate();
+  const double restInterval = 1.0 / kRestFramesPerSecond;
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -130,18 +140,30 @@ void LauncherWindow::RunMessageLoop() {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    if (IsIconic(window)) {
-      const Snapshot snapshot = updater->CopySnapshot();
-      UpdateTaskbar(snapshot);
-      // A self-update restart must not wait for the user to restore the window.
-      if (snapshot.phase == Phase::Restarting) RunFrame();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 150, kWakeMask);
+    double now = SteadyNow();
+    if (InputWaiting(input)) {
+      // Input: the next frame comes at the display's rate, and so do those after it.
+      fastUntil = now + kFastAfterInputSeconds;
+      nextFrameAt = std::min(nextFrameAt, lastDrawAt + fastInterval);
+    }
+    const bool hidden = WindowHidden(window);
+    Snapshot snapshot;
+    if (!Advance(hidden, snapshot)) continue;  // closing: WM_QUIT follows
+    if (hidden) {
+      // Nothing drawn; a restart, the close after the game start and finished file work
+      // still happen, as Advance runs on every wake.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kHiddenWakeMs, kWakeMask);
       continue;
     }
-    const auto started = std::chrono::steady_clock::now();
-    RunFrame();
-    if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(12)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 4, kWakeMask);
+    if (now >= nextFrameAt) {
+      DrawFrame(snapshot);
+      lastDrawAt = now;
+      now = SteadyNow();
+      nextFrameAt = lastDrawAt + (now < fastUntil ? fastInterval : restInterval);
+    }
+    const double wait = nextFrameAt - now;
+    if (wait > 0) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::ceil(wait * 1000.0)), kWakeMask);
     }
   }
 }
@@ -194,9 +216,12 @@ LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
       renderer.Resize(LOWORD(lParam), HIWORD(lParam), dpi);
       return 0;
     case WM_PAINT: {
-      // Frames are drawn by the message loop.
+      // Frames are composed by the message loop; a part of the window that shows again
+      // gets the last one.
       PAINTSTRUCT paint;
       BeginPaint(hwnd, &paint);
+      frameBuffer.Show(paint.hdc, {PixelRect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
+                                             paint.rcPaint.bottom}});
       EndPaint(hwnd, &paint);
       return 0;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/background_work.h"
+#include "app/frame_buffer.h"
 #include "app/restart_watch.h"
 #include "app/startup_options.h"
 #include "render/com_ptr.h"
@@ -51,12 +52,14 @@ class LauncherWindow {
   void ApplyLanguage(int language);
 
  private:
-  // Frame controller.
-  void RunFrame();
+  // Frame controller: Advance on every pass of the loop, DrawFrame when a frame is due
+  // and the window can be seen. Advance is false once the window is being destroyed.
+  bool Advance(bool hidden, Snapshot& snapshot);
+  void DrawFrame(const Snapshot& snapshot);
   void UpdateTaskbar(const Snapshot& snapshot);
   // The Restarting state: starts and watches the new launcher; true once this window is
-  // closing (the new one runs).
-  bool FollowRestart(const Snapshot& snapshot);
+  // closing (the new one runs). A hidden window starts it at once.
+  bool FollowRestart(const Snapshot& snapshot, bool hidden);
   // The new launcher did not run: this one goes back into place and on with a run.
   void PutBack(const std::u16string& why);
   // The screens over the snapshot with this input and UI state.
@@ -78,6 +81,7 @@ class LauncherWindow {
 
   HWND window = nullptr;
   Renderer renderer;
+  FrameBuffer frameBuffer;  // what the window shows, composed by the renderer
   float dpi = 96.0f;
   std::u16string launcherDir;
   std::unique_ptr<Updater> updater;
@@ -100,6 +104,10 @@ class LauncherWindow {
   FolderLock* folderLock = nullptr;
   bool startedSignalled = false;  // the first frame was drawn (and told, when asked)
   std::int32_t lastPhase = 0;
+  // Pace (steady seconds).
+  double nextFrameAt = 0;
+  double lastDrawAt = -1;
+  double fastUntil = 0;  // until then frames come at the display's rate
   UINT taskbarButtonMessage = 0;
   ComPtr<ITaskbarList3> taskbarList;
 };

@@ -21,12 +21,12 @@ constexpr int kLockBackWaitMs = 3000;
 
 }  // namespace
 
-bool LauncherWindow::FollowRestart(const Snapshot& snapshot) {
+bool LauncherWindow::FollowRestart(const Snapshot& snapshot, bool hidden) {
   if (restartShownAt < 0) restartShownAt = SteadyNow();
   std::u16string why;
   if (!restartWatch.started()) {
-    // A minimized window has nothing to show and restarts at once.
-    if (!IsIconic(window) && SteadyNow() - restartShownAt < kRestartShownSeconds) return false;
+    // A window nobody can see (minimized, covered) has nothing to show and restarts at once.
+    if (!hidden && SteadyNow() - restartShownAt < kRestartShownSeconds) return false;
     std::u16string commandLine = u"\"" + snapshot.file + u"\" --updated";
     for (const std::u16string& address : startup.commandLineAddresses) {
       commandLine += u" --url \"" + address + u"\"";

@@ -10,6 +10,8 @@ struct RectF {
   float top = 0;
   float right = 0;
   float bottom = 0;
+
+  bool operator==(const RectF&) const = default;
 };
 
 // The hit rule of the whole program: left and top inclusive, right and bottom exclusive.
@@ -48,6 +50,8 @@ struct ColorF {
   float g = 0;
   float b = 0;
   float a = 1;
+
+  bool operator==(const ColorF&) const = default;
 };
 
 // 0xRRGGBB and an alpha: each byte divided by 255.

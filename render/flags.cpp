@@ -77,11 +77,15 @@ Flag FlagOf(std::string_view code) {
 
 }  // namespace
 
-void Renderer::DrawFlag(std::string_view languageCode, const RectF& layoutRect) {
+void Renderer::DrawFlag(std::string_view languageCode, const RectF& rect) {
+  if (Routed()) {
+    DrawCommand command;
+    command.op = DrawOp::Flag;
+    command.rect = rect;
+    command.text.assign(languageCode.begin(), languageCode.end());
+    return Route(std::move(command));
+  }
   if (!active_) return;
-  // A flag is never turned around: it is drawn as it is in its mapped rectangle.
-  const RectF rect = mirror_.Rect(layoutRect);
-  UnmirroredScope unmirrored(*this);
   ID2D1RenderTarget* target = active_->target.Get();
   const FlagBox f{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
   auto stripes = [&](std::initializer_list<Stripe> list) {

@@ -11,6 +11,7 @@ namespace vyr::patcher {
 void ImageSlot::Reset() {
   bitmap_.Reset();
   targetStamp_ = 0;
+  identity_ = 0;
   source_.Reset();
   width_ = 0;
   height_ = 0;
@@ -28,6 +29,8 @@ bool Renderer::StoreDecoded(IWICBitmapSource* source, ImageSlot& slot) {
   UINT height = 0;
   if (FAILED(pixels->GetSize(&width, &height)) || width == 0 || height == 0) return false;
   slot.source_ = ComPtr<IWICBitmapSource>(pixels.Get());
+  static std::uint64_t nextIdentity = 1;
+  slot.identity_ = nextIdentity++;
   slot.width_ = static_cast<int>(width);
   slot.height_ = static_cast<int>(height);
   // Make the bitmap for the current target at once, as loading did before drawing.
@@ -101,24 +104,39 @@ ID2D1Bitmap* Renderer::BitmapFor(const ImageSlot& image) {
 
 void Renderer::DrawImage(const ImageSlot& image, const RectF& dest, float opacity,
                          std::optional<RectF> source) {
+  if (Routed()) {
+    DrawCommand command;
+    command.op = DrawOp::Image;
+    command.rect = dest;
+    command.values[0] = opacity;
+    command.slot = &image;
+    command.image = image.identity_;
+    command.hasSource = source.has_value();
+    if (source) command.source = *source;
+    return Route(std::move(command));
+  }
   ID2D1Bitmap* bitmap = BitmapFor(image);
   if (!bitmap) return;
-  // The picture keeps its own orientation in its mapped rectangle.
-  const RectF box = mirror_.Rect(dest);
-  const D2D1_RECT_F destination{box.left, box.top, box.right, box.bottom};
+  const D2D1_RECT_F destination{dest.left, dest.top, dest.right, dest.bottom};
   D2D1_RECT_F part{};
   if (source) part = D2D1_RECT_F{source->left, source->top, source->right, source->bottom};
   active_->target->DrawBitmap(bitmap, destination, opacity,
                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, source ? &part : nullptr);
 }
 
-void Renderer::DrawImageCover(const ImageSlot& image, const RectF& layoutRect, float zoom,
+void Renderer::DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom,
                               float offsetX) {
+  if (Routed()) {
+    DrawCommand command;
+    command.op = DrawOp::ImageCover;
+    command.rect = rect;
+    command.values[0] = zoom;
+    command.values[1] = offsetX;
+    command.slot = &image;
+    command.image = image.identity_;
+    return Route(std::move(command));
+  }
   if (image.Empty() || !active_) return;
-  // The artwork is never turned around: it covers the mapped rectangle as it is.
-  const RectF windowRect = mirror_.Rect(layoutRect);
-  UnmirroredScope unmirrored(*this);
-  const RectF& rect = windowRect;
   const float bw = static_cast<float>(image.width_);
   const float bh = static_cast<float>(image.height_);
   const float w = rect.right - rect.left;

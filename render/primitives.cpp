@@ -17,33 +17,57 @@ ColorF WithAlpha(ColorF c, float alpha) {
   return c;
 }
 
+DrawCommand Command(DrawOp op, const RectF& rect, const ColorF& colour, float v0 = 0, float v1 = 0) {
+  DrawCommand command;
+  command.op = op;
+  command.rect = rect;
+  command.colours[0] = colour;
+  command.values[0] = v0;
+  command.values[1] = v1;
+  return command;
+}
+
+DrawCommand Gradient(DrawOp op, const RectF& rect, const ColorF& a, const ColorF& b, const ColorF& c, float position) {
+  DrawCommand command = Command(op, rect, a, position);
+  command.colours[1] = b;
+  command.colours[2] = c;
+  return command;
+}
+
 }  // namespace
 
 void Renderer::Clear(const ColorF& color) {
+  if (composing_) {
+    ++counts_.looseCalls;  // a layer has no use for it: it starts empty
+    return;
+  }
   if (active_) active_->target->Clear(ToD2D(color));
 }
 
 void Renderer::FillRect(const RectF& rect, const ColorF& color) {
+  if (Routed()) return Route(Command(DrawOp::FillRect, rect, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
-    active_->target->FillRectangle(ToD2D(mirror_.Rect(rect)), brush);
+    active_->target->FillRectangle(ToD2D(rect), brush);
   }
 }
 
 void Renderer::FillRoundedRect(const RectF& rect, float radius, const ColorF& color) {
+  if (Routed()) return Route(Command(DrawOp::FillRoundedRect, rect, color, radius));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
-    active_->target->FillRoundedRectangle(D2D1::RoundedRect(ToD2D(mirror_.Rect(rect)), radius, radius), brush);
+    active_->target->FillRoundedRectangle(D2D1::RoundedRect(ToD2D(rect), radius, radius), brush);
   }
 }
 
 void Renderer::FillCircle(float cx, float cy, float radius, const ColorF& color) {
+  if (Routed()) return Route(Command(DrawOp::FillCircle, RectF{cx, cy, radius, 0}, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
-    active_->target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(mirror_.X(cx), cy), radius, radius), brush);
+    active_->target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), brush);
   }
 }
 
-void Renderer::FillDiamond(float layoutCx, float cy, float halfSize, const ColorF& color) {
+void Renderer::FillDiamond(float cx, float cy, float halfSize, const ColorF& color) {
+  if (Routed()) return Route(Command(DrawOp::FillDiamond, RectF{cx, cy, halfSize, 0}, color));
   if (!active_) return;
-  const float cx = mirror_.X(layoutCx);
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
   if (FAILED(d2dFactory_->CreatePathGeometry(path.ReleaseAndGetAddressOf())) ||
@@ -58,9 +82,9 @@ void Renderer::FillDiamond(float layoutCx, float cy, float halfSize, const Color
   if (ID2D1SolidColorBrush* brush = Brush(color)) active_->target->FillGeometry(path.Get(), brush);
 }
 
-void Renderer::FillGlow(float layoutCx, float cy, float radius, const ColorF& color) {
+void Renderer::FillGlow(float cx, float cy, float radius, const ColorF& color) {
+  if (Routed()) return Route(Command(DrawOp::FillGlow, RectF{cx, cy, radius, 0}, color));
   if (!active_) return;
-  const float cx = mirror_.X(layoutCx);
   const GradientStop stops[3] = {{0.0f, color},
                                  {0.35f, WithAlpha(color, color.a * 0.45f)},
                                  {1.0f, WithAlpha(color, 0.0f)}};
@@ -76,8 +100,8 @@ void Renderer::FillGlow(float layoutCx, float cy, float radius, const ColorF& co
   active_->target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), brush.Get());
 }
 
-void Renderer::DrawRectOutline(const RectF& layoutRect, const ColorF& color, float strokeWidth) {
-  const RectF rect = mirror_.Rect(layoutRect);
+void Renderer::DrawRectOutline(const RectF& rect, const ColorF& color, float strokeWidth) {
+  if (Routed()) return Route(Command(DrawOp::RectOutline, rect, color, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRectangle(D2D1::RectF(rect.left + inset, rect.top + inset,
@@ -86,9 +110,9 @@ void Renderer::DrawRectOutline(const RectF& layoutRect, const ColorF& color, flo
   }
 }
 
-void Renderer::DrawRoundedRectOutline(const RectF& layoutRect, float radius, const ColorF& color,
+void Renderer::DrawRoundedRectOutline(const RectF& rect, float radius, const ColorF& color,
                                       float strokeWidth) {
-  const RectF rect = mirror_.Rect(layoutRect);
+  if (Routed()) return Route(Command(DrawOp::RoundedRectOutline, rect, color, radius, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRoundedRectangle(
@@ -101,9 +125,9 @@ void Renderer::DrawRoundedRectOutline(const RectF& layoutRect, float radius, con
 
 void Renderer::DrawLine(float x0, float y0, float x1, float y1, const ColorF& color,
                         float strokeWidth) {
+  if (Routed()) return Route(Command(DrawOp::Line, RectF{x0, y0, x1, y1}, color, strokeWidth));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
-    active_->target->DrawLine(D2D1::Point2F(mirror_.X(x0), y0), D2D1::Point2F(mirror_.X(x1), y1), brush,
-                              strokeWidth);
+    active_->target->DrawLine(D2D1::Point2F(x0, y0), D2D1::Point2F(x1, y1), brush, strokeWidth);
   }
 }
 
@@ -126,7 +150,6 @@ ComPtr<ID2D1GradientStopCollection> Renderer::CreateStops(const GradientStop* st
   return collection;
 }
 
-// rect is in window coordinates.
 void Renderer::FillLinear(const RectF& rect, D2D1_POINT_2F start, D2D1_POINT_2F end,
                           const GradientStop* stops, int count) {
   ComPtr<ID2D1GradientStopCollection> collection = CreateStops(stops, count);
@@ -140,47 +163,41 @@ void Renderer::FillLinear(const RectF& rect, D2D1_POINT_2F start, D2D1_POINT_2F 
   active_->target->FillRectangle(ToD2D(rect), brush.Get());
 }
 
-// Under the mirror a horizontal gradient runs from the mapped right edge: the colour
-// given for the layout's left stays at the same end of the shape.
-void Renderer::FillHorizontalGradient(const RectF& layoutRect, const ColorF& left, const ColorF& right) {
-  const RectF rect = mirror_.Rect(layoutRect);
-  const float from = mirror_.Mirrored() ? rect.right : rect.left;
-  const float to = mirror_.Mirrored() ? rect.left : rect.right;
+void Renderer::FillHorizontalGradient(const RectF& rect, const ColorF& left, const ColorF& right) {
+  if (Routed()) return Route(Gradient(DrawOp::HorizontalGradient, rect, left, right, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, left}, {1.0f, right}};
-  FillLinear(rect, D2D1::Point2F(from, rect.top), D2D1::Point2F(to, rect.top), stops, 2);
+  FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 2);
 }
 
-void Renderer::FillHorizontalGradient3(const RectF& layoutRect, const ColorF& a, const ColorF& b,
+void Renderer::FillHorizontalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                        const ColorF& c, float position) {
-  const RectF rect = mirror_.Rect(layoutRect);
-  const float from = mirror_.Mirrored() ? rect.right : rect.left;
-  const float to = mirror_.Mirrored() ? rect.left : rect.right;
+  if (Routed()) return Route(Gradient(DrawOp::HorizontalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
-  FillLinear(rect, D2D1::Point2F(from, rect.top), D2D1::Point2F(to, rect.top), stops, 3);
+  FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 3);
 }
 
-void Renderer::FillVerticalGradient(const RectF& layoutRect, const ColorF& top, const ColorF& bottom) {
-  const RectF rect = mirror_.Rect(layoutRect);
+void Renderer::FillVerticalGradient(const RectF& rect, const ColorF& top, const ColorF& bottom) {
+  if (Routed()) return Route(Gradient(DrawOp::VerticalGradient, rect, top, bottom, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, top}, {1.0f, bottom}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 2);
 }
 
-void Renderer::FillVerticalGradient3(const RectF& layoutRect, const ColorF& a, const ColorF& b,
+void Renderer::FillVerticalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                      const ColorF& c, float position) {
-  const RectF rect = mirror_.Rect(layoutRect);
+  if (Routed()) return Route(Gradient(DrawOp::VerticalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 3);
 }
 
-void Renderer::PushClip(const RectF& rect) { PushWindowClip(mirror_.Rect(rect)); }
-
-void Renderer::PushWindowClip(const RectF& rect) {
+void Renderer::PushClip(const RectF& rect) {
+  if (Routed()) return Route(Command(DrawOp::PushClip, rect, ColorF{}));
   if (!active_) return;
   active_->target->PushAxisAlignedClip(ToD2D(rect), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
   ++clipDepth_;
 }
 
 void Renderer::PopClip() {
+  if (composing_) return Capture(Command(DrawOp::PopClip, RectF{}, ColorF{}));
   if (!active_ || clipDepth_ == 0) return;
   active_->target->PopAxisAlignedClip();
   --clipDepth_;

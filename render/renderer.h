@@ -44,9 +44,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/com_ptr.h"
+#include "render/composition.h"
+#include "render/draw_command.h"
 #include "render/draw_types.h"
 #include "render/text_style.h"
 
@@ -64,6 +67,9 @@ class ImageSlot {
   bool Empty() const { return !source_; }
   int PixelWidth() const { return width_; }
   int PixelHeight() const { return height_; }
+  // Different for every picture a slot has held (0: empty), so a layer that drew the
+  // slot knows when it holds another picture.
+  std::uint64_t Identity() const { return identity_; }
   // Forgets the picture and its bitmap.
   void Reset();
 
@@ -72,6 +78,7 @@ class ImageSlot {
   ComPtr<IWICBitmapSource> source_;        // decoded once, 32bpp premultiplied BGRA
   mutable ComPtr<ID2D1Bitmap> bitmap_;     // for the target of targetStamp_
   mutable std::uint64_t targetStamp_ = 0;  // 0: no bitmap yet
+  std::uint64_t identity_ = 0;
   int width_ = 0;
   int height_ = 0;
 };
@@ -115,6 +122,14 @@ struct TextFit {
   bool fits = true;
 };
 
+// How the layers of composed frames fared so far.
+struct LayerCounts {
+  std::uint64_t wholeRedraws = 0;    // a layer drawn from nothing (new, resized, or much changed)
+  std::uint64_t partialRedraws = 0;  // a layer drawn again where its calls changed
+  std::uint64_t reuses = 0;          // a layer shown as it was
+  std::uint64_t looseCalls = 0;      // drawing calls outside any layer that drew nothing
+};
+
 class Renderer {
  public:
   Renderer() = default;
@@ -140,6 +155,37 @@ class Renderer {
   // WM_SIZE and WM_DPICHANGED: pixel size of the client area and its dpi.
   void Resize(int pixelWidth, int pixelHeight, float dpi);
   float Dpi() const { return dpi_; }
+
+  // ---- Composed frames (the window) -----------------------------------------------------
+  //
+  //   BeginComposedFrame(w, h);
+  //   BeginLayer("header", bounds); ...drawing calls...; EndLayer();
+  //   FillGlow(...); FillCircle(...);      // outside a layer: they move every frame
+  //   BeginLayer("news", bounds); ...; EndLayer();
+  //   rects = EndComposedFrame(frame, stride);
+  //
+  // The calls of a layer are kept, not drawn: a layer is drawn (offscreen, into a picture
+  // of its own of the pixels its bounds cover) only when its calls differ from those of
+  // the picture it holds, and then only where they differ (CompareCommands). So the key
+  // of a layer's picture is everything its calls say: the texts, rectangles, colours,
+  // styles and pictures they draw, plus the frame's size and dpi; a control inside a
+  // layer is part of the key by what it draws, and hover or press states change it by
+  // changing the colours. What changes every frame belongs outside the layers: glows and
+  // discs there are drawn by the composer (render/composition.h), anything else there
+  // draws nothing and is counted in LooseCalls. Layers not drawn in a frame are dropped.
+  // EndComposedFrame composes the stack, in the order of the calls, into frame (opaque
+  // BGRX, stride pixels a row) where it changed, and returns those rectangles.
+  bool BeginComposedFrame(int pixelWidth, int pixelHeight);
+  void BeginLayer(std::string_view name, const RectF& bounds);
+  void EndLayer();
+  std::vector<PixelRect> EndComposedFrame(std::uint32_t* frame, int stride);
+  // The next EndComposedFrame composes the whole frame (the frame buffer was lost).
+  void ComposeEverythingNext() { composeEverything_ = true; }
+  // Drops every layer's picture: the next composed frame draws and composes everything.
+  void ForgetLayers();
+  const LayerCounts& Counts() const { return counts_; }
+  // Pixels the last composed frame blended (its work on the CPU).
+  long long ComposedPixels() const { return composer_.BlendedPixels(); }
 
   // A picture of pixelWidth x pixelHeight pixels at dpi (96: 1 DIP = 1 pixel).
   bool CreateOffscreen(int pixelWidth, int pixelHeight, float dpi, OffscreenPicture& picture);
@@ -169,6 +215,7 @@ class Renderer {
   // A text that shrinks to fit goes no smaller than this part of its style's size; when it
   // still does not fit, one line ends in an ellipsis and a paragraph is cut at its box.
   static constexpr float kShrinkFloor = 0.8f;
+
   // The cached (or new) format for the style at size; null when it cannot be made.
   ComPtr<IDWriteTextFormat> GetTextFormat(const TextStyle& style, float size);
   // The layout of text in box, shrunk when the style asks for it.
@@ -197,8 +244,9 @@ class Renderer {
 
   // Every later drawing call maps its x coordinates through mirror: rectangles, points,
   // clips, the boxes of texts and their alignment, and horizontal gradients, which run the
-  // other way. Pictures and flags keep their own orientation inside their mapped
-  // rectangles. The identity at first; the caller sets it per frame.
+  // other way (MirrorCommand, render/draw_command.h). Pictures and flags keep their own
+  // orientation inside their mapped rectangles; a layer keeps its calls as mapped. The
+  // identity at first; the caller sets it per frame.
   void SetMirror(const HorizontalMirror& mirror) { mirror_ = mirror; }
   const HorizontalMirror& Mirror() const { return mirror_; }
 
@@ -253,10 +301,32 @@ class Renderer {
   void DrawFlag(std::string_view languageCode, const RectF& rect);
 
   // The target of the current frame, for anything this class does not offer; null
-  // outside a frame.
+  // outside a frame (and in a composed frame, whose drawing happens in EndComposedFrame).
   ID2D1RenderTarget* CurrentTarget() const { return active_ ? active_->target.Get() : nullptr; }
+  // Inside BeginComposedFrame ... EndComposedFrame.
+  bool Composing() const { return composing_; }
 
  private:
+  // A layer of composed frames: the calls its picture shows and this frame's.
+  struct CachedLayer {
+    std::uint64_t id = 0;
+    std::vector<DrawCommand> shown;
+    std::vector<DrawCommand> recorded;
+    std::vector<std::uint32_t> pixels;  // of area, premultiplied, rows of area's width
+    bool onCpu = false;        // every call is one the CPU draws (render/cpu_drawing.h)
+    PixelRect area;            // in frame pixels
+    bool drawn = false;        // the pixels hold shown
+    bool used = false;         // part of this frame
+    PixelRect redrawn;         // this frame's redrawn pixels
+  };
+  // In a composed frame every call is captured instead of drawn: into the open layer, as
+  // a live entry (glows and discs outside layers), or counted as loose.
+  void Capture(DrawCommand command);
+  void Replay(const DrawCommand& command);
+  void DrawLayerPicture(CachedLayer& layer, const RectF& bounds);
+  void DrawLayerOnCpu(CachedLayer& layer, const PixelRect& redraw, bool whole);
+  bool DrawLayerWithDirect2D(CachedLayer& layer, const PixelRect& redraw, bool whole);
+
   struct GradientStop {
     float position;
     ColorF color;
@@ -271,6 +341,10 @@ class Renderer {
     UnmirroredScope(const UnmirroredScope&) = delete;
     UnmirroredScope& operator=(const UnmirroredScope&) = delete;
   };
+  // A call is routed when the frame is composed (the call is kept) or a mirror applies
+  // (the call is mapped, then drawn in window coordinates).
+  bool Routed() const { return composing_ || mirror_.sign != 1 || mirror_.offset != 0; }
+  void Route(DrawCommand command);
   bool CreateWindowTarget();
   bool PrepareTarget(RenderTargetSlot& slot);
   bool StartFrame(RenderTargetSlot& slot);
@@ -283,7 +357,7 @@ class Renderer {
   bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
   void ResolveFaces();
   ComPtr<IDWriteTextFormat> FormatFor(const TextStyle& style, float size, TextAlign windowAlign, bool rightToLeft);
-  void PushWindowClip(const RectF& rect);
+  FittedLayout FitLayout(std::u16string_view text, float width, float height, const TextStyle& style);
   void ProbeGradientStops();
 
   // Owned references are released in reverse order of declaration: the cache and locale,
@@ -309,6 +383,7 @@ class Renderer {
   };
   LineMetrics faceLines_[2];
   std::function<void(const TextFit&)> fitObserver_;
+
   std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;
   std::uint64_t formatsCreated_ = 0;
   std::u16string locale_ = u"en-US";
@@ -316,6 +391,42 @@ class Renderer {
   // Wine 8 reads gradient stop colours as premultiplied, Windows as straight: measured
   // once at start, so translucent gradients look the same on both.
   bool premultiplyStops_ = false;
+  // Text layouts made for a text, box and style (and the locale, which clears them).
+  std::unordered_map<std::u16string, FittedLayout> layoutCache_;
+  // Composed frames.
+  bool composing_ = false;
+  bool composeEverything_ = false;
+  int framePixelWidth_ = 0;
+  int framePixelHeight_ = 0;
+  // The one picture Direct2D draws layers in, the size of the frame: each layer is drawn
+  // there where it changed and its pixels copied out (one device for all layers).
+  OffscreenPicture scratch_;
+  float scratchDpi_ = 0;
+  CachedLayer* openLayer_ = nullptr;
+  RectF openBounds_;
+  std::unordered_map<std::string, CachedLayer> layers_;
+  struct StackItem {
+    CachedLayer* layer = nullptr;  // null: a live entry
+    StackEntry live;
+  };
+  std::vector<StackItem> stack_;
+  std::uint64_t nextLayerId_ = 1;
+  Composer composer_;
+  LayerCounts counts_;
+};
+
+// BeginLayer for the life of the scope, EndLayer at its end (also on an early return).
+class LayerScope {
+ public:
+  LayerScope(Renderer& renderer, std::string_view name, const RectF& bounds) : renderer_(renderer) {
+    renderer_.BeginLayer(name, bounds);
+  }
+  LayerScope(const LayerScope&) = delete;
+  LayerScope& operator=(const LayerScope&) = delete;
+  ~LayerScope() { renderer_.EndLayer(); }
+
+ private:
+  Renderer& renderer_;
 };
 
 }  // namespace vyr::patcher

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace vyr::patcher {
@@ -42,7 +43,6 @@ const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_
 // Spanish and Portuguese accents, Romanian comma-below letters, Cyrillic.
 const char16_t kProbeLetters[] = u"A\u00E9\u00DF\u00E3\u00F1\u0219\u021B\u0103\u0416\u0436\u044F";
 
-
 // What may stand between two Arabic letters of one stretch: spaces and joiners. Signs
 // and digits are set in the text's own face, which has them (an Arabic face may lack
 // "/" or a middle dot), and Latin words and numbers keep their face, size and spacing.
@@ -67,6 +67,31 @@ std::vector<DWRITE_TEXT_RANGE> ArabicRuns(std::u16string_view text) {
     i = last + 1;
   }
   return runs;
+}
+
+
+// Enough for every text of every screen; a status line that changes with every byte
+// fills it in a few seconds, and then it starts again.
+constexpr std::size_t kMostCachedLayouts = 512;
+
+// The text, then the box's size and the style's fields as raw bits.
+std::u16string LayoutKey(std::u16string_view text, float w, float h, const TextStyle& style) {
+  std::u16string key(text);
+  key.push_back(u'\0');
+  auto add = [&key](float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    key.push_back(static_cast<char16_t>(bits & 0xFFFF));
+    key.push_back(static_cast<char16_t>(bits >> 16));
+  };
+  add(w);
+  add(h);
+  add(style.size);
+  add(style.letterSpacing);
+  key.push_back(static_cast<char16_t>(static_cast<int>(style.face) | (static_cast<int>(style.align) << 4) |
+                                      (style.bold ? 0x100 : 0) | (style.centerVertically ? 0x200 : 0) |
+                                      (style.wrap ? 0x400 : 0) | (style.shrinkToFit ? 0x800 : 0)));
+  return key;
 }
 
 }  // namespace
@@ -178,6 +203,10 @@ std::u16string Renderer::ResolvedFaceName(Face face) const {
 
 void Renderer::SetLocale(std::u16string_view locale) {
   formatCache_.clear();
+  layoutCache_.clear();
+  // The same texts set in another locale may look different (reading direction):
+  // every layer is drawn again.
+  for (auto& [name, layer] : layers_) layer.drawn = false;
   locale_ = std::u16string(locale);
 }
 
@@ -236,6 +265,18 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
   if (!writeFactory_) return result;
   const float w = std::max(box.right - box.left, 1.0f);
   const float h = std::max(box.bottom - box.top, 1.0f);
+  // The same text in a box of the same size and style is laid out once: the layout
+  // does not depend on where the box lies.
+  std::u16string key = LayoutKey(text, w, h, style);
+  if (auto hit = layoutCache_.find(key); hit != layoutCache_.end()) return hit->second;
+  if (layoutCache_.size() >= kMostCachedLayouts) layoutCache_.clear();
+  result = FitLayout(text, w, h, style);
+  if (result.layout) layoutCache_.emplace(std::move(key), result);
+  return result;
+}
+
+FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, const TextStyle& style) {
+  FittedLayout result;
   const std::vector<DWRITE_TEXT_RANGE> arabic = ArabicRuns(text);
   // Spacing pulls joined Arabic letters apart: it goes between the other letters only.
   std::vector<DWRITE_TEXT_RANGE> spaced;
@@ -248,13 +289,9 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
     if (from < text.size()) spaced.push_back(DWRITE_TEXT_RANGE{from, static_cast<UINT32>(text.size()) - from});
   }
   const bool rightToLeft = !arabic.empty();
-  // Leading and trailing trade sides under the mirror.
-  TextAlign windowAlign = style.align;
-  if (mirror_.Mirrored() && windowAlign == TextAlign::Leading) {
-    windowAlign = TextAlign::Trailing;
-  } else if (mirror_.Mirrored() && windowAlign == TextAlign::Trailing) {
-    windowAlign = TextAlign::Leading;
-  }
+  // The style's alignment is the one seen on the window: a mirrored layout has swapped it
+  // already (render/draw_command.h, MirrorCommand).
+  const TextAlign windowAlign = style.align;
   float s = style.size;
   for (int tries = 0; tries < 8; ++tries) {
     ComPtr<IDWriteTextFormat> format = FormatFor(style, s, windowAlign, rightToLeft);
@@ -321,17 +358,26 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
 
 void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
                         const ColorF& color) {
+  if (Routed()) {
+    if (text.empty()) return;
+    DrawCommand command;
+    command.op = DrawOp::Text;
+    command.rect = box;
+    command.style = style;
+    command.colours[0] = color;
+    command.text = text;
+    return Route(std::move(command));
+  }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
   if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
-    const RectF at = mirror_.Rect(box);
     // The clip option alone does not cut glyphs that reach out of the box under Wine (a
     // fallback face with tall Arabic marks): clip to the layout box as well.
-    PushWindowClip(RectF{at.left, at.top, at.left + std::max(at.right - at.left, 1.0f),
-                         at.top + std::max(at.bottom - at.top, 1.0f)});
-    active_->target->DrawTextLayout(D2D1::Point2F(at.left, at.top), fitted.layout.Get(), brush,
+    PushClip(RectF{box.left, box.top, box.left + std::max(box.right - box.left, 1.0f),
+                   box.top + std::max(box.bottom - box.top, 1.0f)});
+    active_->target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), brush,
                                     D2D1_DRAW_TEXT_OPTIONS_CLIP);
     PopClip();
   }
@@ -339,6 +385,16 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
 
 void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const TextStyle& style,
                             float shadowOffset) {
+  if (Routed()) {
+    if (text.empty()) return;
+    DrawCommand command;
+    command.op = DrawOp::GoldText;
+    command.rect = box;
+    command.style = style;
+    command.values[0] = shadowOffset;
+    command.text = text;
+    return Route(std::move(command));
+  }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
@@ -346,13 +402,12 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(fitted.layout->GetMetrics(&metrics))) return;
   ID2D1RenderTarget* target = active_->target.Get();
-  const RectF at = mirror_.Rect(box);
   const float d = shadowOffset;
   if (d > 0) {
     // The light falls from the upper left in every layout, so the shadow is not mirrored.
-    target->DrawTextLayout(D2D1::Point2F(at.left, at.top + d), fitted.layout.Get(),
+    target->DrawTextLayout(D2D1::Point2F(box.left, box.top + d), fitted.layout.Get(),
                            Brush(ColorF{0, 0, 0, 0.75f}), D2D1_DRAW_TEXT_OPTIONS_NONE);
-    target->DrawTextLayout(D2D1::Point2F(at.left + d * 0.5f, at.top + d * 1.5f),
+    target->DrawTextLayout(D2D1::Point2F(box.left + d * 0.5f, box.top + d * 1.5f),
                            fitted.layout.Get(), Brush(ColorF{0, 0, 0, 0.35f}),
                            D2D1_DRAW_TEXT_OPTIONS_NONE);
   }
@@ -370,7 +425,7 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
           collection.Get(), gold.ReleaseAndGetAddressOf()))) {
     return;
   }
-  target->DrawTextLayout(D2D1::Point2F(at.left, at.top), fitted.layout.Get(), gold.Get(),
+  target->DrawTextLayout(D2D1::Point2F(box.left, box.top), fitted.layout.Get(), gold.Get(),
                          D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 

@@ -30,6 +30,7 @@ bool DrawIconButton(ScreenContext& ctx, const RectF& rect, Icon icon, bool dange
       // mirrored layout moves it but does not turn it the other way.
       const Renderer::KeepOrientation keep(r, rect);
       const float turn = hovered ? 0.8f * static_cast<float>(ctx.clock) : 0.0f;
+      if (hovered) ctx.ui.requests.fullRate = true;
       for (int k = 0; k < 8; ++k) {
         const float a = static_cast<float>(k) * 0.785398f + turn;
         r.DrawLine(cx + 5 * std::cos(a), cy + 5 * std::sin(a), cx + 8.6f * std::cos(a), cy + 8.6f * std::sin(a),

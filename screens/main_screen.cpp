@@ -17,6 +17,16 @@ namespace {
 
 constexpr RectF kWindow{0, 0, 1024, 600};
 constexpr RectF kActionButton{772, 480, 984, 556};
+// The layers' bounds: each holds everything its calls draw.
+constexpr RectF kHeaderBounds{0, 0, 1024, 58};
+constexpr RectF kTitleBounds{0, 90, 640, 330};
+constexpr RectF kStatusBounds{0, 446, 1024, 600};
+constexpr RectF kProgressBounds{24, 496, 756, 530};  // the fill, its sheen and its end glow
+constexpr RectF kActionFaceBounds{764, 474, 992, 562};
+
+// A light's strength rounded to what 8-bit pixels can show: a layer with a pulsing light
+// is drawn again only when the light looks different.
+float Steps255(float alpha) { return std::round(alpha * 255.0f) / 255.0f; }
 
 void DrawEmbers(ScreenContext& ctx, float t) {
   if (!ctx.particles) return;
@@ -40,11 +50,9 @@ void DrawActionButton(ScreenContext& ctx) {
     clicked = ClickedIn(ctx.input, kActionButton);
   }
   const RectF& b = kActionButton;
-  if (state == ActionState::Busy) {
-    r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
-    r.DrawRectOutline(b, kBronze, 1.5f);
-    r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
-  } else {
+  if (state != ActionState::Busy) {
+    // The glow around the button pulses (PLAY): a layer of its own beneath the face.
+    LayerScope glow(r, "action-glow", Inflate(b, 18));
     const float p = ActionGlowStrength(state, ctx.clock, ctx.ui.readyTime);
     const float h = hovered ? 0.03f : 0.0f;
     for (int i = 1; i <= 4; ++i) {
@@ -52,6 +60,13 @@ void DrawActionButton(ScreenContext& ctx) {
       r.FillRoundedRect(Inflate(b, g), g + 6,
                         ColorF{0.95f, 0.55f, 0.18f, (0.035f + 0.03f * p + h) * static_cast<float>(i) * 0.5f});
     }
+  }
+  LayerScope face(r, "action", kActionFaceBounds);
+  if (state == ActionState::Busy) {
+    r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
+    r.DrawRectOutline(b, kBronze, 1.5f);
+    r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
+  } else {
     if (hovered) {
       r.FillVerticalGradient3(b, ColorFromRgb(0xB2341F, 1), ColorFromRgb(0x7A1C12, 1), ColorFromRgb(0x2E0907, 1),
                               0.55f);
@@ -91,12 +106,19 @@ void DrawActionButton(ScreenContext& ctx) {
   }
 }
 
-void DrawProgressBar(ScreenContext& ctx, const StatusView& view, float t) {
-  Renderer& r = *ctx.renderer;
+// The track of the bar, in the status layer.
+void DrawProgressTrack(Renderer& r) {
   r.FillRect(RectF{40, 506, 740, 520}, Alpha(kBlack, 0.6f));
   r.DrawRectOutline(RectF{37, 503, 743, 523}, kBronze, 1);
   r.FillDiamond(37, 513, 4, kGold);
   r.FillDiamond(743, 513, 4, kGold);
+}
+
+// The fill, its travelling sheen and its end glow, in a layer of their own over the
+// track: the sheen moves every frame, the track and the texts around it do not.
+void DrawProgressFill(ScreenContext& ctx, const StatusView& view, float t) {
+  Renderer& r = *ctx.renderer;
+  LayerScope layer(r, "progress", kProgressBounds);
   r.PushClip(RectF{41, 507, 739, 519});
   if (view.bar == ProgressBarKind::Indeterminate) {
     const float x0 = std::fmod(260 * t, 698.0f + 160.0f) + 41 - 160;
@@ -127,16 +149,25 @@ void DrawProgressBar(ScreenContext& ctx, const StatusView& view, float t) {
 void DrawBackground(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   const float t = static_cast<float>(ctx.clock);
-  r.FillRect(kWindow, kInk);
-  if (ctx.images.background) {
-    // A slow breathing zoom and sideways sway.
-    r.DrawImageCover(*ctx.images.background, kWindow, 1.06f + 0.025f * std::sin(0.045f * t), 14 * std::sin(0.03f * t));
+  {
+    LayerScope backdrop(r, "backdrop", kWindow);
+    r.FillRect(kWindow, kInk);
+    if (ctx.images.background) {
+      // A slow breathing zoom and sideways sway, under a DIP a second: it moves in steps
+      // of a quarter second (a quarter DIP at most), so the picture is drawn again four
+      // times a second instead of every frame.
+      const float slow = std::floor(t * 4.0f) / 4.0f;
+      r.DrawImageCover(*ctx.images.background, kWindow, 1.06f + 0.025f * std::sin(0.045f * slow),
+                       14 * std::sin(0.03f * slow));
+    }
+    r.FillVerticalGradient3(kWindow, ColorF{0.02f, 0.02f, 0.015f, 0.7f}, ColorF{0.02f, 0.02f, 0.015f, 0.1f},
+                            ColorF{0.043f, 0.039f, 0.031f, 0.97f}, 0.34f);
+    r.FillHorizontalGradient3(kWindow, Alpha(kBlack, 0.55f), Alpha(kBlack, 0), Alpha(kBlack, 0.45f), 0.45f);
   }
-  r.FillVerticalGradient3(kWindow, ColorF{0.02f, 0.02f, 0.015f, 0.7f}, ColorF{0.02f, 0.02f, 0.015f, 0.1f},
-                          ColorF{0.043f, 0.039f, 0.031f, 0.97f}, 0.34f);
-  r.FillHorizontalGradient3(kWindow, Alpha(kBlack, 0.55f), Alpha(kBlack, 0), Alpha(kBlack, 0.45f), 0.45f);
-  r.FillGlow(300, 660, 520, ColorF{0.95f, 0.55f, 0.2f, 0.1f + 0.03f * std::sin(1.3f * t)});
+  // Outside the layers, as they move every frame: the warm light from below and the embers.
+  r.FillGlow(300, 660, 520, ColorF{0.95f, 0.55f, 0.2f, Steps255(0.1f + 0.03f * std::sin(1.3f * t))});
   DrawEmbers(ctx, t);
+  LayerScope frame(r, "frame", kWindow);
   r.DrawRectOutline(kWindow, kBronze, 1);
   r.DrawRectOutline(RectF{5, 5, 1019, 595}, Alpha(kUmber, 0.7f), 1);
   r.FillDiamond(5, 5, 4, kGold);
@@ -147,6 +178,7 @@ void DrawBackground(ScreenContext& ctx) {
 
 void DrawHeader(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
+  LayerScope layer(r, "header", kHeaderBounds);
   r.FillVerticalGradient(RectF{0, 0, 1024, 56}, Alpha(kBlack, 0.55f), Alpha(kBlack, 0));
   if (ctx.images.emblem) r.DrawImage(*ctx.images.emblem, RectF{18, 10, 48, 40}, 1);
   r.DrawRectOutline(RectF{16, 8, 50, 42}, kGold, 1);
@@ -165,7 +197,9 @@ void DrawHeader(ScreenContext& ctx) {
 void DrawTitle(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   const float t = static_cast<float>(ctx.clock);
-  r.FillGlow(200, 205, 230, ColorF{0.95f, 0.7f, 0.3f, 0.1f + 0.02f * std::sin(0.8f * t)});
+  // Outside the layers, as it pulses: beneath the title, over the header.
+  r.FillGlow(200, 205, 230, ColorF{0.95f, 0.7f, 0.3f, Steps255(0.1f + 0.02f * std::sin(0.8f * t))});
+  LayerScope layer(r, "title", kTitleBounds);
   r.DrawGoldText(u"VYR", RectF{56, 112, 616, 262},
                  TextStyle{.face = Face::Display, .size = 112, .bold = true, .align = TextAlign::Leading, .centerVertically = false,
                            .wrap = false, .shrinkToFit = false, .letterSpacing = 16},
@@ -185,6 +219,8 @@ void DrawStatusArea(ScreenContext& ctx) {
   const float t = static_cast<float>(ctx.clock);
   const StatusView view = ComposeStatus(ctx.snapshot);
 
+  {
+  LayerScope layer(r, "status", kStatusBounds);
   r.FillVerticalGradient(RectF{0, 446, 1024, 600}, Alpha(kInk, 0), Alpha(kInk, 0.92f));
   r.FillHorizontalGradient3(RectF{30, 462, 994, 463}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
 
@@ -203,7 +239,7 @@ void DrawStatusArea(ScreenContext& ctx) {
     }
   }
 
-  DrawProgressBar(ctx, view, t);
+  DrawProgressTrack(r);
 
   if (view.showDetail) {
     r.DrawText(view.detail, RectF{40, 528, 740, 548},
@@ -215,7 +251,8 @@ void DrawStatusArea(ScreenContext& ctx) {
              TextStyle{.face = Face::Interface, .size = 10.5f, .bold = false, .align = TextAlign::Leading, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              kAsh);
-
+  }
+  DrawProgressFill(ctx, view, t);
   DrawActionButton(ctx);
 }
 
@@ -229,6 +266,7 @@ void DrawNotice(ScreenContext& ctx) {
   const float width = std::min(r.MeasureTextWidth(notice.text, style) + 48.0f, 660.0f);
   const float x = (kWindow.right - width) / 2.0f;
   const RectF box{x, 56, x + width, 90};
+  LayerScope layer(r, "notice", Inflate(box, 2));
   r.FillRect(box, Alpha(kSoot, 0.92f * fade));
   r.DrawRectOutline(box, Alpha(notice.isError ? kEmber : kGold, fade), 1);
   r.DrawText(notice.text, RectF{box.left + 16, box.top, box.right - 16, box.bottom}, style,

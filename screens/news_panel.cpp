@@ -35,6 +35,7 @@ void DrawSectionHeading(ScreenContext& ctx, std::u16string_view text, float x, f
 void DrawNews(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   const RectF panel{642, 76, 986, 444};
+  LayerScope layer(r, "news", Inflate(panel, 6));  // with the corner diamonds
   DrawPanel(ctx, panel, 0.8f);
   DrawSectionHeading(ctx, GetText(Text::NewsHeading), 662, 92, 304);
   float y = 124;

@@ -165,6 +165,7 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
   const RectF hit = Inflate(rect, 8);
   TakeDragPress(ctx.input, id, hit);
   const bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
+  if (ctx.input.captureId == id) ctx.ui.requests.fullRate = true;  // the knob follows the pointer
   const float cy = (rect.top + rect.bottom) / 2;
   const RectF track{rect.left, cy - 2.5f, rect.right, cy + 2.5f};
   r.FillRoundedRect(track, 2.5f, Alpha(kBlack, 0.55f));
@@ -184,6 +185,7 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   GameSettings& edit = ctx.ui.panel.edited;
   const RectF panel = settings_layout::kPanel;
+  LayerScope layer(r, "panel", RectF{0, 0, 1024, 600});  // with the veil over the main screen
 
   r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
   DrawPanel(ctx, panel, 0.97f);

@@ -56,6 +56,8 @@ struct WindowRequests {
   std::u16string openLink;     // a manifest link for the shell; empty none
   bool minimize = false;
   bool close = false;          // the close button: cancel the run and close the window
+  bool fullRate = false;       // a control moves (a turning gear, a dragged slider): draw the
+                               // next frames at the display's rate, not the resting one
 };
 
 struct UiState {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,8 @@ struct Device {
 };
 
 Device* theDevice = nullptr;
+Device* freshDevice = nullptr;  // composes frames from nothing, to compare with
+
 
 // The launcher window as far as the screens see it: the UI state, the input, the
 // clocks, drawing with the shared device; what the screens ask for is recorded after
@@ -158,6 +161,34 @@ struct FakeWindow {
     Frame();
   }
 
+  // The screens of the current state composed with the device's renderer into frame,
+  // as the window composes them, from copies of the input and the UI state.
+  void Compose(Device& device, std::vector<std::uint32_t>& frame) {
+    frame.resize(1024 * 600);  // kept between frames, as the window's is: only changes are composed
+    InputState frameInput = input;
+    frameInput.queue.clear();
+    UiState frameUi = ui;
+    ASSERT_TRUE(device.renderer.BeginComposedFrame(1024, 600));
+    BeginInputFrame(frameInput);
+    ScreenContext ctx{.renderer = &device.renderer,
+                      .snapshot = snapshot,
+                      .input = frameInput,
+                      .ui = frameUi,
+                      .clock = clock,
+                      .now = now,
+                      .updaterRunning = updaterRunning,
+                      .images = {&device.background, &device.emblem},
+                      .particles = &particles};
+    DrawScreens(ctx);
+    device.renderer.EndComposedFrame(frame.data(), 1024);
+  }
+
+  std::vector<std::uint32_t> AllPixels() {
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(renderer.ReadPixels(picture, pixels));
+    return pixels;
+  }
+
   std::uint32_t Pixel(int x, int y) {
     std::vector<std::uint32_t> pixels;
     EXPECT_TRUE(renderer.ReadPixels(picture, pixels));
@@ -172,17 +203,62 @@ struct FakeWindow {
 };
 
 int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+
+// The largest difference of a colour channel between two frames at every step-th pixel
+// of every step-th row, and where it is.
+struct Difference {
+  int most = 0;
+  int x = 0;
+  int y = 0;
+  int beyond = 0;  // samples that differ by more than 12
+};
+Difference Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int step) {
+  Difference d;
+  for (int y = step / 2; y < 600; y += step) {
+    for (int x = step / 2; x < 1024; x += step) {
+      const std::uint32_t p = a[static_cast<std::size_t>(y) * 1024 + x], q = b[static_cast<std::size_t>(y) * 1024 + x];
+      int most = 0;
+      for (int shift : {0, 8, 16}) {
+        most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+      }
+      if (most > 12) ++d.beyond;
+      if (most > d.most) {
+        d.most = most;
+        d.x = x;
+        d.y = y;
+      }
+    }
+  }
+  return d;
+}
+
+void SaveFrame(const std::vector<std::uint32_t>& frame, const std::string& name) {
+  Renderer& r = freshDevice->renderer;
+  OffscreenPicture picture;
+  ImageSlot slot;
+  if (!r.CreateOffscreen(1024, 600, 96, picture) || !r.LoadImagePixels(frame.data(), 1024, 600, slot) ||
+      !r.BeginFrameOn(picture)) {
+    ADD_FAILURE() << "cannot save " << name;
+    return;
+  }
+  r.DrawImage(slot, RectF{0, 0, 1024, 600}, 1.0f);
+  r.EndFrame();
+  const fs::path dir = test::BinaryDir() / "screens-pictures";
+  fs::create_directories(dir);
+  EXPECT_TRUE(r.SavePng(picture, (dir / (name + ".png")).u16string())) << name;
+}
 int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 
 class Screens : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!theDevice) {
-      theDevice = new Device;  // lives until the program ends, like the window's renderer
-      if (!theDevice->Create()) {
-        delete theDevice;
-        theDevice = nullptr;
+    for (Device** device : {&theDevice, &freshDevice}) {
+      if (*device) continue;
+      *device = new Device;  // lives until the program ends, like the window's renderer
+      if (!(*device)->Create()) {
+        delete *device;
+        *device = nullptr;
       }
     }
   }
@@ -605,6 +681,145 @@ TEST_F(Screens, ALabelJustWiderThanItsBoxShrinksInsteadOfBeingCut) {
   }
   const FittedLayout whole = window.renderer.CreateFittedLayout(label, RectF{0, 0, natural + 0.05f, 28}, style);
   EXPECT_FLOAT_EQ(whole.size, 12.0f);
+}
+
+// The scenes the composed-frame tests go through: every phase, the starting button and
+// the settings panel.
+std::vector<std::pair<std::string, Snapshot>> Phases() {
+  std::vector<std::pair<std::string, Snapshot>> phases;
+  phases.push_back({"connecting", Snapshot{}});
+  Snapshot s = Downloading();
+  phases.push_back({"downloading", s});
+  s.phase = Phase::Checking;
+  phases.push_back({"checking", s});
+  s = Downloading();
+  s.phase = Phase::Ready;
+  s.doneBytes = s.totalBytes;
+  phases.push_back({"ready", s});
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::Unreachable;
+  phases.push_back({"failed", s});
+  s.phase = Phase::Restarting;
+  phases.push_back({"restarting", s});
+  return phases;
+}
+
+// The window composes its frames from layers, some drawn on the CPU, and from what
+// moves, drawn by the composer: the result looks as the whole screen drawn with
+// Direct2D does, at sampled pixels (the embers, random in the window, are left out).
+TEST_F(Screens, ComposedFramesLookLikeTheScreensDrawnWhole) {
+  ASSERT_TRUE(freshDevice);
+  WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=en\n");
+  window.particles.clear();
+  std::vector<std::uint32_t> composed;
+  for (int language : {0, 6}) {
+    window.ApplyLanguage(language);
+    freshDevice->renderer.SetLocale(GetLanguage(language).locale);
+    for (const auto& [name, snapshot] : Phases()) {
+      window.snapshot = snapshot;
+      for (bool panel : {false, true}) {
+        if (panel && name != "ready") continue;
+        if (panel) OpenPanel();
+        window.Frame();
+        const std::vector<std::uint32_t> whole = window.AllPixels();
+        freshDevice->renderer.ForgetLayers();
+        window.Compose(*freshDevice, composed);
+        const std::string shot = std::string("composed-") + GetLanguage(language).code + "-" + name + (panel ? "-settings" : "");
+        // Wine draws shape edges without antialiasing, the CPU antialiases them as
+        // Windows does: a few edge pixels (the end of the progress fill) differ more.
+        const Difference d = Compare(whole, composed, 4);
+        std::printf("%-32s largest sampled difference %3d at (%d, %d), %d samples beyond 12\n", shot.c_str(),
+                    d.most, d.x, d.y, d.beyond);
+        EXPECT_LE(d.most, 48) << shot << " at (" << d.x << ", " << d.y << ")";
+        EXPECT_LE(d.beyond, 8) << shot << ": of 38400 sampled pixels";
+        SaveFrame(composed, shot);
+        window.ui.panel.open = false;
+      }
+    }
+  }
+}
+
+// A layer drawn again only where its calls changed ends as the same layer drawn from
+// nothing would: through hovers, a download's changing texts, the panel and a language.
+TEST_F(Screens, FramesComposedInPartsEqualFramesComposedFromNothing) {
+  ASSERT_TRUE(freshDevice);
+  WriteSettingsFile("language=en\n");
+  Device& kept = *theDevice;
+  std::vector<std::uint32_t> parts, fresh;
+  auto check = [&](const char* step) {
+    window.Compose(kept, parts);
+    freshDevice->renderer.ForgetLayers();
+    freshDevice->renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
+    window.Compose(*freshDevice, fresh);
+    const Difference d = Compare(parts, fresh, 1);
+    EXPECT_LE(d.most, 2) << step << ": at (" << d.x << ", " << d.y << ")";
+    if (d.most > 2) {
+      SaveFrame(parts, std::string("parts-") + step);
+      SaveFrame(fresh, std::string("fresh-") + step);
+    }
+  };
+  kept.renderer.ForgetLayers();
+  window.snapshot = Downloading();
+  check("downloading");
+  for (int i = 0; i < 6; ++i) {
+    window.snapshot.doneBytes += 700000;  // the amount, the percent and the fill change
+    window.snapshot.fileIndex = 2 + i / 3;
+    window.clock += 1.0 / 24;
+    UpdateEmbers(window.particles, window.generator, 1.0f / 24, window.clock);
+    check("a download going on");
+  }
+  window.snapshot.phase = Phase::Ready;
+  window.snapshot.doneBytes = window.snapshot.totalBytes;
+  check("ready");
+  for (const DipPoint point : {DipPoint{878, 518}, DipPoint{912, 23}, DipPoint{860, 23}, DipPoint{-1, -1}}) {
+    window.input.mousePos = point;
+    window.clock += 1.0 / 24;
+    check("a hover");
+  }
+  OpenPanel();
+  check("the panel");
+  window.input.mousePos = DipPoint{318, 172};  // a segment
+  check("a hovered segment");
+  const RectF tile = settings_layout::LanguageTile(1);
+  window.ClickAt((tile.left + tile.right) / 2, 420);
+  window.ApplyLanguage(CurrentLanguage());
+  check("the panel in German");
+  window.clock += 40;  // the picture behind moves on
+  check("later");
+}
+
+// Everything the screens draw goes into a layer, except what moves every frame; at rest
+// only the layers with something moving in them are drawn again.
+TEST_F(Screens, AtRestOnlyTheLayersWithSomethingMovingAreDrawnAgain) {
+  Renderer& r = theDevice->renderer;
+  std::vector<std::uint32_t> frame;
+  struct Case {
+    const char* name;
+    Phase phase;
+    bool panel;
+    std::uint64_t most;  // layers drawn again a frame: the progress sheen, the PLAY glow
+  } cases[] = {{"failed", Phase::Failed, false, 0}, {"ready", Phase::Ready, false, 2},
+               {"downloading", Phase::Downloading, false, 1}, {"panel", Phase::Ready, true, 2}};
+  WriteSettingsFile("language=en\n");
+  for (const Case& c : cases) {
+    window.snapshot = Downloading();
+    window.snapshot.phase = c.phase;
+    window.snapshot.failure.kind = FailureKind::Unreachable;
+    window.ui.panel.open = false;
+    if (c.panel) OpenPanel();
+    window.clock = 8.0;  // 8 to 8.25: the picture behind stays in place
+    window.Compose(*theDevice, frame);
+    const LayerCounts before = r.Counts();
+    for (int i = 0; i < 5; ++i) {
+      window.clock += 0.04;
+      UpdateEmbers(window.particles, window.generator, 0.04f, window.clock);
+      window.Compose(*theDevice, frame);
+    }
+    const LayerCounts& after = r.Counts();
+    EXPECT_EQ(after.looseCalls, 0u) << c.name << ": a call outside the layers draws nothing";
+    EXPECT_LE(after.wholeRedraws + after.partialRedraws - before.wholeRedraws - before.partialRedraws, 5 * c.most)
+        << c.name;
+  }
 }
 
 // Pictures of every phase and of the settings panel, for a person to look at.

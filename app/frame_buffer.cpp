@@ -1,0 +1,56 @@
+#include "app/frame_buffer.h"
+
+namespace vyr::patcher {
+
+FrameBuffer::~FrameBuffer() { Release(); }
+
+void FrameBuffer::Release() {
+  if (dc_ && previous_) SelectObject(dc_, previous_);
+  if (bitmap_) DeleteObject(bitmap_);
+  if (dc_) DeleteDC(dc_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  previous_ = nullptr;
+  pixels_ = nullptr;
+  width_ = height_ = 0;
+}
+
+bool FrameBuffer::Resize(int width, int height) {
+  if (width == width_ && height == height_ && pixels_) return true;
+  Release();
+  if (width < 1 || height < 1) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  dc_ = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dc_ || !bitmap_ || !bits) {
+    Release();
+    return false;
+  }
+  previous_ = SelectObject(dc_, bitmap_);
+  pixels_ = static_cast<std::uint32_t*>(bits);
+  width_ = width;
+  height_ = height;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++i) {
+    pixels_[i] = 0xFF000000u;
+  }
+  return true;
+}
+
+void FrameBuffer::Show(HDC dc, const std::vector<PixelRect>& rects) const {
+  if (!dc || !dc_) return;
+  GdiFlush();  // the composer wrote the DIB's memory directly
+  for (const PixelRect& r : rects) {
+    BitBlt(dc, r.left, r.top, r.Width(), r.Height(), dc_, r.left, r.top, SRCCOPY);
+  }
+}
+
+void FrameBuffer::ShowAll(HDC dc) const { Show(dc, {PixelRect{0, 0, width_, height_}}); }
+
+}  // namespace vyr::patcher
