@@ -94,7 +94,7 @@ void Renderer::BeginLayer(std::string_view name, const RectF& bounds) {
   layer.recorded.clear();
   layer.redrawn = PixelRect{};
   openLayer_ = &layer;
-  openBounds_ = bounds;
+  openBounds_ = mirror_.Rect(bounds);  // the layer lies where its calls are mapped to
   stack_.push_back(StackItem{&layer, {}});
 }
 

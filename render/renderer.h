@@ -176,6 +176,7 @@ class Renderer {
   // EndComposedFrame composes the stack, in the order of the calls, into frame (opaque
   // BGRX, stride pixels a row) where it changed, and returns those rectangles.
   bool BeginComposedFrame(int pixelWidth, int pixelHeight);
+  // bounds are in the layout's coordinates, mapped through the mirror like the calls.
   void BeginLayer(std::string_view name, const RectF& bounds);
   void EndLayer();
   std::vector<PixelRect> EndComposedFrame(std::uint32_t* frame, int stride);
