@@ -49,7 +49,7 @@ bool CaptureWindow(HWND window, const std::u16string& path) {
 
   WindowDC windowDC(window);
   if (!windowDC.Get()) return false;
-  MemoryDC memoryDC(windowDC.Get());
+  MemoryDC memoryDC(CreateCompatibleDC(windowDC.Get()));
   if (!memoryDC.Get()) return false;
 
   BITMAPINFO info{};

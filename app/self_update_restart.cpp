@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "app/launcher_window.h"
+#include "platform/ascii.h"
 #include "platform/folder_lock.h"
 #include "platform/patch_log.h"
-#include "updater/engine_text.h"
 
 namespace vyr::patcher {
 namespace {

@@ -1,31 +1,18 @@
-// Owners for the few kinds of Win32 handle the shell holds, each released exactly once.
+// Owners for the few kinds of Win32 handle the shell holds, each released exactly once:
+// the platform's owner (platform/owned_handle.h) for those a handle alone gives back,
+// scope guards for the two that need a second value.
 #pragma once
 
 #include <windows.h>
 
 #include <utility>
 
+#include "platform/handles_win32.h"
+
 namespace vyr::patcher {
 
-// A kernel handle closed with CloseHandle.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { Reset(); }
-
-  void Reset(HANDLE handle = nullptr) {
-    if (handle_) CloseHandle(handle_);
-    handle_ = handle;
-  }
-  HANDLE Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
+// A kernel handle closed with CloseHandle; nullptr when there is none.
+using UniqueHandle = KernelHandle;
 
 // A window's device context from GetDC, given back with ReleaseDC.
 class WindowDC {
@@ -43,35 +30,21 @@ class WindowDC {
   HDC dc_;
 };
 
-// A memory device context from CreateCompatibleDC.
-class MemoryDC {
- public:
-  explicit MemoryDC(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  ~MemoryDC() {
-    if (dc_) DeleteDC(dc_);
-  }
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
+// A memory device context from CreateCompatibleDC, deleted with DeleteDC.
+struct MemoryDCTraits {
+  using Value = HDC;
+  static constexpr Value None() { return nullptr; }
+  static bool Close(HDC dc) { return DeleteDC(dc) != FALSE; }
 };
+using MemoryDC = OwnedHandle<MemoryDCTraits>;
 
 // A GDI object (bitmap, brush...) deleted with DeleteObject.
-class GdiObject {
- public:
-  explicit GdiObject(HGDIOBJ object) : object_(object) {}
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  ~GdiObject() {
-    if (object_) DeleteObject(object_);
-  }
-  HGDIOBJ Get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
+struct GdiObjectTraits {
+  using Value = HGDIOBJ;
+  static constexpr Value None() { return nullptr; }
+  static bool Close(HGDIOBJ object) { return DeleteObject(object) != FALSE; }
 };
+using GdiObject = OwnedHandle<GdiObjectTraits>;
 
 // Selects an object into a DC for one scope and puts the old one back.
 class ScopedSelect {

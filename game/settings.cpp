@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "i18n/catalogue.h"
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "platform/paths.h"
@@ -76,8 +77,6 @@ bool ReadInt(std::string_view text, std::int32_t& value) {
   value = static_cast<std::int32_t>(signedValue);
   return true;
 }
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 // Like the C string-to-float conversion (decimal, "inf", "nan", and "0x" hexadecimal),
 // but always with "." as the decimal point. False when there is no number, it

@@ -2,6 +2,7 @@
 #include "i18n/catalogue.h"
 
 #include "i18n/catalogue_texts.h"
+#include "platform/ascii.h"
 
 namespace vyr::patcher {
 namespace {
@@ -46,14 +47,7 @@ int LanguageFromCode(std::string_view code) {
   if (code.empty()) return -1;
   for (int i = 0; i < kLanguageCount; ++i) {
     std::string_view candidate = kLanguages[i].code;
-    if (candidate.size() != code.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < code.size() && same; ++k) {
-      char c = code[k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == candidate[k];
-    }
-    if (same) return i;
+    if (candidate.size() == code.size() && StartsWithNoCase(code, candidate)) return i;
   }
   return -1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "i18n/format.h"
+#include "platform/ascii.h"
 
 namespace vyr::patcher {
 
@@ -11,8 +12,7 @@ namespace {
 
 // "200 MB": whole mebibytes, the form the free-space text has always had.
 std::u16string Mebibytes(std::uint64_t bytes) {
-  const std::string digits = std::to_string(bytes / (1024 * 1024));
-  return std::u16string(digits.begin(), digits.end()) + u" MB";
+  return Decimal(bytes / (1024 * 1024)) + u" MB";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "net/http_client.h"
 #include "net/http_common.h"
 #include "net/rate_limit.h"
+#include "platform/ascii.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
@@ -39,16 +40,6 @@ bool GetPart(CURLU* url, CURLUPart part, std::string& out) {
   out.clear();
   // A missing port or query is not an error.
   return rc == CURLUE_NO_QUERY || rc == CURLUE_NO_PORT;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // Everything one request's callbacks need.
@@ -90,18 +81,18 @@ bool JudgeResponse(Transfer& t) {
   }
   const bool bounded = t.end != HttpClient::kToEnd;
   if ((t.offset != 0 || bounded) && code == 200) {
-    t.error = http::Ascii16(http::kRangeIgnored);
+    t.error = Ascii16(http::kRangeIgnored);
     t.rangeIgnored = true;
     return false;
   }
   if (code == 206 && (bounded ? !http::RangeIsExactly(t.contentRange, t.sawContentRange, t.offset, t.end)
                               : !http::RangeStartsAt(t.contentRange, t.sawContentRange, t.offset))) {
-    t.error = http::Ascii16(http::kWrongRange);
+    t.error = Ascii16(http::kWrongRange);
     t.wrongRange = true;
     return false;
   }
   if (t.cancel->load()) {
-    t.error = http::Ascii16(http::kCancelled);
+    t.error = Ascii16(http::kCancelled);
     return false;
   }
   t.bodyAccepted = true;
@@ -133,18 +124,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (!t.bodyAccepted) return n;  // the body of a response that is not the answer
   if (n == 0) return 0;
   if (t.end != HttpClient::kToEnd && t.body + n > t.end - t.offset) {
-    t.error = http::Ascii16(http::kWrongLength);
+    t.error = Ascii16(http::kWrongLength);
     t.wrongRange = true;
     return 0;
   }
   t.body += n;
   if (!(*t.sink)(data, n)) {
-    t.error = http::Ascii16(http::kStopped);
+    t.error = Ascii16(http::kStopped);
     return 0;
   }
   if (t.limit != nullptr) *t.throttledMs += t.limit->Pay(n, *t.cancel);
   if (t.cancel->load()) {
-    t.error = http::Ascii16(http::kCancelled);
+    t.error = Ascii16(http::kCancelled);
     return 0;
   }
   return n;
@@ -155,7 +146,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t) {
   Transfer& t = *static_cast<Transfer*>(user);
   if (t.cancel->load()) {
-    t.error = http::Ascii16(http::kCancelled);
+    t.error = Ascii16(http::kCancelled);
     return 1;
   }
   t.moved = down;
@@ -182,8 +173,8 @@ bool CheckAddress(const std::u16string& url, CURLU* parts, bool& secure, std::u1
     return false;
   }
   secure = scheme == "https";
-  if (!secure && !http::IsLocalHost(http::Ascii16(host))) {
-    error = http::Ascii16(http::kOnlyHttps);
+  if (!secure && !http::IsLocalHost(Ascii16(host))) {
+    error = Ascii16(http::kOnlyHttps);
     return false;
   }
   return true;
@@ -295,7 +286,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (rc == CURLE_OK && t.bodyAccepted) {
       if (end != kToEnd && t.body != end - offset) {
         // Whole by its own headers, short of the range asked for.
-        result.error = http::Ascii16(http::kWrongLength);
+        result.error = Ascii16(http::kWrongLength);
         result.wrongRange = true;
         return result;
       }
@@ -311,7 +302,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     if (rc == CURLE_OK && code >= 300 && code < 400 && !location.empty()) {
       if (hop == http::kMaxRedirects) {
         result.status = 0;
-        result.error = http::Ascii16(http::kTooManyRedirects);
+        result.error = Ascii16(http::kTooManyRedirects);
         return result;
       }
       const std::u16string next = ToUtf16(location);

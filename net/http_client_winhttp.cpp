@@ -13,6 +13,8 @@
 #include "net/http_client.h"
 #include "net/http_common.h"
 #include "net/rate_limit.h"
+#include "platform/ascii.h"
+#include "platform/handles_win32.h"
 
 namespace vyr::patcher {
 namespace {
@@ -33,7 +35,7 @@ constexpr DWORD kPollMs = 50;
 // step after Get has given up on it, writing into the buffer, so the state lives until
 // both have let go: Get when it returns, WinHTTP when it announces the handle's closing.
 struct RequestState {
-  HANDLE event = nullptr;  // auto-reset; set by every completion
+  KernelHandle event{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset; set by every completion
   std::mutex mutex;
   bool completed = false;
   bool failed = false;
@@ -42,10 +44,6 @@ struct RequestState {
   std::vector<char> buffer;
   std::atomic<int> owners{1};
 
-  RequestState() : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~RequestState() {
-    if (event != nullptr) CloseHandle(event);
-  }
   void Release() {
     if (owners.fetch_sub(1) == 1) delete this;
   }
@@ -57,7 +55,7 @@ struct RequestState {
       error = code;
       bytes = count;
     }
-    SetEvent(event);
+    SetEvent(event.Get());
   }
 };
 
@@ -165,7 +163,7 @@ bool CheckAddress(const std::u16string& url, Address& address, std::u16string& e
   address.port = parts.nPort;
   address.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
   if (!address.secure && !http::IsLocalHost(reinterpret_cast<const char16_t*>(address.host))) {
-    error = http::Ascii16(http::kOnlyHttps);
+    error = Ascii16(http::kOnlyHttps);
     return false;
   }
   return true;
@@ -198,7 +196,7 @@ class Exchange {
       return false;
     }
     RequestState* state = holder_.state;
-    if (state->event == nullptr) {
+    if (!state->event) {
       error = http::StepFailed("WinHttpOpenRequest", GetLastError());
       return false;
     }
@@ -248,7 +246,7 @@ class Exchange {
       return Outcome::Failed;
     }
     for (;;) {
-      WaitForSingleObject(state.event, kPollMs);
+      WaitForSingleObject(state.event.Get(), kPollMs);
       {
         std::lock_guard<std::mutex> lock(state.mutex);
         if (state.completed) {
@@ -344,7 +342,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       outcome = exchange.Step([&] { return WinHttpReceiveResponse(request, nullptr) != FALSE; }, code, count);
     }
     if (outcome == Outcome::Cancelled) {
-      result.error = http::Ascii16(http::kCancelled);
+      result.error = Ascii16(http::kCancelled);
       return result;
     }
     if (outcome != Outcome::Done) {
@@ -371,7 +369,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
         if (CheckAddress(target, next, refused) && (next.secure || !address.secure)) {
           if (hop == http::kMaxRedirects) {
             result.status = 0;
-            result.error = http::Ascii16(http::kTooManyRedirects);
+            result.error = Ascii16(http::kTooManyRedirects);
             return result;
           }
           address = next;
@@ -385,7 +383,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       return result;
     }
     if ((offset != 0 || bounded) && status == 200) {
-      result.error = http::Ascii16(http::kRangeIgnored);
+      result.error = Ascii16(http::kRangeIgnored);
       result.rangeIgnored = true;
       return result;
     }
@@ -393,7 +391,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
       std::string range;
       bool present = QueryContentRange(request, range);
       if (bounded ? !http::RangeIsExactly(range, present, offset, end) : !http::RangeStartsAt(range, present, offset)) {
-        result.error = http::Ascii16(http::kWrongRange);
+        result.error = Ascii16(http::kWrongRange);
         result.wrongRange = true;
         return result;
       }
@@ -402,7 +400,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
     uint64_t announced = 0;
     bool knownLength = QueryContentLength(request, announced);
     if (cancel.load()) {
-      result.error = http::Ascii16(http::kCancelled);
+      result.error = Ascii16(http::kCancelled);
       return result;
     }
     char* buffer = exchange.Buffer();
@@ -420,7 +418,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
                                 code, got);
       }
       if (outcome == Outcome::Cancelled) {
-        result.error = http::Ascii16(http::kCancelled);
+        result.error = Ascii16(http::kCancelled);
         return result;
       }
       if (outcome != Outcome::Done) {
@@ -437,7 +435,7 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
         }
         if (bounded && body != end - offset) {
           // Whole by its own headers, short of the range asked for.
-          result.error = http::Ascii16(http::kWrongLength);
+          result.error = Ascii16(http::kWrongLength);
           result.wrongRange = true;
           return result;
         }
@@ -445,19 +443,19 @@ HttpResult HttpClient::Get(const std::u16string& url, uint64_t offset, const Htt
         return result;
       }
       if (bounded && body + got > end - offset) {
-        result.error = http::Ascii16(http::kWrongLength);
+        result.error = Ascii16(http::kWrongLength);
         result.wrongRange = true;
         return result;
       }
       body += got;
       received += got;
       if (!sink(buffer, got)) {
-        result.error = http::Ascii16(http::kStopped);
+        result.error = Ascii16(http::kStopped);
         return result;
       }
       if (limit_ != nullptr) throttledMs += limit_->Pay(got, cancel);
       if (cancel.load()) {
-        result.error = http::Ascii16(http::kCancelled);
+        result.error = Ascii16(http::kCancelled);
         return result;
       }
     }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/ascii.h"
+
 namespace vyr::patcher::http {
 
 bool IsLocalHost(std::u16string_view host) {
@@ -16,31 +18,13 @@ std::string RangeHeader(uint64_t offset, uint64_t end) {
 
 namespace {
 
-// The decimal number at the start of text, which it leaves after the digits; false when
-// there is none or it overflows.
-bool TakeNumber(std::string_view& text, uint64_t& value) {
-  size_t digits = 0;
-  value = 0;
-  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-    if (value > (UINT64_MAX - 9) / 10) return false;
-    value = value * 10 + static_cast<uint64_t>(text[digits] - '0');
-  }
-  text.remove_prefix(digits);
-  return digits > 0;
-}
-
 // The "bytes N-" at the start of a Content-Range value: N, and text left after the "-".
 bool TakeRangeStart(std::string_view& text, uint64_t& first) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (text.size() < 6) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "bytes"[i]) return false;
-  }
+  if (text.size() < 6 || !StartsWithNoCase(text, "bytes")) return false;
   text.remove_prefix(5);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (!TakeNumber(text, first) || text.empty() || text.front() != '-') return false;
+  if (!TakeDecimal(text, first) || text.empty() || text.front() != '-') return false;
   text.remove_prefix(1);
   return true;
 }
@@ -57,12 +41,8 @@ bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset
   if (!present || end <= offset) return false;
   std::string_view text = contentRange;
   uint64_t first = 0, last = 0;
-  return TakeRangeStart(text, first) && TakeNumber(text, last) && !text.empty() && text.front() == '/' &&
+  return TakeRangeStart(text, first) && TakeDecimal(text, last) && !text.empty() && text.front() == '/' &&
          first == offset && last == end - 1;
-}
-
-std::u16string Ascii16(std::string_view text) {
-  return std::u16string(text.begin(), text.end());
 }
 
 std::u16string StepFailed(std::string_view step, unsigned long code) {

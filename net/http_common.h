@@ -38,7 +38,6 @@ bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset
 // offset. Without the header only a request from byte 0 is answered.
 bool RangeStartsAt(std::string_view contentRange, bool present, uint64_t offset);
 
-std::u16string Ascii16(std::string_view text);
 // "STEP failed (CODE)".
 std::u16string StepFailed(std::string_view step, unsigned long code);
 std::u16string StatusText(int32_t status);  // "HTTP 404"

@@ -44,12 +44,4 @@ bool DecodeHex(std::string_view text, std::uint8_t* out, std::size_t n) {
   return bad >= 0;
 }
 
-std::string ToLowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace vyr::patch

@@ -1,4 +1,4 @@
-// Hexadecimal and ASCII case helpers shared by the manifest, the cache and the names on disk.
+// Hexadecimal digits, as the manifest, the cache and the names on disk write digests.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,5 @@ std::string ToHex(const std::uint8_t* bytes, std::size_t n);
 
 // True when text is exactly 2n hex digits (either case); then out receives n bytes.
 bool DecodeHex(std::string_view text, std::uint8_t* out, std::size_t n);
-
-// A copy in which A-Z become a-z; every other byte is unchanged.
-std::string ToLowerAscii(std::string_view text);
 
 }  // namespace vyr::patch

@@ -27,17 +27,4 @@ void SplitKeyword(std::string_view line, std::string_view& keyword, std::string_
   value = TrimBlanks(trimmed.substr(space + 1));
 }
 
-bool ParseDecimal(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  std::uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
-}
-
 }  // namespace vyr::patch

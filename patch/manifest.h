@@ -154,7 +154,4 @@ std::string_view TrimBlanks(std::string_view line);
 // without a space is all keyword with an empty value. Both are views into line.
 void SplitKeyword(std::string_view line, std::string_view& keyword, std::string_view& value);
 
-// 1 to 20 decimal digits that fit in 64 bits (leading zeros allowed); nothing else.
-bool ParseDecimal(std::string_view text, std::uint64_t& value);
-
 }  // namespace vyr::patch

@@ -3,6 +3,7 @@
 
 #include "patch/manifest.h"
 #include "patch/no_case.h"
+#include "platform/ascii.h"
 
 namespace vyr::patch {
 namespace {
@@ -55,7 +56,7 @@ bool ManifestParser::AddLine(std::string_view text) {
   const char* failure = nullptr;
   if (!headerSeen_) {
     std::uint64_t format = 0;
-    if (keyword != "vyr-patch" || !ParseDecimal(value, format)) {
+    if (keyword != "vyr-patch" || !patcher::ParseDecimal(value, format)) {
       failure = "not a patch manifest";
     } else if (format != 1) {
       failure = "made for another patcher version";
@@ -122,7 +123,7 @@ const char* ManifestParser::Apply(std::string_view keyword, std::string_view val
   // The file lines first: a manifest is almost all of them.
   if (keyword == "file") return ApplyFile(value);
   if (keyword == "version") {
-    if (!ParseDecimal(value, manifest_.version)) return "bad version";
+    if (!patcher::ParseDecimal(value, manifest_.version)) return "bad version";
   } else if (keyword == "created") {
     if (HasControlByte(value)) return "bad date";
     manifest_.created.assign(value);
@@ -166,7 +167,7 @@ void ManifestParser::ApplyChunks(std::string_view value) {
   SplitKeyword(value, hash, rest);
   SplitKeyword(rest, size_text, path);
   ChunkLine line;
-  if (!DecodeHex(hash, line.sha256.data(), line.sha256.size()) || !ParseDecimal(size_text, line.size) ||
+  if (!DecodeHex(hash, line.sha256.data(), line.sha256.size()) || !patcher::ParseDecimal(size_text, line.size) ||
       !IsAllowedFilePath(path)) {
     ++manifest_.ignoredChunkLines;
     return;
@@ -207,7 +208,7 @@ const char* ManifestParser::ApplyFile(std::string_view value) {
   std::array<std::uint8_t, 32> sha256;
   std::uint64_t size = 0;
   if (!DecodeHex(hash, sha256.data(), sha256.size())) return "bad file hash";
-  if (!ParseDecimal(size_text, size) || size > kMaxFileSize) return "bad file size";
+  if (!patcher::ParseDecimal(size_text, size) || size > kMaxFileSize) return "bad file size";
   if (!IsAllowedFilePath(path)) return "file path not allowed";
   // A path that is listed twice can never also clash with a folder (its first listing
   // would have), so the order of these two checks changes no message.

@@ -1,5 +1,7 @@
 #include "patch/no_case.h"
 
+#include "platform/ascii.h"
+
 namespace vyr::patch {
 
 bool LessNoCase(std::string_view a, std::string_view b) {
@@ -12,8 +14,8 @@ bool LessNoCase(std::string_view a, std::string_view b) {
     if (LowerWord(Load8(a.data() + i)) != LowerWord(Load8(b.data() + i))) break;
   }
   for (; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(LowerAsciiChar(a[i]));
-    const unsigned char y = static_cast<unsigned char>(LowerAsciiChar(b[i]));
+    const unsigned char x = static_cast<unsigned char>(patcher::LowerAscii(a[i]));
+    const unsigned char y = static_cast<unsigned char>(patcher::LowerAscii(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();

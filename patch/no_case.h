@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-namespace vyr::patch {
+#include "platform/ascii.h"
 
-inline char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace vyr::patch {
 
 namespace no_case_detail {
 

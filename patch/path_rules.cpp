@@ -1,5 +1,6 @@
 #include "patch/manifest.h"
 #include "patch/no_case.h"
+#include "platform/ascii.h"
 #include "platform/install_layout.h"
 
 namespace vyr::patch {
@@ -22,20 +23,10 @@ constexpr PathCharacters kPathCharacters;
 bool IsReservedDeviceName(std::string_view stem) {
   if (stem.size() != 3 && stem.size() != 4) return false;
   char lowered[3];
-  for (std::size_t i = 0; i < 3; ++i) lowered[i] = LowerAsciiChar(stem[i]);
+  for (std::size_t i = 0; i < 3; ++i) lowered[i] = patcher::LowerAscii(stem[i]);
   const std::string_view head(lowered, 3);
   if (stem.size() == 3) return head == "con" || head == "prn" || head == "aux" || head == "nul";
   return (head == "com" || head == "lpt") && stem[3] >= '1' && stem[3] <= '9';
-}
-
-// tail is lower case.
-bool EndsWithNoCase(std::string_view text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  const char* at = text.data() + text.size() - tail.size();
-  for (std::size_t i = tail.size(); i-- > 0;) {
-    if (LowerAsciiChar(at[i]) != tail[i]) return false;
-  }
-  return true;
 }
 
 // The rules one segment (a name between slashes) must meet.
@@ -66,7 +57,8 @@ bool IsAllowedFilePath(std::string_view text) {
   }
   if (!IsAllowedSegment(text.substr(start), stem, start == 0)) return false;
   // The updater's partial downloads and its self-replacement use these names.
-  return !EndsWithNoCase(text, ".part") && !EndsWithNoCase(text, ".old.exe") && !EndsWithNoCase(text, ".new.exe");
+  return !patcher::EndsWithNoCase(text, ".part") && !patcher::EndsWithNoCase(text, ".old.exe") &&
+         !patcher::EndsWithNoCase(text, ".new.exe");
 }
 
 bool IsAllowedLinkUrl(std::string_view text) {
@@ -74,7 +66,7 @@ bool IsAllowedLinkUrl(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 0x20) return false;
   }
-  const std::string lowered = ToLowerAscii(text.substr(0, 8));
+  const std::string lowered = patcher::ToLowerAscii(text.substr(0, 8));
   if (lowered.rfind("https://", 0) != 0 && lowered.rfind("http://", 0) != 0) return false;
   for (char c : text) {
     if (c == ' ' || c == '"' || c == '<' || c == '>') return false;
@@ -92,7 +84,7 @@ bool IsAllowedMirrorUrl(std::string_view text) {
       return false;
     }
   }
-  const std::string lowered = ToLowerAscii(text);
+  const std::string lowered = patcher::ToLowerAscii(text);
   const bool secure = lowered.rfind("https://", 0) == 0;
   if (!secure && lowered.rfind("http://", 0) != 0) return false;
   const std::size_t start = secure ? 8 : 7;

@@ -1,6 +1,7 @@
 #include "patch/statement.h"
 
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 
 namespace vyr::patch {
 namespace {
@@ -34,7 +35,7 @@ const char* ApplyLine(std::string_view keyword, std::string_view value, SigningS
     case 2:
       return ParseKeyBlob(value, s.key) ? nullptr : "bad signing key";
     case 4:
-      return ParseDecimal(value, s.serial) && s.serial != 0 ? nullptr : "bad serial";
+      return patcher::ParseDecimal(value, s.serial) && s.serial != 0 ? nullptr : "bad serial";
     default:
       return ParseUtcTime(value, s.validUntil) ? nullptr : "bad validity end";
   }
@@ -66,7 +67,7 @@ bool ParseStatement(std::string_view text, SigningStatement& statement, std::str
     const char* failure = nullptr;
     if (!headerSeen) {
       std::uint64_t format = 0;
-      if (keyword != "vyr-statement" || !ParseDecimal(value, format)) {
+      if (keyword != "vyr-statement" || !patcher::ParseDecimal(value, format)) {
         failure = "not a signing statement";
       } else if (format != kFormat) {
         failure = "signing statement made for another patcher version";

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/owned_handle.h"
+
 namespace vyr::patcher {
 
 struct FileError {
@@ -68,9 +70,6 @@ bool MakeFolders(const std::u16string& path, FileError& error);
 // Bytes this user may still write on the volume that holds folder.
 bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileError& error);
 
-// Sets a file's last-write time (100 ns ticks since 1601-01-01 UTC).
-bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error);
-
 struct FolderEntry {
   std::u16string path;  // folder, separator, name
   std::u16string name;
@@ -89,9 +88,6 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
 // are never descended. Stops at the first error; entries may be deleted from visit.
 bool WalkFolder(const std::u16string& root,
                 const std::function<bool(const FolderEntry&)>& visit, FileError& error);
-
-// The whole file.
-bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error);
 
 // The whole file, when it is a regular file (links followed) of at most maxBytes; anything
 // else there (a FIFO, a device, a folder, a bigger file) is an error without a byte read,
@@ -135,7 +131,6 @@ bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& erro
 class OutputFile {
  public:
   OutputFile() = default;
-  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -144,9 +139,6 @@ class OutputFile {
   // path resumed (see above), writes going to its end. size: the bytes already in it, read
   // from the open handle; 0 when a fresh file had to be created.
   bool Resume(const std::u16string& path, std::uint64_t& size, FileError& error);
-  // append ? Resume : Create, for callers that know the size already; a resumed file
-  // that had to be replaced by a fresh one is then shorter than they think.
-  bool Open(const std::u16string& path, bool append, FileError& error);
   bool Write(const void* data, std::size_t size, FileError& error);
   // Reads from a resumed file at offset (the bytes it held when resumed); got is 0 past
   // its end.
@@ -158,14 +150,9 @@ class OutputFile {
   bool Flush(FileError& error);
   // Closes the file; false when the system reports that the data could not be kept.
   bool Close(FileError& error);
-  bool IsOpen() const;
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;  // HANDLE; nullptr when closed
-#else
-  int fd_ = -1;
-#endif
+  NativeFile file_;
 };
 
 }  // namespace vyr::patcher

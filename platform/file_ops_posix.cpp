@@ -11,6 +11,8 @@
 #include <ctime>
 
 #include "platform/file_ops.h"
+#include "platform/file_time.h"
+#include "platform/handles_posix.h"
 #include "platform/read_at.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
@@ -19,8 +21,6 @@ namespace vyr::patcher {
 namespace {
 
 // Seconds from 1601-01-01 to 1970-01-01.
-constexpr std::int64_t kEpochDifference = 11644473600LL;
-constexpr std::int64_t kTicksPerSecond = 10000000LL;
 
 std::string Native(const std::u16string& path) { return ToUtf8(path); }
 
@@ -30,12 +30,6 @@ bool Failed(FileError& error, const char* step, int code) {
   return false;
 }
 
-std::uint64_t TicksFrom(const struct timespec& t) {
-  const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec) + kEpochDifference;
-  if (seconds < 0) return 0;
-  return static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
-         static_cast<std::uint64_t>(t.tv_nsec) / 100;
-}
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
@@ -46,41 +40,13 @@ EntryKind KindOf(mode_t mode) {
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.kind = KindOf(st.st_mode);
   status.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  status.writeTime = TicksFrom(st.st_mtim);
+  status.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
-
-// Owns one file descriptor.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  // Closes now and reports close(2)'s verdict.
-  int Release() {
-    int result = close(fd);
-    fd = -1;
-    return result;
-  }
-};
-
-// Owns one DIR stream.
-struct DirStream {
-  DIR* dir = nullptr;
-  explicit DirStream(DIR* value) : dir(value) {}
-  ~DirStream() {
-    if (dir) closedir(dir);
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-};
 
 bool SyncPath(const std::string& path, int flags, const char* step, FileError& error) {
   Descriptor file(open(path.c_str(), flags | O_CLOEXEC));
-  if (file.fd < 0) return Failed(error, step, errno);
-  if (fsync(file.fd) != 0) return Failed(error, "fsync", errno);
+  if (!file) return Failed(error, step, errno);
+  if (fsync(file.Get()) != 0) return Failed(error, "fsync", errno);
   return true;
 }
 
@@ -181,29 +147,15 @@ bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileE
   return true;
 }
 
-bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(writeTime / kTicksPerSecond) - kEpochDifference;
-  times[1].tv_sec = static_cast<time_t>(seconds);
-  times[1].tv_nsec = static_cast<long>((writeTime % kTicksPerSecond) * 100);
-  if (utimensat(AT_FDCWD, Native(path).c_str(), times, 0) != 0) {
-    return Failed(error, "utimensat", errno);
-  }
-  return true;
-}
-
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
                 FileError& error) {
   entries.clear();
   const std::string native = Native(folder);
   DirStream stream(opendir(native.c_str()));
-  if (!stream.dir) return Failed(error, "opendir", errno);
+  if (!stream) return Failed(error, "opendir", errno);
   for (;;) {
     errno = 0;
-    struct dirent* item = readdir(stream.dir);
+    struct dirent* item = readdir(stream.Get());
     if (!item) {
       if (errno != 0) return Failed(error, "readdir", errno);
       break;
@@ -214,21 +166,21 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
     entry.name = ToUtf16(name);
     entry.path = JoinPath(folder, entry.name);
     struct stat st;
-    if (fstatat(dirfd(stream.dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(dirfd(stream.Get()), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // deleted while listing
       return Failed(error, "fstatat", errno);
     }
     if (S_ISLNK(st.st_mode)) {
       entry.isLink = true;
       struct stat target;
-      entry.kind = fstatat(dirfd(stream.dir), item->d_name, &target, 0) == 0
+      entry.kind = fstatat(dirfd(stream.Get()), item->d_name, &target, 0) == 0
                        ? KindOf(target.st_mode)
                        : EntryKind::Other;
-      entry.writeTime = TicksFrom(st.st_mtim);
+      entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     } else {
       entry.kind = KindOf(st.st_mode);
       entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-      entry.writeTime = TicksFrom(st.st_mtim);
+      entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     }
     entries.push_back(std::move(entry));
   }
@@ -320,36 +272,29 @@ int OpenPlainOrFresh(const std::string& native, std::uint64_t& size, FileError& 
 
 }  // namespace
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
-  bytes.clear();
-  Descriptor file(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return Failed(error, "open", errno);
-  return ReadAll(file.fd, UINT64_MAX, bytes, error);
-}
-
 bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes,
                      FileError& error) {
   bytes.clear();
   // O_NONBLOCK: a FIFO at the name must not hold the reader until a writer comes.
   Descriptor file(open(Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) return Failed(error, "open", errno);
+  if (!file) return Failed(error, "open", errno);
   struct stat st;
-  if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
+  if (fstat(file.Get(), &st) != 0) return Failed(error, "fstat", errno);
   if (!S_ISREG(st.st_mode)) return Failed(error, "open", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Failed(error, "open", EFBIG);
   // One allocation of the right size rather than doublings that copy megabytes.
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  return ReadAll(file.fd, maxBytes, bytes, error);
+  return ReadAll(file.Get(), maxBytes, bytes, error);
 }
 
 bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
   Descriptor file(open(Native(path).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) return Failed(error, "open", errno);
+  if (!file) return Failed(error, "open", errno);
   struct stat st;
-  if (fstat(file.fd, &st) != 0) return Failed(error, "fstat", errno);
+  if (fstat(file.Get(), &st) != 0) return Failed(error, "fstat", errno);
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return Failed(error, "open", EINVAL);
   if (static_cast<std::uint64_t>(st.st_size) <= size) return true;
-  if (ftruncate(file.fd, static_cast<off_t>(size)) != 0) return Failed(error, "ftruncate", errno);
+  if (ftruncate(file.Get(), static_cast<off_t>(size)) != 0) return Failed(error, "ftruncate", errno);
   return true;
 }
 
@@ -361,46 +306,40 @@ bool ClearOddEntry(const std::u16string& path, FileError& error) {
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
                     FileError& error) {
   Descriptor file(CreateFresh(Native(path), error));
-  if (file.fd < 0) return false;
-  if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
-  if (flushToDisk && fsync(file.fd) != 0) return Failed(error, "fsync", errno);
-  if (file.Release() != 0) return Failed(error, "close", errno);
+  if (!file) return false;
+  if (!WriteAll(file.Get(), bytes.data(), bytes.size(), error)) return false;
+  if (flushToDisk && fsync(file.Get()) != 0) return Failed(error, "fsync", errno);
+  if (!file.Close()) return Failed(error, "close", errno);
   return true;
 }
 
 bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error) {
   std::uint64_t size = 0;
   Descriptor file(OpenPlainOrFresh(Native(path), size, error));
-  if (file.fd < 0) return false;
-  if (!WriteAll(file.fd, bytes.data(), bytes.size(), error)) return false;
-  if (file.Release() != 0) return Failed(error, "close", errno);
+  if (!file) return false;
+  if (!WriteAll(file.Get(), bytes.data(), bytes.size(), error)) return false;
+  if (!file.Close()) return Failed(error, "close", errno);
   return true;
 }
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
-}
+bool NativeFileTraits::Close(int fd) { return close(fd) == 0; }
 
+// The old file is closed before the new one opens: the two may be the same file.
 bool OutputFile::Create(const std::u16string& path, FileError& error) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = CreateFresh(Native(path), error);
-  return fd_ >= 0;
+  file_.Reset();
+  file_.Reset(CreateFresh(Native(path), error));
+  return file_.Valid();
 }
 
 bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = OpenPlainOrFresh(Native(path), size, error);
-  return fd_ >= 0;
-}
-
-bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
-  std::uint64_t size = 0;
-  return append ? Resume(path, size, error) : Create(path, error);
+  file_.Reset();
+  file_.Reset(OpenPlainOrFresh(Native(path), size, error));
+  return file_.Valid();
 }
 
 bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
-  if (fd_ < 0) return Failed(error, "write", EBADF);
-  return WriteAll(fd_, static_cast<const char*>(data), size, error);
+  if (!file_) return Failed(error, "write", EBADF);
+  return WriteAll(file_.Get(), static_cast<const char*>(data), size, error);
 }
 
 bool ReadAtOffset(int fd, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
@@ -418,12 +357,12 @@ bool ReadAtOffset(int fd, std::uint64_t offset, void* buffer, std::size_t size, 
 
 bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
                         FileError& error) {
-  return ReadAtOffset(fd_, offset, buffer, size, got, error);
+  return ReadAtOffset(file_.Get(), offset, buffer, size, got, error);
 }
 
 void OutputFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {
 #ifdef __linux__
-  if (fd_ >= 0) sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  if (file_) sync_file_range(file_.Get(), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 #else
   (void)offset;
   (void)length;
@@ -431,26 +370,21 @@ void OutputFile::StartWriteback(std::uint64_t offset, std::uint64_t length) {
 }
 
 bool OutputFile::Flush(FileError& error) {
-  if (fd_ < 0) return Failed(error, "fsync", EBADF);
-  if (fsync(fd_) != 0) return Failed(error, "fsync", errno);
+  if (!file_) return Failed(error, "fsync", EBADF);
+  if (fsync(file_.Get()) != 0) return Failed(error, "fsync", errno);
   return true;
 }
 
 bool SyncFolder(const std::u16string& folder, FileError& error) {
   Descriptor dir(open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return Failed(error, "open", errno);
-  if (fsync(dir.fd) != 0) return Failed(error, "fsync", errno);
+  if (!dir) return Failed(error, "open", errno);
+  if (fsync(dir.Get()) != 0) return Failed(error, "fsync", errno);
   return true;
 }
 
 bool OutputFile::Close(FileError& error) {
-  if (fd_ < 0) return true;
-  int result = close(fd_);
-  fd_ = -1;
-  if (result != 0) return Failed(error, "close", errno);
+  if (!file_.Close()) return Failed(error, "close", errno);
   return true;
 }
-
-bool OutputFile::IsOpen() const { return fd_ >= 0; }
 
 }  // namespace vyr::patcher

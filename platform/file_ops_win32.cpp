@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/file_ops.h"
+#include "platform/file_time.h"
+#include "platform/handles_win32.h"
 #include "platform/read_at.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
@@ -26,39 +28,9 @@ bool Failed(FileError& error, const char* step, DWORD code) {
 
 bool FailedNow(FileError& error, const char* step) { return Failed(error, step, GetLastError()); }
 
-std::uint64_t Ticks(const FILETIME& t) {
-  return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
+std::uint64_t Ticks(const FILETIME& t) { return TicksFromHalves(t.dwHighDateTime, t.dwLowDateTime); }
 
 bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
-
-// Owns one file HANDLE.
-struct Handle {
-  HANDLE value = INVALID_HANDLE_VALUE;
-  explicit Handle(HANDLE h) : value(h) {}
-  ~Handle() {
-    if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool Valid() const { return value != INVALID_HANDLE_VALUE; }
-  BOOL Release() {
-    BOOL ok = CloseHandle(value);
-    value = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-};
-
-// Owns one FindFirstFileW search.
-struct Search {
-  HANDLE value;
-  explicit Search(HANDLE h) : value(h) {}
-  ~Search() {
-    if (value != INVALID_HANDLE_VALUE) FindClose(value);
-  }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-};
 
 EntryKind KindOf(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
@@ -178,11 +150,11 @@ bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A link: describe what it points to.
     status.isLink = true;
-    Handle target(CreateFileW(Long(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Win32File target(CreateFileW(Long(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!target.Valid()) return FailedNow(error, "CreateFileW");
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(target.value, &info)) {
+    if (!GetFileInformationByHandle(target.Get(), &info)) {
       return FailedNow(error, "GetFileInformationByHandle");
     }
     data.dwFileAttributes = info.dwFileAttributes;
@@ -277,26 +249,14 @@ bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileE
   return true;
 }
 
-bool SetWriteTime(const std::u16string& path, std::uint64_t writeTime, FileError& error) {
-  Handle file(CreateFileW(Long(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.Valid()) return FailedNow(error, "CreateFileW");
-  FILETIME time;
-  time.dwLowDateTime = static_cast<DWORD>(writeTime);
-  time.dwHighDateTime = static_cast<DWORD>(writeTime >> 32);
-  if (!SetFileTime(file.value, nullptr, nullptr, &time)) return FailedNow(error, "SetFileTime");
-  return true;
-}
-
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
                 FileError& error) {
   entries.clear();
   const std::u16string pattern = JoinPath(folder, u"*");
   WIN32_FIND_DATAW data;
-  Search search(FindFirstFileExW(Long(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+  FindSearch search(FindFirstFileExW(Long(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                  nullptr, 0));
-  if (search.value == INVALID_HANDLE_VALUE) return FailedNow(error, "FindFirstFileExW");
+  if (!search) return FailedNow(error, "FindFirstFileExW");
   do {
     std::u16string name(reinterpret_cast<const char16_t*>(data.cFileName));
     if (name == u"." || name == u"..") continue;
@@ -310,7 +270,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
     }
     entry.writeTime = Ticks(data.ftLastWriteTime);
     entries.push_back(std::move(entry));
-  } while (FindNextFileW(search.value, &data));
+  } while (FindNextFileW(search.Get(), &data));
   const DWORD code = GetLastError();
   if (code != ERROR_NO_MORE_FILES) return Failed(error, "FindNextFileW", code);
   std::sort(entries.begin(), entries.end(),
@@ -334,22 +294,14 @@ bool ReadAll(HANDLE file, std::uint64_t maxBytes, std::string& bytes, FileError&
 
 }  // namespace
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes, FileError& error) {
-  bytes.clear();
-  Handle file(CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return FailedNow(error, "CreateFileW");
-  return ReadAll(file.value, UINT64_MAX, bytes, error);
-}
-
 bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::string& bytes,
                      FileError& error) {
   bytes.clear();
-  Handle file(CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  Win32File file(CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return FailedNow(error, "CreateFileW");
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file.value) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.value, &info) ||
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return Failed(error, "CreateFileW", ERROR_INVALID_FUNCTION);
   }
@@ -357,20 +309,20 @@ bool ReadRegularFile(const std::u16string& path, std::uint64_t maxBytes, std::st
   if (size > maxBytes) return Failed(error, "CreateFileW", ERROR_FILE_TOO_LARGE);
   // One allocation of the right size rather than doublings that copy megabytes.
   bytes.reserve(static_cast<std::size_t>(size));
-  return ReadAll(file.value, maxBytes, bytes, error);
+  return ReadAll(file.Get(), maxBytes, bytes, error);
 }
 
 bool ShortenFile(const std::u16string& path, std::uint64_t size, FileError& error) {
-  Handle file(CreateFileW(Long(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+  Win32File file(CreateFileW(Long(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.Valid()) return FailedNow(error, "CreateFileW");
   std::uint64_t now = 0;
-  if (!IsPlainFile(file.value, now)) return Failed(error, "CreateFileW", ERROR_INVALID_PARAMETER);
+  if (!IsPlainFile(file.Get(), now)) return Failed(error, "CreateFileW", ERROR_INVALID_PARAMETER);
   if (now <= size) return true;
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFilePointerEx(file.value, at, nullptr, FILE_BEGIN)) return FailedNow(error, "SetFilePointerEx");
-  if (!SetEndOfFile(file.value)) return FailedNow(error, "SetEndOfFile");
+  if (!SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN)) return FailedNow(error, "SetFilePointerEx");
+  if (!SetEndOfFile(file.Get())) return FailedNow(error, "SetEndOfFile");
   return true;
 }
 
@@ -384,63 +336,57 @@ bool ClearOddEntry(const std::u16string& path, FileError& error) {
     return Failed(error, "CreateFileW", ERROR_ACCESS_DENIED);
   }
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    Handle file(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    Win32File file(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     std::uint64_t size = 0;
-    if (file.Valid() && IsPlainFile(file.value, size)) return true;
+    if (file.Valid() && IsPlainFile(file.Get(), size)) return true;
   }
   return RemoveEntry(path, error);
 }
 
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes, bool flushToDisk,
                     FileError& error) {
-  Handle file(CreateFresh(path, FILE_SHARE_READ, error));
+  Win32File file(CreateFresh(path, FILE_SHARE_READ, error));
   if (!file.Valid()) return false;
-  if (!WriteAll(file.value, bytes.data(), bytes.size(), error)) return false;
-  if (flushToDisk && !FlushFileBuffers(file.value)) return FailedNow(error, "FlushFileBuffers");
-  if (!file.Release()) return FailedNow(error, "CloseHandle");
+  if (!WriteAll(file.Get(), bytes.data(), bytes.size(), error)) return false;
+  if (flushToDisk && !FlushFileBuffers(file.Get())) return FailedNow(error, "FlushFileBuffers");
+  if (!file.Close()) return FailedNow(error, "CloseHandle");
   return true;
 }
 
 bool AppendToFile(const std::u16string& path, std::string_view bytes, FileError& error) {
   std::uint64_t size = 0;
-  Handle file(OpenPlainOrFresh(path, kShareAll, size, error));
+  Win32File file(OpenPlainOrFresh(path, kShareAll, size, error));
   if (!file.Valid()) return false;
-  if (!WriteAll(file.value, bytes.data(), bytes.size(), error)) return false;
-  if (!file.Release()) return FailedNow(error, "CloseHandle");
+  if (!WriteAll(file.Get(), bytes.data(), bytes.size(), error)) return false;
+  if (!file.Close()) return FailedNow(error, "CloseHandle");
   return true;
 }
 
-OutputFile::~OutputFile() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-}
+bool NativeFileTraits::Close(void* file) { return CloseHandle(static_cast<HANDLE>(file)) != FALSE; }
 
+namespace {
+// An opened file as an OutputFile holds it: nullptr when the opening failed.
+void* Held(HANDLE file) { return file == INVALID_HANDLE_VALUE ? nullptr : file; }
+}  // namespace
+
+// The old file is closed before the new one opens: the two may be the same file, which
+// shares no writing.
 bool OutputFile::Create(const std::u16string& path, FileError& error) {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-  HANDLE file = CreateFresh(path, FILE_SHARE_READ, error);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = file;
-  return true;
+  file_.Reset();
+  file_.Reset(Held(CreateFresh(path, FILE_SHARE_READ, error)));
+  return file_.Valid();
 }
 
 bool OutputFile::Resume(const std::u16string& path, std::uint64_t& size, FileError& error) {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-  HANDLE file = OpenPlainOrFresh(path, FILE_SHARE_READ, size, error);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  handle_ = file;
-  return true;
-}
-
-bool OutputFile::Open(const std::u16string& path, bool append, FileError& error) {
-  std::uint64_t size = 0;
-  return append ? Resume(path, size, error) : Create(path, error);
+  file_.Reset();
+  file_.Reset(Held(OpenPlainOrFresh(path, FILE_SHARE_READ, size, error)));
+  return file_.Valid();
 }
 
 bool OutputFile::Write(const void* data, std::size_t size, FileError& error) {
-  if (!handle_) return Failed(error, "WriteFile", ERROR_INVALID_HANDLE);
-  return WriteAll(static_cast<HANDLE>(handle_), static_cast<const char*>(data), size, error);
+  if (!file_) return Failed(error, "WriteFile", ERROR_INVALID_HANDLE);
+  return WriteAll(static_cast<HANDLE>(file_.Get()), static_cast<const char*>(data), size, error);
 }
 
 bool ReadAtOffset(void* handle, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
@@ -463,27 +409,22 @@ bool ReadAtOffset(void* handle, std::uint64_t offset, void* buffer, std::size_t 
 
 bool OutputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got,
                         FileError& error) {
-  return ReadAtOffset(handle_, offset, buffer, size, got, error);
+  return ReadAtOffset(file_.Get(), offset, buffer, size, got, error);
 }
 
 void OutputFile::StartWriteback(std::uint64_t, std::uint64_t) {}
 
 bool OutputFile::Flush(FileError& error) {
-  if (!handle_) return Failed(error, "FlushFileBuffers", ERROR_INVALID_HANDLE);
-  if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return FailedNow(error, "FlushFileBuffers");
+  if (!file_) return Failed(error, "FlushFileBuffers", ERROR_INVALID_HANDLE);
+  if (!FlushFileBuffers(static_cast<HANDLE>(file_.Get()))) return FailedNow(error, "FlushFileBuffers");
   return true;
 }
 
 bool SyncFolder(const std::u16string&, FileError&) { return true; }
 
 bool OutputFile::Close(FileError& error) {
-  if (!handle_) return true;
-  BOOL ok = CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-  if (!ok) return FailedNow(error, "CloseHandle");
+  if (!file_.Close()) return FailedNow(error, "CloseHandle");
   return true;
 }
-
-bool OutputFile::IsOpen() const { return handle_ != nullptr; }
 
 }  // namespace vyr::patcher

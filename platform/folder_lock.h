@@ -7,12 +7,13 @@
 
 #include <string>
 
+#include "platform/owned_handle.h"
+
 namespace vyr::patcher {
 
 class FolderLock {
  public:
   FolderLock() = default;
-  ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
@@ -21,15 +22,12 @@ class FolderLock {
   // A lock held elsewhere is waited for up to waitMs (a launcher started by a self-update
   // waits for the old one to close). error: the failed step when the result is Failed.
   Result Take(const std::u16string& launcherDir, int waitMs, std::string& error);
-  // Lets the lock go now (a process about to end without running destructors).
-  void Release();
+  // Lets the lock go now (a process about to end without running destructors). The file
+  // stays for the next run.
+  void Release() { file_.Reset(); }
 
  private:
-#ifdef _WIN32
-  void* file_ = nullptr;  // HANDLE
-#else
-  int fd_ = -1;
-#endif
+  NativeFile file_;
 };
 
 }  // namespace vyr::patcher

@@ -12,15 +12,9 @@
 #include "platform/paths.h"
 #include "platform/utf.h"
 #include "platform/folder_lock.h"
+#include "platform/handles_posix.h"
 
 namespace vyr::patcher {
-
-FolderLock::~FolderLock() { Release(); }
-
-void FolderLock::Release() {
-  if (fd_ >= 0) close(fd_);  // releases the lock; the file stays for the next run
-  fd_ = -1;
-}
 
 FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitMs, std::string& error) {
   const std::u16string lockPath = LockFilePath(launcherDir);
@@ -30,8 +24,8 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitM
   const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (int tries = 0; tries < 3;) {
     // Nothing is ever written to the lock file, but a link there is still not followed.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd) {
       if (errno == ELOOP || errno == ENXIO) {
         unlink(path.c_str());
         ++tries;
@@ -42,15 +36,15 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitM
     }
     // A hard link would lock (and keep linked) a file outside the install: it goes too.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-      close(fd);
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      fd.Reset();
       unlink(path.c_str());
       ++tries;
       continue;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
-      close(fd);
+      fd.Reset();
       if (code != EWOULDBLOCK) {
         error = "flock failed (" + std::to_string(code) + ")";
         return Result::Failed;
@@ -59,7 +53,7 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitM
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    fd_ = fd;
+    file_.Reset(fd.Release());
     return Result::Taken;
   }
   error = "open failed (" + std::to_string(ELOOP) + ")";

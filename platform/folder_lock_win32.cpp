@@ -5,6 +5,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/folder_lock.h"
+#include "platform/handles_win32.h"
 #include "platform/install_layout.h"
 #include "platform/paths.h"
 
@@ -27,14 +28,6 @@ bool IsOwnPlainFile(HANDLE file) {
 
 }  // namespace
 
-FolderLock::~FolderLock() { Release(); }
-
-void FolderLock::Release() {
-  if (file_ == nullptr) return;
-  CloseHandle(static_cast<HANDLE>(file_));  // the file stays for the next run
-  file_ = nullptr;
-}
-
 FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitMs, std::string& error) {
   const std::u16string path = LockFilePath(launcherDir);
   FileError ignored;
@@ -47,9 +40,9 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitM
     ClearOddEntry(path, ignored);
     // Opened for reading and shared with nobody: the system refuses every other opening
     // of this file, by whatever path, until the handle is closed (or the process ends).
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), GENERIC_READ, 0, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    Win32File file(CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), GENERIC_READ, 0, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
       const DWORD code = GetLastError();
       if (code != ERROR_SHARING_VIOLATION) {
         error = "CreateFileW failed (" + std::to_string(code) + ")";
@@ -59,12 +52,11 @@ FolderLock::Result FolderLock::Take(const std::u16string& launcherDir, int waitM
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
       continue;
     }
-    if (!IsOwnPlainFile(file)) {
-      CloseHandle(file);
+    if (!IsOwnPlainFile(file.Get())) {
       ++tries;
       continue;
     }
-    file_ = file;
+    file_.Reset(file.Release());
     return Result::Taken;
   }
   error = "CreateFileW failed (" + std::to_string(ERROR_CANT_ACCESS_FILE) + ")";

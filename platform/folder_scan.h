@@ -18,7 +18,7 @@ struct ScannedEntry {
   EntryKind kind = EntryKind::Other;  // links followed: a link to a file is a File
   bool isLink = false;                // a symbolic link or other reparse point
   std::uint64_t size = 0;             // of a File
-  std::uint64_t writeTime = 0;        // of a File, as LastWriteTime reads it (links followed)
+  std::uint64_t writeTime = 0;        // of a File, as ReadStatus reads it (links followed)
 };
 
 // Calls visit for every entry of folder except "." and "..", in the system's order. A

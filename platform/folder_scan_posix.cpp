@@ -6,36 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_time.h"
 #include "platform/folder_scan.h"
+#include "platform/handles_posix.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {
 
-constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
-constexpr std::int64_t kTicksPerSecond = 10000000LL;
-
-std::uint64_t Ticks(const struct timespec& t) {
-  const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec) + kEpochDifference;
-  if (seconds < 0) return 0;
-  return static_cast<std::uint64_t>(seconds) * kTicksPerSecond + static_cast<std::uint64_t>(t.tv_nsec) / 100;
-}
-
-struct DirStream {
-  DIR* dir;
-  explicit DirStream(DIR* value) : dir(value) {}
-  ~DirStream() {
-    if (dir) closedir(dir);
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-};
-
 void Describe(const struct stat& st, ScannedEntry& entry) {
   if (S_ISREG(st.st_mode)) {
     entry.kind = EntryKind::File;
     entry.size = static_cast<std::uint64_t>(st.st_size);
-    entry.writeTime = Ticks(st.st_mtim);
+    entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   } else {
     entry.kind = S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
   }
@@ -47,7 +30,7 @@ bool ScanFolder(const std::u16string& folder, const std::function<void(const Sca
                 bool& missing, FileError& error) {
   missing = false;
   DirStream stream(opendir(ToUtf8(folder).c_str()));
-  if (!stream.dir) {
+  if (!stream) {
     if (errno == ENOENT || errno == ENOTDIR) {
       missing = true;
       return true;
@@ -56,10 +39,10 @@ bool ScanFolder(const std::u16string& folder, const std::function<void(const Sca
     error.code = static_cast<std::uint32_t>(errno);
     return false;
   }
-  const int dirFd = dirfd(stream.dir);
+  const int dirFd = dirfd(stream.Get());
   for (;;) {
     errno = 0;
-    struct dirent* item = readdir(stream.dir);
+    struct dirent* item = readdir(stream.Get());
     if (!item) {
       if (errno == 0) return true;
       error.step = "readdir";

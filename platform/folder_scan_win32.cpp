@@ -1,26 +1,16 @@
 // Win32 backend of ScanFolder.
 #include <windows.h>
 
+#include "platform/file_time.h"
 #include "platform/folder_scan.h"
+#include "platform/handles_win32.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {
 
-struct Search {
-  HANDLE value;
-  explicit Search(HANDLE h) : value(h) {}
-  ~Search() {
-    if (value != INVALID_HANDLE_VALUE) FindClose(value);
-  }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-};
-
-std::uint64_t Ticks(const FILETIME& t) {
-  return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
+std::uint64_t Ticks(const FILETIME& t) { return TicksFromHalves(t.dwHighDateTime, t.dwLowDateTime); }
 
 // The name in UTF-8 into out; ASCII names (all a manifest can list) without a conversion.
 void NameOf(const wchar_t* name, std::string& out) {
@@ -42,9 +32,9 @@ bool ScanFolder(const std::u16string& folder, const std::function<void(const Sca
   // The long form: a folder deep in an install folder may pass MAX_PATH.
   const std::u16string pattern = JoinPath(Win32LongPath(folder), u"*");
   WIN32_FIND_DATAW data;
-  Search search(FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern.c_str()), FindExInfoBasic, &data,
+  FindSearch search(FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern.c_str()), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (search.value == INVALID_HANDLE_VALUE) {
+  if (!search) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY) {
       missing = true;
@@ -80,7 +70,7 @@ bool ScanFolder(const std::u16string& folder, const std::function<void(const Sca
       entry.writeTime = Ticks(data.ftLastWriteTime);
     }
     visit(entry);
-  } while (FindNextFileW(search.value, &data));
+  } while (FindNextFileW(search.Get(), &data));
   const DWORD code = GetLastError();
   if (code == ERROR_NO_MORE_FILES) return true;
   error.step = "FindNextFileW";

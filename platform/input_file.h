@@ -8,13 +8,14 @@
 #include <string>
 
 #include "platform/file_ops.h"
+#include "platform/owned_handle.h"
 
 namespace vyr::patcher {
 
 // Size and last-write time of an open file (links followed by the opening).
 struct FileStamp {
   std::uint64_t size = 0;
-  std::uint64_t writeTime = 0;  // 100 ns ticks since 1601-01-01 UTC, as LastWriteTime
+  std::uint64_t writeTime = 0;  // 100 ns ticks since 1601-01-01 UTC (platform/file_time.h)
   bool operator==(const FileStamp& other) const {
     return size == other.size && writeTime == other.writeTime;
   }
@@ -24,7 +25,6 @@ struct FileStamp {
 class InputFile {
  public:
   InputFile() = default;
-  ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -41,11 +41,7 @@ class InputFile {
   const FileStamp& Opened() const { return opened_; }
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;  // HANDLE; nullptr when closed
-#else
-  int fd_ = -1;
-#endif
+  NativeFile file_;
   FileStamp opened_;
 };
 

@@ -5,15 +5,13 @@
 
 #include <cerrno>
 
+#include "platform/file_time.h"
 #include "platform/input_file.h"
 #include "platform/read_at.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
 namespace {
-
-constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
-constexpr std::int64_t kTicksPerSecond = 10000000LL;
 
 bool Failed(FileError& error, const char* step, int code) {
   error.step = step;
@@ -24,48 +22,39 @@ bool Failed(FileError& error, const char* step, int code) {
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
-  const std::int64_t seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) + kEpochDifference;
-  stamp.writeTime = seconds < 0 ? 0
-                                : static_cast<std::uint64_t>(seconds) * kTicksPerSecond +
-                                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+  stamp.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return stamp;
 }
 
 }  // namespace
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool InputFile::Open(const std::u16string& path, FileError& error) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  file_.Reset();
   const std::string native = ToUtf8(path);
   // A lone surrogate would turn into U+FFFD and name another file.
   if (ToUtf16(native) != path) return Failed(error, "open", EILSEQ);
   // Not blocking at the opening: a FIFO planted at the name must not hold the reader.
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Failed(error, "open", errno);
+  file_.Reset(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file_) return Failed(error, "open", errno);
   struct stat st;
   int code = 0;
-  if (fstat(fd, &st) != 0) code = errno;
+  if (fstat(file_.Get(), &st) != 0) code = errno;
   else if (S_ISDIR(st.st_mode)) code = EISDIR;
   else if (!S_ISREG(st.st_mode)) code = EINVAL;
   // O_NONBLOCK stays: it changes nothing for a regular file.
   if (code != 0) {
-    close(fd);
+    file_.Reset();
     return Failed(error, "open", code);
   }
-  fd_ = fd;
   opened_ = StampOf(st);
   return true;
 }
 
 bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError& error) {
   got = 0;
-  if (fd_ < 0) return Failed(error, "read", EBADF);
+  if (!file_) return Failed(error, "read", EBADF);
   for (;;) {
-    ssize_t n = read(fd_, buffer, size);
+    ssize_t n = read(file_.Get(), buffer, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return true;
@@ -75,12 +64,12 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 }
 
 bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
-  return ReadAtOffset(fd_, offset, buffer, size, got, error);
+  return ReadAtOffset(file_.Get(), offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return Failed(error, "fstat", fd_ < 0 ? EBADF : errno);
+  if (!file_ || fstat(file_.Get(), &st) != 0) return Failed(error, "fstat", !file_ ? EBADF : errno);
   stamp = StampOf(st);
   return true;
 }

@@ -16,29 +16,24 @@ bool Failed(FileError& error, const char* step, DWORD code) {
 
 }  // namespace
 
-InputFile::~InputFile() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-}
-
 bool InputFile::Open(const std::u16string& path, FileError& error) {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
+  file_.Reset();
   // The "\\?\" form, as every Win32 file call gets it: no MAX_PATH limit.
   const std::u16string longPath = Win32LongPath(path);
   HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(error, "CreateFileW", GetLastError());
-  handle_ = file;
+  file_.Reset(file);
   return Stamp(opened_, error);
 }
 
 bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError& error) {
   got = 0;
-  if (!handle_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
+  if (!file_) return Failed(error, "ReadFile", ERROR_INVALID_HANDLE);
   DWORD n = 0;
   const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-  if (!ReadFile(static_cast<HANDLE>(handle_), buffer, want, &n, nullptr)) {
+  if (!ReadFile(static_cast<HANDLE>(file_.Get()), buffer, want, &n, nullptr)) {
     return Failed(error, "ReadFile", GetLastError());
   }
   got = n;
@@ -46,15 +41,15 @@ bool InputFile::Read(void* buffer, std::size_t size, std::size_t& got, FileError
 }
 
 bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got, FileError& error) {
-  return ReadAtOffset(handle_, offset, buffer, size, got, error);
+  return ReadAtOffset(file_.Get(), offset, buffer, size, got, error);
 }
 
 bool InputFile::Stamp(FileStamp& stamp, FileError& error) const {
   // Two plain queries of the file rather than GetFileInformationByHandle, which also asks
   // the volume for its serial number: a file hashed costs two stamps, and under Wine that
   // volume query is a request to the mount manager's process (some 160 us each).
-  if (!handle_) return Failed(error, "GetFileInformationByHandleEx", ERROR_INVALID_HANDLE);
-  const HANDLE file = static_cast<HANDLE>(handle_);
+  if (!file_) return Failed(error, "GetFileInformationByHandleEx", ERROR_INVALID_HANDLE);
+  const HANDLE file = static_cast<HANDLE>(file_.Get());
   FILE_BASIC_INFO basic;
   FILE_STANDARD_INFO standard;
   if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||

@@ -21,8 +21,6 @@ std::size_t LastSeparator(const std::u16string& path) {
 
 }  // namespace
 
-std::u16string LauncherDirectory() { return ParentPath(ModulePath()); }
-
 std::u16string ParentPath(const std::u16string& path) {
   std::size_t at = LastSeparator(path);
   if (at == std::u16string::npos) return std::u16string();

@@ -1,5 +1,5 @@
-// Paths of the running program and of files: separators, joining and splitting, the
-// module's own path, and file times. Paths are UTF-16.
+// Paths of the running program and of files: separators, joining and splitting, and the
+// module's own path. Paths are UTF-16.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@ inline constexpr char16_t kPathSeparator = u'/';
 // Full path of the running executable (GetModuleFileNameW; /proc/self/exe on Linux).
 std::u16string ModulePath();
 
-// The folder of the running executable, without a trailing separator.
-std::u16string LauncherDirectory();
-
 // Everything before the last separator ("\" or "/" on Windows, "/" elsewhere); empty
 // when there is none.
 std::u16string ParentPath(const std::u16string& path);
@@ -37,8 +34,5 @@ std::u16string JoinPath(const std::u16string& dir, std::u16string_view name);
 // system cannot make it absolute.
 std::u16string Win32LongPath(const std::u16string& path);
 #endif
-
-// Last-write time in 100 ns ticks since 1601-01-01 UTC; 0 when it cannot be read.
-std::uint64_t LastWriteTime(const std::u16string& path);
 
 }  // namespace vyr::patcher

@@ -1,10 +1,9 @@
-// POSIX: the module path from /proc and file times.
+// POSIX: the module path from /proc.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
@@ -20,13 +19,6 @@ std::u16string ModulePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
-}
-
-std::uint64_t LastWriteTime(const std::u16string& path) {
-  FileStatus status;
-  FileError error;
-  if (!ReadStatus(path, status, error) || status.kind == EntryKind::Missing) return 0;
-  return status.writeTime;
 }
 
 }  // namespace vyr::patcher

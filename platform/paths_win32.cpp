@@ -1,4 +1,4 @@
-// Windows: the module path and file times.
+// Windows: the module path and the long form of a path.
 #include <windows.h>
 
 #include <vector>
@@ -45,13 +45,6 @@ std::u16string ModulePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
-}
-
-std::uint64_t LastWriteTime(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Wide(Win32LongPath(path)), GetFileExInfoStandard, &data)) return 0;
-  return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-         data.ftLastWriteTime.dwLowDateTime;
 }
 
 }  // namespace vyr::patcher

@@ -2,6 +2,7 @@
 // whichever drive letter or mount folder leads to it.
 #include <windows.h>
 
+#include "platform/handles_win32.h"
 #include "platform/paths.h"
 #include "platform/volume.h"
 
@@ -10,20 +11,18 @@ namespace vyr::patcher {
 bool VolumeOf(const std::u16string& path, std::u16string& volume, FileError& error) {
   // Links followed: the folder a link leads to is on the volume that holds its bytes.
   const std::u16string longPath = Win32LongPath(path);
-  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const Win32File file(CreateFileW(reinterpret_cast<const wchar_t*>(longPath.c_str()), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
     error.step = "CreateFileW";
     error.code = GetLastError();
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = GetFileInformationByHandle(file, &info);
-  const DWORD code = GetLastError();
-  CloseHandle(file);
-  if (!ok) {
+  if (!GetFileInformationByHandle(file.Get(), &info)) {
     error.step = "GetFileInformationByHandle";
-    error.code = code;
+    error.code = GetLastError();
     return false;
   }
   volume.clear();

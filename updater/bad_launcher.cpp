@@ -4,6 +4,7 @@
 
 #include "patch/hex.h"
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "platform/replace_file.h"
 
 namespace vyr::patcher {
@@ -19,7 +20,7 @@ BadLauncher ReadBadLauncher(const std::u16string& path) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = patch::TrimBlanks(rest.substr(0, end));
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.rfind("version=", 0) == 0) haveVersion = patch::ParseDecimal(line.substr(8), bad.version);
+    if (line.rfind("version=", 0) == 0) haveVersion = patcher::ParseDecimal(line.substr(8), bad.version);
     if (line.rfind("sha256=", 0) == 0) haveDigest = patch::DecodeHex(line.substr(7), bad.sha256.data(), bad.sha256.size());
   }
   bad.known = haveVersion && haveDigest;

@@ -6,6 +6,7 @@
 #include "patch/hex.h"
 #include "patch/manifest.h"
 #include "patch/no_case.h"
+#include "platform/ascii.h"
 #include "platform/input_file.h"
 #include "platform/replace_file.h"
 
@@ -20,8 +21,6 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 constexpr std::size_t kMostRuns = 64;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One record read from the text in the buffer the way a text stream's >> and getline read
 // it after CR LF became LF. Short means the buffer ended inside the record before the end
@@ -72,14 +71,7 @@ class RecordReader {
     std::string_view word;
     const Step step = Word(word);
     if (step != Step::Record) return step;
-    value = 0;
-    for (char c : word) {
-      if (!IsDigit(c)) return Step::Stop;
-      const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (UINT64_MAX - digit) / 10) return Step::Stop;
-      value = value * 10 + digit;
-    }
-    return Step::Record;
+    return ParseDecimal(word, value) ? Step::Record : Step::Stop;
   }
 
   std::string_view text_;
@@ -103,7 +95,7 @@ void AppendLine(std::string& text, std::string_view key, const CacheEntry& entry
     at = std::to_chars(at, at + 20, value).ptr;  // 20 digits hold any 64-bit number
   }
   *at++ = ' ';
-  for (char c : key) *at++ = vyr::patch::LowerAsciiChar(c);
+  for (char c : key) *at++ = vyr::patcher::LowerAscii(c);
   *at++ = '\r';
   *at++ = '\n';
   text.append(line, static_cast<std::size_t>(at - line));
@@ -162,7 +154,7 @@ bool ReadCacheRecords(const std::u16string& path,
 CheckCache ReadCheckCache(const std::u16string& path) {
   CheckCache cache;
   const bool read = ReadCacheRecords(path, [&](std::string_view filePath, const CacheEntry& entry) {
-    if (vyr::patch::IsAllowedFilePath(filePath)) cache.insert_or_assign(vyr::patch::ToLowerAscii(filePath), entry);
+    if (vyr::patch::IsAllowedFilePath(filePath)) cache.insert_or_assign(vyr::patcher::ToLowerAscii(filePath), entry);
   });
   if (!read) cache.clear();
   return cache;

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "patch/file_list.h"
+#include "platform/ascii.h"
 
 namespace vyr::patcher {
 
 struct CacheEntry {
   std::array<std::uint8_t, 32> sha256{};  // digest when last verified or installed
   std::uint64_t size = 0;                 // size at that moment
-  std::uint64_t writeTime = 0;            // LastWriteTime at that moment
+  std::uint64_t writeTime = 0;            // write time at that moment (ReadStatus: links followed)
 };
 
 // Reads the cache file a piece at a time (never whole) and calls record for each line

@@ -1,7 +1,6 @@
 # The update engine: the worker thread, its Snapshot and the stages of a run.
 add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/updater.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/engine_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/in_the_way.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_walk.cpp

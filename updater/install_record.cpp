@@ -1,5 +1,6 @@
 #include "updater/install_record.h"
 
+#include "platform/ascii.h"
 #include "platform/install_layout.h"
 #include "platform/paths.h"
 #include "platform/replace_file.h"
@@ -25,7 +26,7 @@ bool ParseInstalled(std::string_view value, InstalledFile& file) {
   std::string_view size, rest, time, path;
   patch::SplitKeyword(value, size, rest);
   patch::SplitKeyword(rest, time, path);
-  if (!patch::ParseDecimal(size, file.size) || !patch::ParseDecimal(time, file.writeTime) ||
+  if (!patcher::ParseDecimal(size, file.size) || !patcher::ParseDecimal(time, file.writeTime) ||
       !patch::IsAllowedFilePath(path)) {
     return false;
   }

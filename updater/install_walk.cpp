@@ -6,6 +6,7 @@
 
 #include "patch/hex.h"
 #include "patch/no_case.h"
+#include "platform/ascii.h"
 #include "platform/folder_scan.h"
 #include "updater/local_files.h"
 #include "updater/parallel.h"
@@ -21,8 +22,6 @@ constexpr bool kNamesIgnoreCase = false;
 #endif
 
 constexpr std::size_t kMostWalkThreads = 8;
-
-bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 std::string_view FolderOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -77,7 +76,7 @@ bool IsPartialFileName(std::string_view name) {
     return false;
   }
   for (std::size_t i = name.size() - 13; i < name.size() - 5; ++i) {
-    if (!IsLowerHex(name[i])) return false;
+    if (!IsLowerHexDigit(name[i])) return false;
   }
   return true;
 }
@@ -117,7 +116,7 @@ InstallWalk WalkInstall(const std::u16string& launcherDir, const patch::FileList
             return;
           }
           if (item.kind == EntryKind::Folder || !IsPartialFileName(item.name)) return;
-          partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)), patch::ToLowerAscii(key),
+          partials.push_back(FoundPartial{JoinPath(folderPath, ToUtf16(item.name)), patcher::ToLowerAscii(key),
                                           item.kind == EntryKind::File ? item.size : 0, sweepable});
         },
         missing, error);

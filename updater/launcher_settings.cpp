@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
 #include "platform/replace_file.h"
@@ -45,7 +46,7 @@ LauncherSettings LoadLauncherSettings(const std::u16string& launcherDir) {
   for (std::string_view line : Lines(text)) {
     std::string_view value;
     std::uint64_t number = 0;
-    if (KeyOf(line, value) == kDownloadLimit && patch::ParseDecimal(value, number)) settings.downloadLimit = number;
+    if (KeyOf(line, value) == kDownloadLimit && patcher::ParseDecimal(value, number)) settings.downloadLimit = number;
   }
   return settings;
 }

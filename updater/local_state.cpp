@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/input_file.h"
 #include "platform/install_layout.h"
@@ -17,8 +18,6 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Finds the version line in a stream of characters. Only ASCII matters: every other
 // character arrives as 0x80, which matches nothing.
@@ -29,7 +28,7 @@ class VersionLine {
     switch (state_) {
       case State::LineStart:
         if (IsBlank(c) || IsLineEnd(c)) return true;
-        if (Lower(c) == kKey[0]) {
+        if (LowerAscii(c) == kKey[0]) {
           matched_ = 1;
           state_ = State::Key;
         } else {
@@ -37,7 +36,7 @@ class VersionLine {
         }
         return true;
       case State::Key:
-        if (Lower(c) == kKey[matched_]) {
+        if (LowerAscii(c) == kKey[matched_]) {
           if (++matched_ == sizeof kKey - 1) state_ = State::BeforeEquals;
           return true;
         }

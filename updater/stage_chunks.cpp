@@ -15,13 +15,13 @@
 #include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "platform/ascii.h"
 #include "platform/install_layout.h"
 #include "updater/check_cache.h"
 #include "updater/chunk_match.h"
 #include "updater/chunk_plan.h"
 #include "updater/chunk_reading.h"
 #include "updater/chunk_store.h"
-#include "updater/engine_text.h"
 #include "updater/local_files.h"
 #include "updater/mirrors.h"
 #include "updater/stage_files.h"
@@ -95,7 +95,7 @@ bool Updater::ChunkPlanStage(UpdateRun& run) {
     // The same content under another path (a moved or copied pack) is copied.
     for (auto [it, end] = byContent.equal_range(entry.sha256); it != end; ++it) {
       const KnownFile& other = *it->second;
-      if (patch::ToLowerAscii(other.path) == patch::ToLowerAscii(entry.path) || other.entry.size != entry.size) continue;
+      if (patcher::ToLowerAscii(other.path) == patcher::ToLowerAscii(entry.path) || other.entry.size != entry.size) continue;
       const std::u16string from = InstallPath(launcherDir, other.path);
       if (!StillAsVerified(from, other.entry)) continue;
       auto plan = std::make_unique<ChunkPlan>();

@@ -18,8 +18,8 @@
 #include "net/http_client.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "platform/ascii.h"
 #include "platform/boot_clock.h"
-#include "updater/engine_text.h"
 #include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -71,7 +71,7 @@ std::string FoundKey(const std::u16string& launcherDir, const FoundPartial& foun
 
 std::string PartialKey(const patch::FileEntry& entry) {
   std::string name = entry.path + "." + patch::ToHex(entry.sha256.data(), 4) + ".part";
-  return kNamesIgnoreCase ? patch::ToLowerAscii(name) : name;
+  return kNamesIgnoreCase ? patcher::ToLowerAscii(name) : name;
 }
 
 // "1 MB" from a mebibyte up (whole ones, as the log has always counted), else "N bytes".

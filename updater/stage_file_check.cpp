@@ -6,7 +6,6 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
-#include "updater/engine_text.h"
 #include "updater/hash_pool.h"
 #include "updater/install_walk.h"
 #include "platform/install_layout.h"

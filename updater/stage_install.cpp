@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "patch/hex.h"
-#include "updater/engine_text.h"
+#include "platform/ascii.h"
 #include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"

@@ -9,8 +9,8 @@
 
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "platform/ascii.h"
 #include "updater/bad_launcher.h"
-#include "updater/engine_text.h"
 #include "updater/in_the_way.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "platform/replace_file.h"
 
 namespace vyr::patcher {
@@ -27,8 +28,8 @@ TrustState ReadTrustState(const std::u16string& path) {
     if (equals == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
     std::uint64_t number = 0;
-    if (key == "serial" && patch::ParseDecimal(value, number)) state.serial = number;
-    if (key == "published" && patch::ParseDecimal(value, number) && number < (1ULL << 62)) {
+    if (key == "serial" && patcher::ParseDecimal(value, number)) state.serial = number;
+    if (key == "published" && patcher::ParseDecimal(value, number) && number < (1ULL << 62)) {
       state.published = static_cast<patch::UtcSeconds>(number);
     }
     if (key == "mirror" && patch::IsAllowedMirrorUrl(value) && state.mirrors.size() < patch::kMaxMirrors) {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/install_layout.h"
-#include "updater/engine_text.h"
 #include "updater/in_the_way.h"
 #include "net/http_client.h"
 #include "updater/stage_files.h"

@@ -116,7 +116,7 @@ def pattern_reexport(new, rng, layout):
 
 
 def pattern_mixed(new, rng, layout):
-    """A patch as the issue measured one: 1.5 MiB of edits in the 200 MiB pack, the 48 MiB
+    """A typical patch between two releases: 1.5 MiB of edits in the 200 MiB pack, the 48 MiB
     pack renamed, two small files changed."""
     pattern_overwrite(new, rng, layout)
     pattern_move(new, rng, layout)

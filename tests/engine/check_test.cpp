@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "patch/hex.h"
 #include "updater/local_files.h"
+#include "updater/stage_files.h"
 
 namespace vyr::test {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(CheckTest, FreshInstallThenASecondRunHashesNothing) {
   // One line per file, sorted by the lowered path, with the file's time on disk.
   std::string cache = ReadFile(install / "data" / "patcher_cache.txt");
   std::string clientLine = patch::ToHex(published[0].sha256.data(), 32) + " 300000 " +
-                           std::to_string(patcher::LastWriteTime(U16(Installed("VyrClient.exe")))) + " vyrclient.exe\r\n";
+                           std::to_string(patcher::CheckedWriteTime(U16(Installed("VyrClient.exe")))) + " vyrclient.exe\r\n";
   EXPECT_NE(cache.find(clientLine), std::string::npos) << cache;
   EXPECT_LT(cache.find(" maps/data/town.bin\r\n"), cache.find(" pack/maps.vpak\r\n"));
 
@@ -164,7 +165,7 @@ TEST_F(CheckTest, TouchedFileIsHashedOnceAndCachedWithItsNewTime) {
   EXPECT_EQ(s.phase, Phase::Ready);
   EXPECT_EQ(s.fileCount, 1);
   EXPECT_EQ(s.totalBytes, 200000u);
-  std::string time = std::to_string(patcher::LastWriteTime(U16(town)));
+  std::string time = std::to_string(patcher::CheckedWriteTime(U16(town)));
   EXPECT_NE(ReadFile(install / "data" / "patcher_cache.txt").find(" " + time + " maps/data/town.bin\r\n"),
             std::string::npos);
   s = RunOnce();
@@ -227,7 +228,7 @@ TEST_F(CheckTest, FileChangedWhileHashedIsNotVouchedFor) {
   });
   ASSERT_EQ(s.phase, Phase::Ready);
   if (!changed) GTEST_SKIP() << "the hash ended before the file could be changed";
-  std::string time = std::to_string(patcher::LastWriteTime(U16(Installed("pack/big.vpak"))));
+  std::string time = std::to_string(patcher::CheckedWriteTime(U16(Installed("pack/big.vpak"))));
   std::string cache = ReadFile(install / "data" / "patcher_cache.txt");
   EXPECT_EQ(cache.find(" " + time + " pack/big.vpak\r\n"), std::string::npos) << "changed file vouched for";
   // So the next run looks at it again and puts it right.

@@ -7,6 +7,7 @@
 #include "manifest_signer.h"
 #include "patch/crypto.h"
 #include "patch/hex.h"
+#include "platform/ascii.h"
 #include "test_env.h"
 #include "platform/patch_log.h"
 
@@ -102,7 +103,7 @@ void EngineTest::PublishPatch(std::uint64_t version, std::vector<patch::FileEntr
 std::string EngineTest::PatchText(std::uint64_t version, std::vector<patch::FileEntry> files,
                                   const std::string& extraLines) {
   bool hasGame = false;
-  for (const auto& f : files) hasGame = hasGame || patch::ToLowerAscii(f.path) == "vyrclient.exe";
+  for (const auto& f : files) hasGame = hasGame || patcher::ToLowerAscii(f.path) == "vyrclient.exe";
   if (!hasGame) files.insert(files.begin(), Serve("VyrClient.exe", "game client " + name));
   std::string text = "vyr-patch 1\nversion " + std::to_string(version) + "\ncreated 2026-12-30\n" + extraLines;
   for (const auto& f : files) {

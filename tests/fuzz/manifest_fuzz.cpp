@@ -12,6 +12,7 @@
 #include "patch/crypto.h"
 #include "patch/manifest.h"
 #include "patch/manifest_stream.h"
+#include "platform/ascii.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "patch/file_list.h"
 #include "patch/hex.h"
 #include "patch/no_case.h"
+#include "platform/ascii.h"
 
 namespace vyr::patch {
 namespace {
@@ -29,8 +30,8 @@ TEST(NoCase, AgreesWithTheLoweredCopies) {
       "CAF\xC3\xA9", "x@[`{", "X@[`{", "x@{`[", "\x80\x81\x82\x83\x84\x85\x86\x87\x88", "Z", "z", "[", "_", "@"};
   for (const std::string& a : texts) {
     for (const std::string& b : texts) {
-      const std::string la = ToLowerAscii(a);
-      const std::string lb = ToLowerAscii(b);
+      const std::string la = patcher::ToLowerAscii(a);
+      const std::string lb = patcher::ToLowerAscii(b);
       EXPECT_EQ(EqualNoCase(a, b), la == lb) << a << " | " << b;
       EXPECT_EQ(LessNoCase(a, b), la < lb) << a << " | " << b;
       if (la == lb) {
@@ -62,8 +63,8 @@ TEST(NoCase, AgreesWithTheLoweredCopiesAtEveryLengthAndPosition) {
           for (std::size_t i = 0; i < n; ++i) {
             if (i != at && (i + at) % 3 == 0) b[i] = static_cast<char>(b[i] ^ 0x20);
           }
-          const std::string la = ToLowerAscii(a);
-          const std::string lb = ToLowerAscii(b);
+          const std::string la = patcher::ToLowerAscii(a);
+          const std::string lb = patcher::ToLowerAscii(b);
           SCOPED_TRACE("length " + std::to_string(n) + ", at " + std::to_string(at) + ", bytes " + std::to_string(x) +
                        " and " + std::to_string(y));
           ASSERT_EQ(EqualNoCase(a, b), la == lb);
@@ -128,7 +129,7 @@ TEST(FileList, ViewsStayValidAsTheListGrows) {
   for (int i = 0; i < 20000; i += 7) {
     const std::size_t at = static_cast<std::size_t>(i);
     EXPECT_EQ(views[at], pathOf(i));
-    EXPECT_EQ(list.Find(ToLowerAscii(pathOf(i))), at);
+    EXPECT_EQ(list.Find(patcher::ToLowerAscii(pathOf(i))), at);
     EXPECT_EQ(list[at].size, at);
     EXPECT_EQ(list[at].sha256, Digest(static_cast<std::uint8_t>(i)));
   }

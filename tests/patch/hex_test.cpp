@@ -1,4 +1,5 @@
 #include "patch/hex.h"
+#include "platform/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ TEST(Hex, DecodeHexAcceptsOnlyExactLengthAndHexDigits) {
 }
 
 TEST(Hex, ToLowerAsciiTouchesOnlyAToZ) {
-  EXPECT_EQ(ToLowerAscii("Pack/OLD.VPAK"), "pack/old.vpak");
-  EXPECT_EQ(ToLowerAscii("\xC3\x84[@]"), "\xC3\x84[@]");
+  EXPECT_EQ(patcher::ToLowerAscii("Pack/OLD.VPAK"), "pack/old.vpak");
+  EXPECT_EQ(patcher::ToLowerAscii("\xC3\x84[@]"), "\xC3\x84[@]");
 }
 
 }  // namespace

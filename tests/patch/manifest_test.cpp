@@ -1,4 +1,5 @@
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST(ParseManifest, ReadsTheTrustLines) {
   EXPECT_TRUE(m.hasPublished);
   EXPECT_EQ(m.published, 9);
   ASSERT_TRUE(m.hasStatement);
-  EXPECT_EQ(ToHex(m.statement.data(), m.statement.size()), ToLowerAscii(kHashB));
+  EXPECT_EQ(ToHex(m.statement.data(), m.statement.size()), patcher::ToLowerAscii(kHashB));
   EXPECT_EQ(m.mirrors, (std::vector<std::string>{"https://b.example/", "https://a.example/"}));
 
   ASSERT_TRUE(ParseManifest(Valid(), m, error));

@@ -1,6 +1,7 @@
 // A copy of patch/manifest_parser.cpp as released; see released_parser.h.
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "released_parser.h"
 #include "patch/no_case.h"
 
@@ -48,7 +49,7 @@ bool ManifestParser::AddLine(std::string_view text) {
   const char* failure = nullptr;
   if (!headerSeen_) {
     std::uint64_t format = 0;
-    if (keyword != "vyr-patch" || !ParseDecimal(value, format)) {
+    if (keyword != "vyr-patch" || !patcher::ParseDecimal(value, format)) {
       failure = "not a patch manifest";
     } else if (format != 1) {
       failure = "made for another patcher version";
@@ -88,7 +89,7 @@ const char* ManifestParser::Apply(std::string_view keyword, std::string_view val
   // The file lines first: a manifest is almost all of them.
   if (keyword == "file") return ApplyFile(value);
   if (keyword == "version") {
-    if (!ParseDecimal(value, manifest_.version)) return "bad version";
+    if (!patcher::ParseDecimal(value, manifest_.version)) return "bad version";
   } else if (keyword == "created") {
     if (HasControlByte(value)) return "bad date";
     manifest_.created.assign(value);
@@ -132,7 +133,7 @@ const char* ManifestParser::ApplyFile(std::string_view value) {
   std::array<std::uint8_t, 32> sha256;
   std::uint64_t size = 0;
   if (!DecodeHex(hash, sha256.data(), sha256.size())) return "bad file hash";
-  if (!ParseDecimal(size_text, size) || size > kMaxFileSize) return "bad file size";
+  if (!patcher::ParseDecimal(size_text, size) || size > kMaxFileSize) return "bad file size";
   if (!IsAllowedFilePath(path)) return "file path not allowed";
   // A path that is listed twice can never also clash with a folder (its first listing
   // would have), so the order of these two checks changes no message.

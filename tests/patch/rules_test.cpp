@@ -1,4 +1,5 @@
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(ParseDecimal, Table) {
   };
   for (const Case& c : cases) {
     std::uint64_t value = 12345;
-    EXPECT_EQ(ParseDecimal(c.text, value), c.ok) << c.text;
+    EXPECT_EQ(patcher::ParseDecimal(c.text, value), c.ok) << c.text;
     EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;
   }
 }

@@ -2,12 +2,16 @@
 // an operation fails.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
 #include "test_env.h"
 #include "test_files.h"
 #include "platform/file_ops.h"
+#include "platform/folder_scan.h"
+#include "platform/input_file.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 
@@ -123,6 +127,37 @@ TEST_F(FileOps, MoveOntoALockedTargetIsASharingViolation) {
 }
 #endif
 
+// Every reader of a file's write time gives the same 100 ns ticks since 1601 (what the
+// check cache stores, and what the C++ library's clock says too): the status, the folder
+// listing, the one-pass scan and an open file.
+TEST_F(FileOps, EveryReaderGivesTheWriteTimeInTicksSince1601) {
+  test::WriteBinaryFile(HostPath(u"f"), "abc");
+#ifdef _WIN32
+  const std::uint64_t chosen = 132539328070000000ULL;  // 2021-01-01 00:00:07 UTC: MinGW's library sets whole seconds
+#else
+  const std::uint64_t chosen = 132539328001234567ULL;  // 2021-01-01 00:00:00.1234567 UTC
+#endif
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+  const std::chrono::sys_time<Ticks> sys(Ticks(static_cast<std::int64_t>(chosen) - 116444736000000000LL));
+  fs::last_write_time(HostPath(u"f"), std::chrono::file_clock::from_sys(sys));
+  FileError error;
+  FileStatus status;
+  ASSERT_TRUE(ReadStatus(At(u"f"), status, error)) << error.Text();
+  EXPECT_EQ(status.writeTime, chosen) << "ReadStatus";
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(root_, entries, error)) << error.Text();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].writeTime, chosen) << "ListFolder";
+  std::uint64_t scanned = 0;
+  bool missing = false;
+  ASSERT_TRUE(ScanFolder(root_, [&](const ScannedEntry& entry) { scanned = entry.writeTime; }, missing, error))
+      << error.Text();
+  EXPECT_EQ(scanned, chosen) << "ScanFolder";
+  InputFile input;
+  ASSERT_TRUE(input.Open(At(u"f"), error)) << error.Text();
+  EXPECT_EQ(input.Opened().writeTime, chosen) << "InputFile";
+}
+
 TEST_F(FileOps, StatusOfFilesFoldersAndNothing) {
   test::WriteBinaryFile(HostPath(u"file"), std::string(1234, 'a'));
   fs::create_directories(HostPath(u"folder"));
@@ -132,8 +167,10 @@ TEST_F(FileOps, StatusOfFilesFoldersAndNothing) {
   EXPECT_EQ(status.kind, EntryKind::File);
   EXPECT_EQ(status.size, 1234u);
   EXPECT_FALSE(status.isLink);
-  EXPECT_EQ(status.writeTime, LastWriteTime(At(u"file")));
-  EXPECT_NE(status.writeTime, 0u);
+  // A fresh file's time is now, in ticks since 1601 (from the C library's Unix time).
+  const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr)) + 11644473600ULL;
+  EXPECT_LE(status.writeTime / 10000000ULL, now + 5);
+  EXPECT_GE(status.writeTime / 10000000ULL + 60, now);
 
   ASSERT_TRUE(ReadStatus(At(u"folder"), status, error)) << error.Text();
   EXPECT_EQ(status.kind, EntryKind::Folder);
@@ -227,7 +264,9 @@ TEST_F(FileOps, ListFolderGivesSortedEntriesWithKinds) {
   EXPECT_EQ(entries[0].path, At(u"a.vpak"));
   EXPECT_EQ(entries[1].name, u"b.txt");
   EXPECT_EQ(entries[1].size, 2u);
-  EXPECT_EQ(entries[1].writeTime, LastWriteTime(At(u"b.txt")));
+  FileStatus status;
+  ASSERT_TRUE(ReadStatus(At(u"b.txt"), status, error)) << error.Text();
+  EXPECT_EQ(entries[1].writeTime, status.writeTime);
   EXPECT_EQ(entries[2].name, u"sub");
   EXPECT_EQ(entries[2].kind, EntryKind::Folder);
 
@@ -301,7 +340,7 @@ TEST_F(FileOps, WholeFilesAndAppends) {
   ASSERT_TRUE(WriteWholeFile(At(u"f"), "first version", true, error)) << error.Text();
   ASSERT_TRUE(WriteWholeFile(At(u"f"), "2nd", false, error)) << error.Text();
   std::string bytes;
-  ASSERT_TRUE(ReadWholeFile(At(u"f"), bytes, error)) << error.Text();
+  ASSERT_TRUE(ReadRegularFile(At(u"f"), UINT64_MAX, bytes, error)) << error.Text();
   EXPECT_EQ(bytes, "2nd");
   ASSERT_TRUE(AppendToFile(At(u"f"), "+more", error)) << error.Text();
   ASSERT_TRUE(AppendToFile(At(u"new"), "created", error)) << error.Text();
@@ -311,10 +350,10 @@ TEST_F(FileOps, WholeFilesAndAppends) {
   std::string large(3 * 65536 + 17, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
   ASSERT_TRUE(WriteWholeFile(At(u"large"), large, false, error)) << error.Text();
-  ASSERT_TRUE(ReadWholeFile(At(u"large"), bytes, error)) << error.Text();
+  ASSERT_TRUE(ReadRegularFile(At(u"large"), UINT64_MAX, bytes, error)) << error.Text();
   EXPECT_TRUE(bytes == large);
 
-  EXPECT_FALSE(ReadWholeFile(At(u"missing"), bytes, error));
+  EXPECT_FALSE(ReadRegularFile(At(u"missing"), UINT64_MAX, bytes, error));
   EXPECT_EQ(error.code, kNotFound) << error.Text();
   fs::create_directories(HostPath(u"folder"));
   EXPECT_FALSE(WriteWholeFile(At(u"folder"), "x", false, error));
@@ -328,11 +367,13 @@ TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesOnlyReading) {
   FileError error;
   {
     OutputFile out;
-    ASSERT_TRUE(out.Open(At(u"part"), true, error)) << error.Text();
+    std::uint64_t size = 0;
+    ASSERT_TRUE(out.Resume(At(u"part"), size, error)) << error.Text();
+    EXPECT_EQ(size, 4u);
     ASSERT_TRUE(out.Write("4567", 4, error)) << error.Text();
     // Others may read while the download runs.
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(At(u"part"), bytes, error)) << error.Text();
+    ASSERT_TRUE(ReadRegularFile(At(u"part"), UINT64_MAX, bytes, error)) << error.Text();
     EXPECT_EQ(bytes, "01234567");
 #ifdef _WIN32
     // A second writer (another run on the same folder) is refused instead of mixing its
@@ -345,21 +386,20 @@ TEST_F(FileOps, OutputFileAppendsOrTruncatesAndSharesOnlyReading) {
     EXPECT_EQ(error.code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION)) << error.Text();
 #endif
     ASSERT_TRUE(out.Close(error)) << error.Text();
-    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(out.Write("x", 1, error)) << "a closed file takes no more bytes";
   }
   ASSERT_TRUE(AppendToFile(At(u"part"), "89", error)) << error.Text();
   EXPECT_EQ(test::ReadBinaryFile(HostPath(u"part")), "0123456789");
   {
     OutputFile out;
-    ASSERT_TRUE(out.Open(At(u"part"), false, error)) << error.Text();
+    ASSERT_TRUE(out.Create(At(u"part"), error)) << error.Text();
     ASSERT_TRUE(out.Write("ab", 2, error)) << error.Text();
   }  // closed by its owner
   EXPECT_EQ(test::ReadBinaryFile(HostPath(u"part")), "ab");
 
   OutputFile blocked;
-  EXPECT_FALSE(blocked.Open(JoinPath(At(u"no-folder"), u"part"), false, error));
+  EXPECT_FALSE(blocked.Create(JoinPath(At(u"no-folder"), u"part"), error));
   EXPECT_EQ(error.code, kPathNotFound) << error.Text();
-  EXPECT_FALSE(blocked.IsOpen());
   EXPECT_FALSE(blocked.Write("x", 1, error));
 }
 

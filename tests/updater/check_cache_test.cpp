@@ -9,6 +9,7 @@
 
 #include "patch/file_list.h"
 #include "patch/hex.h"
+#include "platform/ascii.h"
 #include "test_env.h"
 #include "test_files.h"
 #include "test_digests.h"
@@ -55,7 +56,7 @@ TEST_F(CheckCacheTest, RecordsAcrossPieceEndsReadWhole) {
     text += DigestHex(static_cast<std::uint8_t>(i)) + gap + std::to_string(size) + gap + std::to_string(time) + " " + path +
             (i % 3 == 0 ? "\n" : "\r\n");
     if (i == 1234) text += std::string(200000, ' ');  // the next record starts far into a later piece
-    expected[patch::ToLowerAscii(path)] = CacheEntry{Digest(static_cast<std::uint8_t>(i)), size, time};
+    expected[patcher::ToLowerAscii(path)] = CacheEntry{Digest(static_cast<std::uint8_t>(i)), size, time};
   }
   ASSERT_GT(text.size(), 4u * 65536);
   test::WriteBinaryFile(cache_, text);
@@ -104,7 +105,7 @@ TEST_F(CheckCacheTest, ManifestCacheHoldsWhatTheMapHoldsForTheListedFiles) {
     cache.Read(cache_.u16string(), files);
     EXPECT_EQ(cache.changed(), c.changed) << c.name;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto found = map.find(patch::ToLowerAscii(files.Path(i)));
+      const auto found = map.find(patcher::ToLowerAscii(files.Path(i)));
       CacheEntry entry;
       const bool held = cache.Find(i, entry);
       ASSERT_EQ(held, found != map.end()) << c.name << ": " << files.Path(i);
@@ -151,7 +152,7 @@ TEST_F(CheckCacheTest, ManifestCacheWritesTheMapsText) {
       if (i % 5 == 3) continue;  // files without a line
       const CacheEntry entry{Digest(static_cast<std::uint8_t>(i)), i * 1000, 133000000000000000ull + i};
       cache.Set(i, entry);
-      map[patch::ToLowerAscii(files.Path(i))] = entry;
+      map[patcher::ToLowerAscii(files.Path(i))] = entry;
     }
     EXPECT_TRUE(cache.changed());
     ASSERT_TRUE(cache.Write(cache_.u16string()));

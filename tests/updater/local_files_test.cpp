@@ -1,4 +1,4 @@
-// Paths of the installation and file times.
+// Paths of the installation and of the program.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,8 +11,6 @@
 
 namespace vyr::patcher {
 namespace {
-
-std::u16string Dir(const std::filesystem::path& path) { return path.u16string(); }
 
 vyr::patch::FileEntry Entry(std::string path, std::uint8_t first) {
   vyr::patch::FileEntry entry;
@@ -73,36 +71,12 @@ TEST(ModulePath, NamesThisProgramAndItsFolder) {
 #else
   EXPECT_EQ(name, u"updater_local_tests");
 #endif
-  EXPECT_EQ(LauncherDirectory(), ParentPath(module));
   FileStatus status;
   FileError error;
   ASSERT_TRUE(ReadStatus(module, status, error)) << error.Text();
   EXPECT_EQ(status.kind, EntryKind::File);
-  ASSERT_TRUE(ReadStatus(LauncherDirectory(), status, error)) << error.Text();
+  ASSERT_TRUE(ReadStatus(ParentPath(module), status, error)) << error.Text();
   EXPECT_EQ(status.kind, EntryKind::Folder);
-}
-
-TEST(LastWriteTime, IsZeroForAMissingFile) {
-  const auto dir = Dir(test::ScratchDir("last_write_missing"));
-  EXPECT_EQ(LastWriteTime(JoinPath(dir, u"missing.bin")), 0u);
-  EXPECT_EQ(LastWriteTime(JoinPath(JoinPath(dir, u"no-folder"), u"missing.bin")), 0u);
-}
-
-TEST(LastWriteTime, CountsTicksSince1601) {
-  const auto dir = Dir(test::ScratchDir("last_write_ticks"));
-  const std::u16string file = JoinPath(dir, u"file.bin");
-  FileError error;
-  ASSERT_TRUE(WriteWholeFile(file, "abc", false, error)) << error.Text();
-  // Seconds since 1601 of now, from the C library's Unix time.
-  const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr)) + 11644473600ULL;
-  const std::uint64_t seconds = LastWriteTime(file) / 10000000ULL;
-  EXPECT_LE(seconds, now + 5);
-  EXPECT_GE(seconds + 60, now);
-
-  // A chosen time reads back to the tick (2021-01-01 00:00:00.1234567 UTC).
-  const std::uint64_t chosen = 132539328001234567ULL;
-  ASSERT_TRUE(SetWriteTime(file, chosen, error)) << error.Text();
-  EXPECT_EQ(LastWriteTime(file), chosen);
 }
 
 }  // namespace

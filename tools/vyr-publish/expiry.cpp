@@ -1,6 +1,7 @@
 #include "tools/vyr-publish/expiry.h"
 
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 
 namespace vyr::publish {
 
@@ -21,7 +22,7 @@ bool ParseExpiry(const std::string& text, patch::UtcSeconds now, patch::UtcSecon
   const char unit = text.back();
   const std::uint64_t seconds = unit == 'd' ? 86400 : unit == 'h' ? 3600 : unit == 'm' ? 60 : 0;
   // At most about 270 years: within the four-digit years of the time form.
-  if (seconds == 0 || !patch::ParseDecimal(text.substr(0, text.size() - 1), count) || count == 0 ||
+  if (seconds == 0 || !patcher::ParseDecimal(text.substr(0, text.size() - 1), count) || count == 0 ||
       count > 100000ULL * 86400 / seconds) {
     error = wanted;
     return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "tools/vyr-publish/arguments.h"
 #include "tools/vyr-publish/commands.h"
 #include "vyr/build_config.h"
@@ -62,7 +63,7 @@ bool ParsePublish(const std::vector<std::string>& args, PublishOptions& o, std::
       have_key = true;
     } else if (a == "--version") {
       if (!value(text)) return false;
-      if (!vyr::patch::ParseDecimal(text, o.version)) {
+      if (!vyr::patcher::ParseDecimal(text, o.version)) {
         problem = "--version takes a decimal number, not \"" + text + "\"";
         return false;
       }
@@ -76,7 +77,7 @@ bool ParsePublish(const std::vector<std::string>& args, PublishOptions& o, std::
       if (!value(o.patcher)) return false;
     } else if (a == "--chunks-from") {
       if (!value(text)) return false;
-      if (!vyr::patch::ParseDecimal(text, o.chunks_from)) {
+      if (!vyr::patcher::ParseDecimal(text, o.chunks_from)) {
         problem = "--chunks-from takes a size in bytes, not \"" + text + "\"";
         return false;
       }
@@ -141,7 +142,7 @@ bool ParseCertify(const std::vector<std::string>& args, vyr::publish::CertifyOpt
       if (a == "--root") o.root_key = std::filesystem::u8path(text);
       if (a == "--key") o.signing_public = std::filesystem::u8path(text);
       if (a == "--expires") o.expires = text;
-      if (a == "--serial" && !vyr::patch::ParseDecimal(text, o.serial)) {
+      if (a == "--serial" && !vyr::patcher::ParseDecimal(text, o.serial)) {
         problem = "--serial takes a decimal number, not \"" + text + "\"";
         return false;
       }

@@ -8,6 +8,7 @@
 #include "patch/chunk_index.h"
 #include "patch/crypto.h"
 #include "patch/manifest.h"
+#include "platform/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
@@ -223,14 +224,14 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
                         "\" breaks the launcher's path rule (1-200 bytes of A-Z a-z 0-9 - . _ /, no segment ending in "
                         "\".\", no device names, not under data/, not ending in .part, .old.exe or .new.exe)");
         }
-        auto [previous, inserted] = lowered.emplace(patch::ToLowerAscii(relative), relative);
+        auto [previous, inserted] = lowered.emplace(patcher::ToLowerAscii(relative), relative);
         if (!inserted) {
           return refuse(ShowPath(path) + ": \"" + relative + "\" and \"" + previous->second +
                         "\" differ only in case; Windows cannot hold both");
         }
         // On a case-sensitive disk "Pack" may be a file beside a folder "pack"; Windows
         // cannot hold both, and the launcher refuses such a manifest.
-        const std::string key = patch::ToLowerAscii(relative);
+        const std::string key = patcher::ToLowerAscii(relative);
         for (std::size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
           auto file = lowered.find(key.substr(0, slash));
           if (file != lowered.end()) {
@@ -260,7 +261,7 @@ bool CollectFiles(const PublishOptions& o, std::vector<SourceFile>& files, std::
     error = ShowPath(o.game_dir) + ": cannot list the folder (" + failure.Text() + ")";
     return false;
   }
-  if (lowered.count(patch::ToLowerAscii(o.game)) == 0) {
+  if (lowered.count(patcher::ToLowerAscii(o.game)) == 0) {
     error = ShowPath(o.game_dir / o.game) + ": the game program is not in the game folder";
     return false;
   }

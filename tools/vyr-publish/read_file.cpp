@@ -6,30 +6,24 @@ namespace vyr::publish {
 bool ReadWholeFile(const std::filesystem::path& path, std::uintmax_t max_bytes, std::string& out,
                    std::string& error) {
   const std::u16string native = path.u16string();
-  patcher::FileStatus status;
+  // The size comes from the open file and caps the reading: a file that grows meanwhile
+  // is refused rather than read without end.
   patcher::FileError failure;
-  if (!patcher::ReadStatus(native, status, failure)) {
-    error = ShowPath(path) + ": cannot read (" + failure.Text() + ")";
-    return false;
-  }
-  if (status.kind != patcher::EntryKind::File) {
-    error = ShowPath(path) + (status.kind == patcher::EntryKind::Missing ? ": no such file" : ": not a file");
-    return false;
-  }
-  if (status.size > max_bytes) {
+  if (patcher::ReadRegularFile(native, max_bytes, out, failure)) return true;
+  // What the path holds, for the message only.
+  patcher::FileStatus status;
+  patcher::FileError ignored;
+  const bool known = patcher::ReadStatus(native, status, ignored);
+  if (known && status.kind == patcher::EntryKind::Missing) {
+    error = ShowPath(path) + ": no such file";
+  } else if (known && status.kind != patcher::EntryKind::File) {
+    error = ShowPath(path) + ": not a file";
+  } else if (known && status.size > max_bytes) {
     error = ShowPath(path) + ": larger than " + std::to_string(max_bytes) + " bytes";
-    return false;
-  }
-  if (!patcher::ReadWholeFile(native, out, failure)) {
+  } else {
     error = ShowPath(path) + ": cannot read (" + failure.Text() + ")";
-    return false;
   }
-  // Another size than a moment ago means the file changed while being read.
-  if (out.size() != status.size) {
-    error = ShowPath(path) + ": the file changed while being read";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 std::string ShowPath(const std::filesystem::path& path) {

@@ -4,7 +4,7 @@
 
 #include "i18n/catalogue.h"
 #include "i18n/failure_text.h"
-#include "updater/engine_text.h"
+#include "platform/ascii.h"
 
 namespace vyr::update_tool {
 

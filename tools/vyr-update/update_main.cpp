@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/install_layout.h"
 #include "tools/vyr-update/console.h"
 #include "tools/vyr-update/progress_view.h"
 #include "tools/vyr-update/refusal.h"
 #include "tools/vyr-update/rate_text.h"
-#include "updater/engine_text.h"
 #include "platform/folder_lock.h"
 #include "updater/local_files.h"
 #include "updater/updater.h"
