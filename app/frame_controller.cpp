@@ -140,11 +140,18 @@ void LauncherWindow::DrawFrame(const Snapshot& snapshot) {
 }
 
 void LauncherWindow::CarryOutRequests(const Snapshot& snapshot) {
+  TakeQueuedRepair(ui, updater->running.load());  // a Repair pressed during the run that has ended
   WindowRequests requests = std::exchange(ui.requests, WindowRequests{});
   if (requests.language >= 0) ApplyLanguage(requests.language);
   if (requests.startGame) StartGame(snapshot);
   if (requests.retry) updater->Start(false);
   if (requests.repair) updater->Start(true);
+  if (requests.pauseDownloads) updater->Pause();
+  if (requests.resumeDownloads) updater->Resume();
+  if (requests.saveLauncherSettings) {
+    // The limit holds from now on, also for the download in progress.
+    updater->SetRateLimit(requests.saveLauncherSettings->downloadLimit);
+  }
   if (requests.openSettings) {
     work.Post([this, dir = launcherDir]() -> BackgroundWork::Finish {
       auto contents = std::make_shared<PanelContents>(ReadPanelContents(dir));
@@ -152,9 +159,12 @@ void LauncherWindow::CarryOutRequests(const Snapshot& snapshot) {
     });
   }
   if (requests.saveSettings) {
-    work.Post([this, dir = launcherDir, copy = *requests.saveSettings]() -> BackgroundWork::Finish {
-      const bool written = SaveGameSettings(dir, copy);
-      return [this, written] { SettingsSaveEnded(ui, written, SteadyNow()); };
+    work.Post([this, dir = launcherDir, copy = *requests.saveSettings,
+               launcher = requests.saveLauncherSettings]() -> BackgroundWork::Finish {
+      // The game's file and the launcher's own: the notice says whether both were written.
+      const bool gameWritten = SaveGameSettings(dir, copy);
+      const bool launcherWritten = !launcher || SaveLauncherSettings(dir, *launcher);
+      return [this, written = gameWritten && launcherWritten] { SettingsSaveEnded(ui, written, SteadyNow()); };
     });
   }
   if (!requests.openLink.empty()) OpenLink(requests.openLink);

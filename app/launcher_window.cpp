@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/instance.h"
 #include "app/window_names.h"
 #include "app/window_pace.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
 #include "platform/paths.h"
+#include "updater/launcher_settings.h"
 #include "screens/click_rule.h"
 #include "screens/screens.h"
 
@@ -43,6 +45,41 @@ float MonitorDpi(HMONITOR monitor) {
   UINT x = 96, y = 96;
   if (!getDpi || FAILED(getDpi(monitor, MDT_EFFECTIVE_DPI, &x, &y))) return 96.0f;
   return static_cast<float>(x);
+}
+
+// Where the window goes on a monitor: at the monitor's scale, unless that is larger than
+// the work area (200% on a 1920 x 1080 screen): then shrunk, aspect kept, to fit it, and
+// never placed past its edges. dpi is the scale the window draws and reads the pointer at.
+struct Placement {
+  RECT rect{};
+  float dpi = 96.0f;
+};
+
+Placement PlaceIn(const RECT& work, float monitorDpi, const POINT* corner) {
+  const float workWidth = static_cast<float>(work.right - work.left);
+  const float workHeight = static_cast<float>(work.bottom - work.top);
+  const float wanted = monitorDpi / 96.0f;
+  const float fit = std::min({1.0f, workWidth / (kWidthDips * wanted), workHeight / (kHeightDips * wanted)});
+  Placement placement;
+  placement.dpi = monitorDpi * std::max(fit, 0.1f);
+  const int width = static_cast<int>(placement.dpi * kWidthDips / 96.0f);
+  const int height = static_cast<int>(placement.dpi * kHeightDips / 96.0f);
+  LONG left = work.left + (work.right - work.left - width) / 2;
+  LONG top = work.top + (work.bottom - work.top - height) / 2;
+  if (corner != nullptr) {
+    left = std::clamp<LONG>(corner->x, work.left, std::max<LONG>(work.left, work.right - width));
+    top = std::clamp<LONG>(corner->y, work.top, std::max<LONG>(work.top, work.bottom - height));
+  }
+  placement.rect = RECT{left, top, left + width, top + height};
+  return placement;
+}
+
+// The work area of a monitor; the primary screen when it cannot be read.
+RECT WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 }  // namespace
@@ -78,8 +115,9 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
   launcherDir = ParentPath(ModulePath());
   ApplyLanguage(StartupLanguage(startup.languageOverride, LoadGameSettings(launcherDir).language));
   updater.reset();
-  updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddresses(updateAddresses), updated,
-                                      UpdaterOptions{});
+  UpdaterOptions options;
+  options.rateLimit = LoadLauncherSettings(launcherDir).downloadLimit;
+  updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddresses(updateAddresses), updated, options);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -95,21 +133,17 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
   if (!RegisterClassExW(&windowClass)) return false;
 
   HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  dpi = MonitorDpi(monitor);
-  MONITORINFO monitorInfo{};
-  monitorInfo.cbSize = sizeof monitorInfo;
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (GetMonitorInfoW(monitor, &monitorInfo)) work = monitorInfo.rcWork;
+  const Placement placement = PlaceIn(WorkAreaOf(monitor), MonitorDpi(monitor), nullptr);
+  dpi = placement.dpi;
   taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
-  const int width = static_cast<int>(dpi * kWidthDips / 96.0f);
-  const int height = static_cast<int>(dpi * kHeightDips / 96.0f);
-  const int left = work.left + (work.right - width - work.left) / 2;
-  const int top = work.top + (work.bottom - height - work.top) / 2;
+  const RECT& at = placement.rect;
   window = CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, kWindowTitle,
-                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, left, top, width, height,
-                           nullptr, nullptr, instance, nullptr);
+                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, at.left, at.top, at.right - at.left,
+                           at.bottom - at.top, nullptr, nullptr, instance, nullptr);
   if (!window) return false;
+  // A second start in this folder finds this window by it, not another folder's launcher.
+  MarkWindowOfFolder(window, launcherDir);
   DwmSetWindowAttribute(window, kRoundCornersAttribute, &kRoundCorners, sizeof kRoundCorners);
 
   // The renderer draws offscreen; the window shows the frames it composes (FrameBuffer).
@@ -277,10 +311,14 @@ LRESULT LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
       QueueInput(input, InputEvent{InputEventKind::Leave, {}, {}});
       return 0;
     case WM_DPICHANGED: {
-      dpi = static_cast<float>(HIWORD(wParam));
+      // Moved to a monitor of another scale: the suggested place, fitted to its work area.
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+      const POINT corner{suggested->left, suggested->top};
+      const Placement placement = PlaceIn(WorkAreaOf(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)),
+                                          static_cast<float>(HIWORD(wParam)), &corner);
+      dpi = placement.dpi;
+      const RECT& at = placement.rect;
+      SetWindowPos(hwnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       RECT client{};
       GetClientRect(hwnd, &client);

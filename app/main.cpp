@@ -77,7 +77,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       vyr::patcher::FolderLock::Result::HeldElsewhere) {
     // Without a launcher window to hand over to, the player learns why none opens. Not
     // after a self-update: the old launcher, still closing, is then what holds the folder.
-    if (!vyr::patcher::BringRunningLauncherToFront() && !options.updated) ShowFolderBusy(launcherDir, options);
+    if (!vyr::patcher::BringRunningLauncherToFront(launcherDir) && !options.updated) {
+      ShowFolderBusy(launcherDir, options);
+    }
     return 0;
   }
 

@@ -11,7 +11,7 @@
 
 namespace vyr::patcher {
 namespace {
-constexpr double kGameStartNoticeSeconds = 6.0;
+constexpr double kGameStartNoticeSeconds = 9.0;  // three sentences to read
 // The window stays this long after the game started (steady clock), then closes itself.
 constexpr double kCloseAfterGameStart = 1.1;
 }  // namespace
@@ -23,7 +23,7 @@ bool LauncherWindow::StartGame(const Snapshot& snapshot) {
     closeAt = SteadyNow() + kCloseAfterGameStart;
     return true;
   }
-  ShowNotice(ui, GetText(Text::ErrorGameStart), true, kGameStartNoticeSeconds, SteadyNow());
+  ShowNotice(ui, GameStartFailureText(result.problem, result.errorCode), true, kGameStartNoticeSeconds, SteadyNow());
   return false;
 }
 

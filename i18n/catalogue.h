@@ -103,9 +103,14 @@ enum class Text : std::int32_t {
   ErrorKeyReplaced = 91,
   ErrorNoStatement = 92,
   ErrorOutOfMemory = 93,
+  ButtonPause = 94,
+  ButtonResume = 95,
+  DownloadLimitLabel = 96,
+  RepairQueued = 97,
+  UpdatesHeading = 98,
 };
 
-inline constexpr int kTextCount = 94;
+inline constexpr int kTextCount = 99;
 inline constexpr int kLanguageCount = 9;
 
 // One row of the language table. `code` is what the settings file and --lang= carry;

@@ -30,6 +30,9 @@ std::u16string GameSettingsPath(const std::u16string& launcherDir) {
 std::u16string InstallRecordPath(const std::u16string& launcherDir) {
   return DataFile(launcherDir, u"patcher_installed.txt");
 }
+std::u16string WindowRecordPath(const std::u16string& launcherDir) {
+  return DataFile(launcherDir, u"patcher_window.txt");
+}
 std::u16string LauncherSettingsPath(const std::u16string& launcherDir) {
   return DataFile(launcherDir, u"launcher_settings.txt");
 }

@@ -37,6 +37,8 @@ std::u16string TicketFilePath(const std::u16string& launcherDir);
 std::u16string GameSettingsPath(const std::u16string& launcherDir);
 // data/patcher_installed.txt: what the last finished run left installed.
 std::u16string InstallRecordPath(const std::u16string& launcherDir);
+// data/patcher_window.txt: the window of the launcher that holds the folder.
+std::u16string WindowRecordPath(const std::u16string& launcherDir);
 // data/launcher_settings.txt: the launcher's own settings (the download speed limit).
 std::u16string LauncherSettingsPath(const std::u16string& launcherDir);
 // data/patcher.lock: held while a launcher or vyr-update works on the folder.

@@ -222,6 +222,11 @@ class Renderer {
   // The layout of text in box, shrunk when the style asks for it.
   FittedLayout CreateFittedLayout(std::u16string_view text, const RectF& box,
                                   const TextStyle& style);
+  // fitted (text's layout in box), or when it is wrapped and still overflows the box,
+  // the layout of text cut after a whole word and ended with "…".
+  FittedLayout CutToBox(std::u16string_view text, const RectF& box, const TextStyle& style, FittedLayout fitted);
+  // A wrapped text that does not fit its box even shrunk is cut after its last whole
+  // word that leaves room for "…".
   void DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
                 const ColorF& color);
   // Gold gradient text; shadowOffset > 0 adds two soft black shadows below it.

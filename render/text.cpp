@@ -356,6 +356,48 @@ FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, con
   return result;
 }
 
+FittedLayout Renderer::CutToBox(std::u16string_view text, const RectF& box, const TextStyle& style,
+                                FittedLayout fitted) {
+  const float h = std::max(box.bottom - box.top, 1.0f);
+  const auto fits = [&](IDWriteTextLayout* layout) {
+    DWRITE_TEXT_METRICS metrics{};
+    return SUCCEEDED(layout->GetMetrics(&metrics)) && metrics.height <= h + 0.5f;
+  };
+  if (!style.wrap || !fitted.layout || fits(fitted.layout.Get())) return fitted;
+  // The lines that fit at the size the text was set in, then one word less until "…"
+  // fits after them.
+  UINT32 count = 0;
+  fitted.layout->GetLineMetrics(nullptr, 0, &count);
+  std::vector<DWRITE_LINE_METRICS> lines(count);
+  if (count == 0 || FAILED(fitted.layout->GetLineMetrics(lines.data(), count, &count))) return fitted;
+  std::size_t keep = 0;
+  float height = 0;
+  for (UINT32 i = 0; i < count; ++i) {
+    if (i > 0 && height + lines[i].height > h + 0.5f) break;
+    height += lines[i].height;
+    keep += lines[i].length;
+  }
+  TextStyle fixed = style;
+  fixed.size = fitted.size;
+  fixed.shrinkToFit = false;
+  std::u16string cut(text.substr(0, std::min(keep, text.size())));
+  for (int tries = 0; tries < 64 && !cut.empty(); ++tries) {
+    while (!cut.empty() && (cut.back() == u' ' || cut.back() == u'\n')) cut.pop_back();
+    FittedLayout shorter = CreateFittedLayout(cut + u"\u2026", box, fixed);
+    if (!shorter.layout) return fitted;
+    if (fits(shorter.layout.Get())) return shorter;
+    // One word less; a word longer than the line loses letters, never half a pair.
+    const std::size_t space = cut.find_last_of(u' ');
+    if (space != std::u16string::npos && space > 0) {
+      cut.resize(space);
+    } else {
+      cut.pop_back();
+      if (!cut.empty() && cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.pop_back();
+    }
+  }
+  return fitted;
+}
+
 void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
                         const ColorF& color) {
   if (Routed()) {
@@ -369,7 +411,7 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
     return Route(std::move(command));
   }
   if (text.empty() || !active_) return;
-  FittedLayout fitted = CreateFittedLayout(text, box, style);
+  FittedLayout fitted = CutToBox(text, box, style, CreateFittedLayout(text, box, style));
   if (!fitted.layout) return;
   if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   if (ID2D1SolidColorBrush* brush = Brush(color)) {

@@ -3,6 +3,7 @@
 
 #include "screens/click_rule.h"
 #include "screens/controls.h"
+#include "screens/focus.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
@@ -12,7 +13,8 @@ namespace vyr::patcher {
 bool DrawIconButton(ScreenContext& ctx, const RectF& rect, Icon icon, bool danger) {
   Renderer& r = *ctx.renderer;
   const bool hovered = IsHovered(ctx.input, rect);
-  const bool clicked = ClickedIn(ctx.input, rect);
+  bool clicked = ClickedIn(ctx.input, rect);
+  clicked = FocusStop(ctx.input, ctx.ui.focus, rect).pressed || clicked;
   if (hovered) r.FillRect(rect, danger ? ColorF{0.7f, 0.16f, 0.12f, 0.85f} : Alpha(kWhite, 0.07f));
   const ColorF colour = hovered ? (danger ? kParchment : kPaleGold) : kStone;
   const float cx = (rect.left + rect.right) / 2;
@@ -48,7 +50,8 @@ bool DrawIconButton(ScreenContext& ctx, const RectF& rect, Icon icon, bool dange
 bool DrawTextButton(ScreenContext& ctx, std::u16string_view label, const RectF& rect, bool primary) {
   Renderer& r = *ctx.renderer;
   const bool hovered = IsHovered(ctx.input, rect);
-  const bool clicked = ClickedIn(ctx.input, rect);
+  bool clicked = ClickedIn(ctx.input, rect);
+  clicked = FocusStop(ctx.input, ctx.ui.focus, rect).pressed || clicked;
   if (primary) {
     if (hovered) {
       r.FillVerticalGradient(rect, ColorFromRgb(0x6C4C1C, 1), ColorFromRgb(0x2E2010, 1));

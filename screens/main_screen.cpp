@@ -7,6 +7,7 @@
 #include "render/embers.h"
 #include "screens/click_rule.h"
 #include "screens/controls.h"
+#include "screens/focus.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr RectF kWindow{0, 0, 1024, 600};
 constexpr RectF kActionButton{772, 480, 984, 556};
+// Under PLAY when the installed patch may be played without the server.
+constexpr RectF kRetryBesidePlay{818, 563, 938, 589};
 // The layers' bounds: each holds everything its calls draw.
 constexpr RectF kHeaderBounds{0, 0, 1024, 58};
 constexpr RectF kTitleBounds{0, 90, 640, 330};
@@ -44,13 +47,19 @@ void DrawActionButton(ScreenContext& ctx) {
   const ActionState state = ActionStateFor(ctx.snapshot, ctx.ui.gameStarting);
   const bool clickable = ActionClickable(state);
   bool hovered = false;
+  bool pressed = false;  // the button is held down on it: it sinks
   bool clicked = false;
   if (clickable) {
     hovered = IsHovered(ctx.input, kActionButton);
+    pressed = hovered && ctx.input.mouseDown && Contains(kActionButton, ctx.input.pressPos);
     clicked = ClickedIn(ctx.input, kActionButton);
+    clicked = FocusStop(ctx.input, ctx.ui.focus, kActionButton).pressed || clicked;
   }
   const RectF& b = kActionButton;
-  if (state != ActionState::Busy) {
+  // PAUSE and RESUME are the quiet kind: the dark body of a run in progress, lit gold, so
+  // that red stays the call to PLAY or RETRY.
+  const bool quiet = state == ActionState::Pausable || state == ActionState::Paused;
+  if (state != ActionState::Busy && !quiet) {
     // The glow around the button pulses (PLAY): a layer of its own beneath the face.
     LayerScope glow(r, "action-glow", Inflate(b, 18));
     const float p = ActionGlowStrength(state, ctx.clock, ctx.ui.readyTime);
@@ -61,48 +70,72 @@ void DrawActionButton(ScreenContext& ctx) {
                         ColorF{0.95f, 0.55f, 0.18f, (0.035f + 0.03f * p + h) * static_cast<float>(i) * 0.5f});
     }
   }
+  {
   LayerScope face(r, "action", kActionFaceBounds);
   if (state == ActionState::Busy) {
     r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
     r.DrawRectOutline(b, kBronze, 1.5f);
     r.DrawRectOutline(Inflate(b, -4), kUmber, 1);
+  } else if (quiet) {
+    if (pressed) {
+      r.FillVerticalGradient(b, ColorFromRgb(0x171411, 1), ColorFromRgb(0x0C0A08, 1));
+    } else if (hovered) {
+      r.FillVerticalGradient(b, ColorFromRgb(0x3A322A, 1), ColorFromRgb(0x1C1814, 1));
+    } else {
+      r.FillVerticalGradient(b, ColorFromRgb(0x2A2520, 1), ColorFromRgb(0x15120F, 1));
+    }
+    r.DrawRectOutline(b, hovered ? kGold : kBronze, 1.5f);
+    r.DrawRectOutline(Inflate(b, -4), hovered ? kBronze : kUmber, 1);
   } else {
-    if (hovered) {
+    if (pressed) {
+      r.FillVerticalGradient3(b, ColorFromRgb(0x5A140D, 1), ColorFromRgb(0x4A100B, 1), ColorFromRgb(0x240705, 1),
+                              0.55f);
+    } else if (hovered) {
       r.FillVerticalGradient3(b, ColorFromRgb(0xB2341F, 1), ColorFromRgb(0x7A1C12, 1), ColorFromRgb(0x2E0907, 1),
                               0.55f);
     } else {
       r.FillVerticalGradient3(b, ColorFromRgb(0x96281A, 1), ColorFromRgb(0x641710, 1), ColorFromRgb(0x2E0907, 1),
                               0.55f);
     }
-    r.FillRect(RectF{772, 480, 984, 506}, ColorF{1, 0.85f, 0.6f, hovered ? 0.12f : 0.08f});
+    if (!pressed) r.FillRect(RectF{772, 480, 984, 506}, ColorF{1, 0.85f, 0.6f, hovered ? 0.12f : 0.08f});
     r.DrawRectOutline(b, kGold, 1.5f);
-    r.DrawRectOutline(Inflate(b, -4), Alpha(kPaleGold, 0.45f), 1);
+    r.DrawRectOutline(Inflate(b, -4), Alpha(kPaleGold, pressed ? 0.25f : 0.45f), 1);
   }
   const ColorF diamond = clickable ? kGold : kBronze;
   r.FillDiamond(772, 518, 5, diamond);
   r.FillDiamond(984, 518, 5, diamond);
 
-  const RectF labelBox{782, 480, 974, 556};
+  const float sink = pressed ? 1.5f : 0.0f;
+  const RectF labelBox{782, 480 + sink, 974, 556 + sink};
   const std::u16string_view label = GetText(ActionLabel(state));
   TextStyle style{.face = Face::Display, .size = 28, .bold = true, .align = TextAlign::Centre, .centerVertically = true,
                   .wrap = false, .shrinkToFit = true, .letterSpacing = 5};
-  if (state == ActionState::Busy) {
+  if (state == ActionState::Busy || quiet) {
     style.size = 19;
     style.letterSpacing = 2;
-    r.DrawText(label, labelBox, style, kAsh);
+    r.DrawText(label, labelBox, style, quiet ? (hovered ? kPaleGold : kGold) : kAsh);
   } else {
-    if (state == ActionState::Failed) {
+    if (state != ActionState::Ready && state != ActionState::Starting) {
       style.size = 20;
       style.letterSpacing = 1.5f;
     }
     r.DrawGoldText(label, labelBox, style, 2);
   }
+  }
+
+  if (OffersRetryBesidePlay(ctx.snapshot, ctx.ui.gameStarting)) {
+    LayerScope beside(r, "retry-beside-play", Inflate(kRetryBesidePlay, 2));
+    if (DrawTextButton(ctx, GetText(Text::ButtonRetry), kRetryBesidePlay, false)) ctx.ui.requests.retry = true;
+  }
 
   if (!clicked) return;
-  if (state == ActionState::Ready) {
-    ctx.ui.requests.startGame = true;
-  } else if (state == ActionState::Failed) {
-    ctx.ui.requests.retry = true;
+  switch (state) {
+    case ActionState::Ready: ctx.ui.requests.startGame = true; break;
+    case ActionState::Failed: ctx.ui.requests.retry = true; break;
+    case ActionState::Pausable: ctx.ui.requests.pauseDownloads = true; break;
+    case ActionState::Paused: ctx.ui.requests.resumeDownloads = true; break;
+    case ActionState::Busy:
+    case ActionState::Starting: break;
   }
 }
 
@@ -124,7 +157,10 @@ void DrawProgressFill(ScreenContext& ctx, const StatusView& view, float t) {
     const float x0 = std::fmod(260 * t, 698.0f + 160.0f) + 41 - 160;
     r.FillHorizontalGradient3(RectF{x0, 507, x0 + 160, 519}, Alpha(kGold, 0), kPaleGold, Alpha(kGold, 0), 0.5f);
   } else if (view.fraction > 0) {
-    const float xf = 41 + 698 * std::min(std::max(view.fraction, 0.0f), 1.0f);
+    float xf = 41 + 698 * std::min(std::max(view.fraction, 0.0f), 1.0f);
+    // A still fill (paused) has no glow over its end: it ends on a whole DIP, so its
+    // last column is not half covered, which antialiasing would draw differently.
+    if (view.still) xf = std::round(xf);
     const bool failed = view.bar == ProgressBarKind::FailedFraction;
     if (failed) {
       r.FillHorizontalGradient(RectF{41, 507, xf, 519}, ColorFromRgb(0x4A1410, 1), ColorFromRgb(0x8E2A20, 1));
@@ -132,7 +168,7 @@ void DrawProgressFill(ScreenContext& ctx, const StatusView& view, float t) {
       r.FillHorizontalGradient3(RectF{41, 507, xf, 519}, ColorFromRgb(0x7A5A22, 1), kGold, kPaleGold, 0.7f);
     }
     r.FillRect(RectF{41, 507, xf, 509}, Alpha(kWhite, 0.25f));
-    if (!failed) {
+    if (!failed && !view.still) {
       const float xs = std::fmod(180 * t, std::max(xf - 41 + 90, 1.0f)) + 41 - 90;
       r.PushClip(RectF{41, 507, xf, 519});
       r.FillHorizontalGradient3(RectF{xs, 507, xs + 90, 519}, Alpha(kWhite, 0), Alpha(kWhite, 0.45f),
@@ -261,15 +297,22 @@ void DrawNotice(ScreenContext& ctx) {
   const float fade = NoticeOpacity(notice, ctx.now);
   if (fade <= 0) return;
   Renderer& r = *ctx.renderer;
-  const TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
-                        .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
-  const float width = std::min(r.MeasureTextWidth(notice.text, style) + 48.0f, 660.0f);
+  TextStyle style{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
+                  .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+  constexpr float kWidest = 660.0f;
+  const float wanted = r.MeasureTextWidth(notice.text, style) + 48.0f;
+  // A notice of several sentences (why the game did not start) wraps onto three lines
+  // rather than shrinking on one.
+  const bool lines = wanted > kWidest;
+  style.wrap = lines;
+  const float width = std::min(wanted, kWidest);
   const float x = (kWindow.right - width) / 2.0f;
-  const RectF box{x, 56, x + width, 90};
+  const RectF box{x, 56, x + width, lines ? 122.0f : 90.0f};
+  const float inset = lines ? 6.0f : 0.0f;
   LayerScope layer(r, "notice", Inflate(box, 2));
   r.FillRect(box, Alpha(kSoot, 0.92f * fade));
   r.DrawRectOutline(box, Alpha(notice.isError ? kEmber : kGold, fade), 1);
-  r.DrawText(notice.text, RectF{box.left + 16, box.top, box.right - 16, box.bottom}, style,
+  r.DrawText(notice.text, RectF{box.left + 16, box.top + inset, box.right - 16, box.bottom - inset}, style,
              Alpha(notice.isError ? kEmber : kPaleGold, fade));
 }
 
@@ -292,6 +335,13 @@ void DrawScreens(ScreenContext& ctx) {
   ctx.input.inputEnabled = true;
   if (panelOpen) DrawSettingsPanel(ctx);
   DrawNotice(ctx);
+  // The keyboard's place, over everything.
+  if (ctx.ui.focus.ringDrawn) {
+    const RectF ring = Inflate(ctx.ui.focus.ring, 3);
+    LayerScope layer(*ctx.renderer, "focus", Inflate(ring, 2));
+    ctx.renderer->DrawRectOutline(ring, kPaleGold, 1.5f);
+  }
+  EndFocusFrame(ctx.ui.focus);
   ctx.renderer->SetMirror(HorizontalMirror{});
 }
 

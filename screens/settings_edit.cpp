@@ -7,6 +7,8 @@
 #include "i18n/format.h"
 #include "platform/install_layout.h"
 #include "screens/click_rule.h"
+#include "screens/focus.h"
+#include "screens/status_view.h"
 
 namespace vyr::patcher {
 namespace {
@@ -35,7 +37,8 @@ void RequestOpenSettings(UiState& ui) {
 }
 
 PanelContents ReadPanelContents(std::u16string_view launcherDir) {
-  return PanelContents{LoadGameSettings(launcherDir), ListDisplayModes(), DesktopSize()};
+  return PanelContents{LoadGameSettings(launcherDir), LoadLauncherSettings(std::u16string(launcherDir)),
+                       ListDisplayModes(), DesktopSize()};
 }
 
 void OpenPanel(UiState& ui, PanelContents contents, int currentLanguage) {
@@ -48,6 +51,8 @@ void OpenPanel(UiState& ui, PanelContents contents, int currentLanguage) {
   panel.selectedMode = static_cast<std::int32_t>(
       NearestDisplayMode(panel.displayModes, panel.edited.window_width, panel.edited.window_height));
   panel.languageWhenOpened = currentLanguage;
+  panel.savedLauncher = contents.launcher;
+  panel.editedLauncher = contents.launcher;
   panel.opening = false;
   panel.open = true;
 }
@@ -56,7 +61,9 @@ void CancelSettings(UiState& ui) { ClosePanelRestoringLanguage(ui); }
 
 void SaveSettings(UiState& ui) {
   ui.panel.saved = ui.panel.edited;
+  ui.panel.savedLauncher = ui.panel.editedLauncher;
   ui.requests.saveSettings = ui.panel.saved;
+  ui.requests.saveLauncherSettings = ui.panel.savedLauncher;
   ui.panel.open = false;
 }
 
@@ -68,10 +75,53 @@ void SettingsSaveEnded(UiState& ui, bool written, double now) {
   }
 }
 
-bool RepairFromSettings(UiState& ui, bool updaterRunning) {
-  if (updaterRunning) return false;
+void RepairFromSettings(UiState& ui, bool updaterRunning, double now) {
   ClosePanelRestoringLanguage(ui);
+  if (updaterRunning) {
+    // Not lost: it runs once this run has ended, and the player is told so.
+    ui.repairQueued = true;
+    // In the language the panel gives back, which the next frame shows.
+    ShowNotice(ui, GetTextIn(Text::RepairQueued, ui.panel.languageWhenOpened), false, kNoticeSeconds, now);
+    return;
+  }
   ui.requests.repair = true;
+}
+
+bool TakeQueuedRepair(UiState& ui, bool updaterRunning) {
+  if (!ui.repairQueued || updaterRunning) return false;
+  ui.repairQueued = false;
+  ui.requests.repair = true;
+  return true;
+}
+
+std::u16string DownloadLimitText(std::uint64_t bytesPerSecond) {
+  if (bytesPerSecond == 0) return GetText(Text::ValueOff);
+  const std::uint64_t mebibytes = bytesPerSecond / (1024 * 1024);
+  std::u16string amount;
+  if (mebibytes * 1024 * 1024 == bytesPerSecond) {
+    amount = FormatText(Text::SizeMB, FormatCount(static_cast<std::int32_t>(mebibytes)));
+  } else {
+    amount = FormatBytes(bytesPerSecond);  // a value written by hand: as it is
+  }
+  return FormatText(Text::PerSecond, amount);
+}
+
+std::int32_t DownloadLimitChoice(std::uint64_t bytesPerSecond) {
+  std::int32_t nearest = 0;
+  for (std::int32_t i = 1; i < static_cast<std::int32_t>(std::size(kDownloadLimits)); ++i) {
+    if (kDownloadLimits[i] <= bytesPerSecond) nearest = i;
+  }
+  return nearest;
+}
+
+bool StepDownloadLimit(LauncherSettings& settings, int direction) {
+  const std::int32_t last = static_cast<std::int32_t>(std::size(kDownloadLimits)) - 1;
+  const std::int32_t at = DownloadLimitChoice(settings.downloadLimit);
+  // A hand-written value between two choices steps to the one in that direction.
+  const bool between = kDownloadLimits[at] != settings.downloadLimit;
+  const std::int32_t next = direction < 0 ? (between ? at : at - 1) : at + 1;
+  if (next < 0 || next > last) return false;
+  settings.downloadLimit = kDownloadLimits[next];
   return true;
 }
 
@@ -140,11 +190,14 @@ float NoticeOpacity(const NoticeState& notice, double now) {
 
 void TakeScreenKeys(ScreenContext& ctx) {
   UiState& ui = ctx.ui;
+  MoveFocus(ctx.input, ui.focus, ui.panel.open);
   if (ui.panel.open) {
     if (TakeKey(ctx.input, Key::Escape)) CancelSettings(ui);
     return;
   }
-  if (ctx.snapshot.phase == Phase::Ready && !ui.gameStarting && TakeKey(ctx.input, Key::Enter)) {
+  // With a control focused, Enter is that control's; without, it plays whenever PLAY shows.
+  if (ui.focus.index < 0 && ActionStateFor(ctx.snapshot, ui.gameStarting) == ActionState::Ready &&
+      TakeKey(ctx.input, Key::Enter)) {
     ui.requests.startGame = true;
   }
 }

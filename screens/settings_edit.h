@@ -4,6 +4,7 @@
 // the frame (ReadPanelContents, the save), asked for through ui.requests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,20 @@ void SaveSettings(UiState& ui);
 // language shown now.
 void SettingsSaveEnded(UiState& ui, bool written, double now);
 
-// Asks for a repair run and closes the panel (edits dropped, language restored), unless
-// a run is in progress: then nothing happens and false is returned.
-bool RepairFromSettings(UiState& ui, bool updaterRunning);
+// Closes the panel (edits dropped, language restored) and asks for a repair run; during
+// a run the repair waits for its end (TakeQueuedRepair) and a notice says so.
+void RepairFromSettings(UiState& ui, bool updaterRunning, double now);
+// The repair that waited, asked for once no run is in progress; true when it was.
+bool TakeQueuedRepair(UiState& ui, bool updaterRunning);
+
+// The download limits the panel offers, bytes per second: off, 1, 2, 5, 10 and 25 MB/s.
+inline constexpr std::uint64_t kDownloadLimits[] = {0, 1u << 20, 2u << 20, 5u << 20, 10u << 20, 25u << 20};
+// "Off", "2 MB/s" (in the language's units).
+std::u16string DownloadLimitText(std::uint64_t bytesPerSecond);
+// The offered limit at or below bytesPerSecond (its index in kDownloadLimits).
+std::int32_t DownloadLimitChoice(std::uint64_t bytesPerSecond);
+// One offered limit down (-1) or up (+1); false at either end.
+bool StepDownloadLimit(LauncherSettings& settings, int direction);
 
 // A language tile was clicked: the working copy takes it and the launcher shows it from
 // the next frame on.
@@ -77,8 +89,9 @@ void ShowNotice(UiState& ui, std::u16string text, bool isError, double seconds, 
 float NoticeOpacity(const NoticeState& notice, double now);
 
 // The keys the screens answer, taken from the frame's input before anything is drawn:
-// Escape cancels the open panel; Enter starts the game in Ready while the panel is
-// closed and the game is not starting yet. Other keys stay for the controls.
+// Tab moves the focus; Escape cancels the open panel; Enter starts the game whenever
+// PLAY shows, the panel is closed and no control has the focus. Other keys stay for the
+// controls.
 void TakeScreenKeys(ScreenContext& ctx);
 
 }  // namespace vyr::patcher

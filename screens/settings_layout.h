@@ -32,7 +32,15 @@ inline constexpr RectF kSizeText{kControlLeft + 30, 198, kLeftColumnRight - 30, 
 inline constexpr RectF kQualitySegments{kControlLeft, 238, kLeftColumnRight, 266};
 inline constexpr RectF kShadowsSwitch{kControlLeft, 282, kControlLeft + 44, 302};
 inline constexpr RectF kVSyncSwitch{kControlLeft, 322, kControlLeft + 44, 342};
-inline constexpr RectF kRepairButton{kRightColumn, 280, kInnerRight, 312};
+// The updates section under the sound rows: its heading, the download limit's row with
+// the limit between two arrows, then the repair button.
+inline constexpr float kUpdatesHeadingY = 238;
+inline constexpr float kDownloadLimitRowY = 262;
+inline constexpr RectF kLimitBox{kRightColumn + kLabelWidth + 6, 262, kInnerRight, 290};
+inline constexpr RectF kLimitLeftArrow{kLimitBox.left, 262, kLimitBox.left + 30, 290};
+inline constexpr RectF kLimitRightArrow{kInnerRight - 30, 262, kInnerRight, 290};
+inline constexpr RectF kLimitText{kLimitBox.left + 30, 262, kInnerRight - 30, 290};
+inline constexpr RectF kRepairButton{kRightColumn, 302, kInnerRight, 334};
 inline constexpr RectF kCancelButton{kInnerRight - 272, 486, kInnerRight - 142, 520};
 inline constexpr RectF kSaveButton{kInnerRight - 130, 486, kInnerRight, 520};
 inline constexpr float kMusicRowY = 158;

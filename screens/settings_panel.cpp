@@ -1,12 +1,15 @@
 // The settings panel over the main screen and its controls: segments, switches,
 // sliders, the size stepper and the language tiles.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "i18n/format.h"
 #include "i18n/language.h"
 #include "screens/click_rule.h"
 #include "screens/controls.h"
+#include "screens/focus.h"
 #include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
@@ -29,6 +32,18 @@ void DrawChevron(Renderer& r, const RectF& arrow, float s, ColorF colour) {
   r.DrawLine(cx + 3 * s, cy, cx - 3 * s, cy + 5, colour, 1.6f);
 }
 
+// A stepper's arrow at rect pointing in direction: lit while it can step, hot under the
+// pointer; true when it was clicked or pressed from the keyboard.
+bool DrawStepArrow(ScreenContext& ctx, const RectF& rect, int direction, bool enabled) {
+  Renderer& r = *ctx.renderer;
+  const bool hovered = IsHovered(ctx.input, rect);
+  const bool clicked = ClickedIn(ctx.input, rect);
+  const bool pressed = FocusStop(ctx.input, ctx.ui.focus, rect).pressed || clicked;
+  if (enabled && hovered) r.FillRect(rect, Alpha(kWhite, 0.06f));
+  DrawChevron(r, rect, static_cast<float>(direction), !enabled ? kAsh : hovered ? kPaleGold : kGold);
+  return pressed;
+}
+
 void DrawSizeStepper(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   SettingsPanelState& panel = ctx.ui.panel;
@@ -42,12 +57,9 @@ void DrawSizeStepper(ScreenContext& ctx) {
       int direction;
     } arrows[] = {{settings_layout::kSizeLeftArrow, -1}, {settings_layout::kSizeRightArrow, +1}};
     for (const auto& arrow : arrows) {
-      const bool hovered = IsHovered(ctx.input, arrow.rect);
-      if (ClickedIn(ctx.input, arrow.rect)) StepDisplayMode(panel, arrow.direction);
-      const bool enabled = CanStepDisplayMode(panel, arrow.direction);
-      if (enabled && hovered) r.FillRect(arrow.rect, Alpha(kWhite, 0.06f));
-      const ColorF colour = !enabled ? kAsh : hovered ? kPaleGold : kGold;
-      DrawChevron(r, arrow.rect, static_cast<float>(arrow.direction), colour);
+      if (DrawStepArrow(ctx, arrow.rect, arrow.direction, CanStepDisplayMode(panel, arrow.direction))) {
+        StepDisplayMode(panel, arrow.direction);
+      }
     }
     SyncWindowedSize(panel);
   }
@@ -55,6 +67,30 @@ void DrawSizeStepper(ScreenContext& ctx) {
                         .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
   r.DrawText(DisplaySizeText(ShownDisplaySize(panel)), settings_layout::kSizeText, style,
              windowed ? kPaleGold : kAsh);
+}
+
+// Off and the offered limits, stepped with the arrows; the launcher's own setting.
+void DrawDownloadLimitStepper(ScreenContext& ctx) {
+  Renderer& r = *ctx.renderer;
+  LauncherSettings& limit = ctx.ui.panel.editedLauncher;
+  const RectF box = settings_layout::kLimitBox;
+  r.FillRect(box, Alpha(kBlack, 0.35f));
+  r.DrawRectOutline(box, kBronze, 1);
+  const struct {
+    RectF rect;
+    int direction;
+  } arrows[] = {{settings_layout::kLimitLeftArrow, -1}, {settings_layout::kLimitRightArrow, +1}};
+  for (const auto& arrow : arrows) {
+    LauncherSettings probe = limit;
+    if (DrawStepArrow(ctx, arrow.rect, arrow.direction, StepDownloadLimit(probe, arrow.direction))) {
+      StepDownloadLimit(limit, arrow.direction);
+    }
+  }
+  const TextStyle style{.face = Face::Interface, .size = 13, .bold = limit.downloadLimit != 0,
+                        .align = TextAlign::Centre, .centerVertically = true, .wrap = false, .shrinkToFit = true,
+                        .letterSpacing = 0};
+  r.DrawText(DownloadLimitText(limit.downloadLimit), settings_layout::kLimitText, style,
+             limit.downloadLimit != 0 ? kPaleGold : kStone);
 }
 
 void DrawVolumeRow(ScreenContext& ctx, int id, float y, Text label, float& volume, bool& muted) {
@@ -75,7 +111,8 @@ void DrawLanguageTiles(ScreenContext& ctx) {
     const float c = (tile.left + tile.right) / 2;
     const bool selected = i == ctx.ui.panel.edited.language;
     const bool hovered = IsHovered(ctx.input, tile);
-    if (ClickedIn(ctx.input, tile)) ChooseLanguage(ctx.ui, i);
+    const bool clicked = ClickedIn(ctx.input, tile);
+    if (FocusStop(ctx.input, ctx.ui.focus, tile).pressed || clicked) ChooseLanguage(ctx.ui, i);
     if (selected) {
       r.FillGlow(c, 414, 46, ColorF{0.95f, 0.7f, 0.3f, 0.2f});
       r.FillVerticalGradient(tile, ColorFromRgb(0x3A2C18, 0.9f), ColorFromRgb(0x1A140C, 0.9f));
@@ -110,7 +147,8 @@ bool DrawSegments(ScreenContext& ctx, const RectF& rect, std::initializer_list<T
   for (Text label : labels) {
     const RectF segment = settings_layout::Segment(rect, i, count);
     const bool hovered = IsHovered(ctx.input, segment);
-    if (ClickedIn(ctx.input, segment) && i != value) {
+    const bool clicked = ClickedIn(ctx.input, segment);
+    if ((FocusStop(ctx.input, ctx.ui.focus, segment).pressed || clicked) && i != value) {
       value = i;
       changed = true;
     }
@@ -139,7 +177,8 @@ bool DrawSwitch(ScreenContext& ctx, const RectF& rect, bool& value) {
   Renderer& r = *ctx.renderer;
   const RectF hit = settings_layout::SwitchHitArea(rect);
   const bool hovered = IsHovered(ctx.input, hit);
-  const bool flipped = ClickedIn(ctx.input, hit);
+  bool flipped = ClickedIn(ctx.input, hit);
+  flipped = FocusStop(ctx.input, ctx.ui.focus, rect).pressed || flipped;
   if (flipped) value = !value;
   const bool on = value;
   const float radius = (rect.bottom - rect.top) / 2;
@@ -164,8 +203,19 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
   Renderer& r = *ctx.renderer;
   const RectF hit = Inflate(rect, 8);
   TakeDragPress(ctx.input, id, hit);
-  const bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
+  bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
   if (ctx.input.captureId == id) ctx.ui.requests.fullRate = true;  // the knob follows the pointer
+  // Focused, the arrows move it in steps of five hundredths, the way the knob goes on the
+  // screen: in a mirrored layout Left moves it up.
+  if (FocusStop(ctx.input, ctx.ui.focus, hit).focused) {
+    const float right = ctx.input.mirror.Mirrored() ? -0.05f : 0.05f;
+    for (const auto& [key, step] : {std::pair{Key::Left, -right}, std::pair{Key::Right, right}}) {
+      if (!TakeKey(ctx.input, key)) continue;
+      const float moved = std::clamp(std::round((value + step) * 100.0f) / 100.0f, 0.0f, 1.0f);
+      changed = changed || moved != value;
+      value = moved;
+    }
+  }
   const float cy = (rect.top + rect.bottom) / 2;
   const RectF track{rect.left, cy - 2.5f, rect.right, cy + 2.5f};
   r.FillRoundedRect(track, 2.5f, Alpha(kBlack, 0.55f));
@@ -222,9 +272,16 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   DrawVolumeRow(ctx, 0, 158, Text::MusicLabel, edit.bgm_vol, edit.bgm_muted);
   DrawVolumeRow(ctx, 1, 198, Text::EffectsLabel, edit.sfx_vol, edit.sfx_muted);
 
+  // Updates: the launcher's own download limit and the repair of the game's files.
+  DrawSectionHeading(ctx, GetText(Text::UpdatesHeading), L::kRightColumn, L::kUpdatesHeadingY,
+                     L::kInnerRight - L::kRightColumn);
+  DrawRowLabel(ctx, Text::DownloadLimitLabel, L::kRightColumn, L::kDownloadLimitRowY, L::kRightColumn + L::kLabelWidth);
+  DrawDownloadLimitStepper(ctx);
+
   if (DrawTextButton(ctx, GetText(Text::ButtonRepair), settings_layout::kRepairButton, false)) {
     // Repair drops every unsaved edit; the rest of the panel is not drawn this frame.
-    if (RepairFromSettings(ctx.ui, ctx.updaterRunning)) return;
+    RepairFromSettings(ctx.ui, ctx.updaterRunning, ctx.now);
+    return;
   }
 
   DrawSectionHeading(ctx, GetText(Text::LanguageHeading), L::kInnerLeft, 366, L::kInnerRight - L::kInnerLeft);

@@ -19,6 +19,17 @@ std::u16string IsolateData(std::u16string_view text) {
   return isolated;
 }
 
+std::u16string ShortenMiddle(std::u16string_view name, std::size_t maxLength) {
+  if (name.size() <= maxLength || maxLength < 8) return std::u16string(name);
+  // Two fifths of the room for the start, the rest for the end, where names differ most.
+  std::size_t head = (maxLength - 1) * 2 / 5;
+  std::size_t tail = maxLength - 1 - head;
+  const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  if (high(name[head - 1])) --head;                                    // a pair stays whole
+  if (high(name[name.size() - tail - 1])) --tail;
+  return std::u16string(name.substr(0, head)) + u"\u2026" + std::u16string(name.substr(name.size() - tail));
+}
+
 float ProgressFraction(const Snapshot& snapshot) {
   if (snapshot.totalBytes == 0) return 0;
   return static_cast<float>(static_cast<double>(snapshot.doneBytes) / static_cast<double>(snapshot.totalBytes));
@@ -55,7 +66,7 @@ StatusView ComposeStatus(const Snapshot& s) {
     case Phase::Checking:
       view.statusLine = GetText(s.repair ? Text::StatusCheckingAll : Text::StatusChecking);
       view.bar = ProgressBarKind::Fraction;
-      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(s.file)});
+      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(ShortenMiddle(s.file))});
       break;
     case Phase::Downloading: {
       view.statusLine = GetText(Text::StatusDownloading);
@@ -73,7 +84,7 @@ StatusView ComposeStatus(const Snapshot& s) {
     case Phase::Installing:
       view.statusLine = GetText(Text::StatusInstalling);
       view.bar = ProgressBarKind::Fraction;
-      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(s.file)});
+      view.detail = JoinStatusPieces({FileCounterText(s.fileIndex, s.fileCount), IsolateData(ShortenMiddle(s.file))});
       break;
     case Phase::Ready:
       view.statusLine = GetText(Text::StatusReady);
@@ -82,7 +93,9 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.fraction = 1;
       break;
     case Phase::Failed: {
-      const FailureWords words = WordsForFailure(s.failure, AmountForm::Screen);
+      FailureWords words = WordsForFailure(s.failure, AmountForm::Screen);
+      // A file's name in the sentence is shortened, never the sentence shrunk past reading.
+      words.arg = ShortenMiddle(words.arg);
       const std::u16string patch = IsolateData(ToUtf16(std::to_string(s.patchVersion)));
       if (s.offlinePlay && s.failure.kind == FailureKind::Unreachable) {
         view.statusLine = FormatText(Text::OfflineUnreachable, patch);
@@ -109,6 +122,7 @@ StatusView ComposeStatus(const Snapshot& s) {
   const bool transfer = s.phase == Phase::Downloading || s.phase == Phase::UpdatingLauncher;
   if (transfer && s.paused) {
     view.statusLine = GetText(Text::StatusPaused);
+    view.still = true;
   } else if (transfer && s.retryAttempt > 0) {
     view.statusLine = FormatText(Text::StatusRetrying, ToUtf16(std::to_string(s.retryAttempt)),
                                  ToUtf16(std::to_string(s.retryCount)));
@@ -121,17 +135,24 @@ StatusView ComposeStatus(const Snapshot& s) {
 ActionState ActionStateFor(const Snapshot& snapshot, bool gameStarting) {
   if (gameStarting) return ActionState::Starting;
   if (snapshot.phase == Phase::Ready) return ActionState::Ready;
-  if (snapshot.phase == Phase::Failed) return ActionState::Failed;
+  if (snapshot.phase == Phase::Failed) return snapshot.offlinePlay ? ActionState::Ready : ActionState::Failed;
+  if (snapshot.phase == Phase::Downloading) return snapshot.paused ? ActionState::Paused : ActionState::Pausable;
   return ActionState::Busy;
 }
 
-bool ActionClickable(ActionState state) { return state == ActionState::Ready || state == ActionState::Failed; }
+bool OffersRetryBesidePlay(const Snapshot& snapshot, bool gameStarting) {
+  return !gameStarting && snapshot.phase == Phase::Failed && snapshot.offlinePlay;
+}
+
+bool ActionClickable(ActionState state) { return state != ActionState::Busy && state != ActionState::Starting; }
 
 Text ActionLabel(ActionState state) {
   switch (state) {
     case ActionState::Ready: return Text::ButtonPlay;
     case ActionState::Failed: return Text::ButtonRetry;
     case ActionState::Starting: return Text::ButtonStarting;
+    case ActionState::Pausable: return Text::ButtonPause;
+    case ActionState::Paused: return Text::ButtonResume;
     case ActionState::Busy: break;
   }
   return Text::ButtonUpdating;
@@ -144,7 +165,9 @@ float ActionGlowStrength(ActionState state, double clock, double readyTime) {
       return 0.5f + 0.5f * std::sin(2.6f * since);
     }
     case ActionState::Failed:
-    case ActionState::Starting: return 0.3f;
+    case ActionState::Starting:
+    case ActionState::Paused: return 0.3f;
+    case ActionState::Pausable: return 0.1f;
     case ActionState::Busy: break;
   }
   return 0;

@@ -3,6 +3,8 @@
 // without drawing anything.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,7 @@ struct StatusView {
   bool ready = false;        // the status line is drawn in PaleGold
   ProgressBarKind bar = ProgressBarKind::Indeterminate;
   float fraction = 0;        // 0..1 where the bar shows a fraction
+  bool still = false;        // a held download: the fill stands, without its travelling sheen
   std::u16string percent;    // empty where no percentage is shown
   std::u16string detail;     // empty where the detail line shows nothing
   bool showDetail = true;    // false in Failed: the detail line is not drawn at all
@@ -36,6 +39,18 @@ struct StatusView {
 // word is not turned around. Empty text stays empty.
 std::u16string IsolateData(std::u16string_view text);
 
+// A name too long for a line (a file name of 175 characters) shortened in its middle
+// with "…" to at most maxLength code units, keeping its start and its end (the
+// extension); never splits a surrogate pair. Shorter names stay as they are.
+std::u16string ShortenMiddle(std::u16string_view name, std::size_t maxLength = 60);
+
+// The news panel shows every item of the manifest, this many to a page.
+inline constexpr std::size_t kNewsPerPage = 3;
+// Pages for that many items; at least 1.
+constexpr std::int32_t NewsPageCount(std::size_t items) {
+  return items <= kNewsPerPage ? 1 : static_cast<std::int32_t>((items + kNewsPerPage - 1) / kNewsPerPage);
+}
+
 // doneBytes / totalBytes in double, then float; 0 when totalBytes is 0.
 float ProgressFraction(const Snapshot& snapshot);
 
@@ -47,12 +62,16 @@ std::u16string FooterText(const Snapshot& snapshot);
 
 enum class ActionState {
   Busy,      // UPDATING, not clickable
-  Ready,     // PLAY
+  Ready,     // PLAY (also in Failed when the install may be played as it is)
   Failed,    // RETRY
   Starting,  // STARTING, not clickable
+  Pausable,  // PAUSE: downloading
+  Paused,    // RESUME: the downloads are held
 };
 
 ActionState ActionStateFor(const Snapshot& snapshot, bool gameStarting);
+// Failed with an install that may be played as it is: beside PLAY a small RETRY.
+bool OffersRetryBesidePlay(const Snapshot& snapshot, bool gameStarting);
 bool ActionClickable(ActionState state);
 Text ActionLabel(ActionState state);
 

@@ -15,6 +15,8 @@
 
 #include "game/display_modes.h"
 #include "game/settings.h"
+#include "render/draw_types.h"
+#include "updater/launcher_settings.h"
 
 namespace vyr::patcher {
 
@@ -35,11 +37,14 @@ struct SettingsPanelState {
   DisplayMode desktop;                    // the desktop's size when the panel opened
   std::int32_t selectedMode = 0;          // index into displayModes
   std::int32_t languageWhenOpened = 0;    // put back by Cancel, the cross and Repair
+  LauncherSettings savedLauncher;         // the launcher's own file, as last loaded or saved
+  LauncherSettings editedLauncher;        // its working copy (the download limit)
 };
 
 // What the panel needs from the disk and the display, read off the UI thread.
 struct PanelContents {
   GameSettings settings;
+  LauncherSettings launcher;
   std::vector<DisplayMode> displayModes;
   DisplayMode desktop;
 };
@@ -53,6 +58,9 @@ struct WindowRequests {
   bool repair = false;         // the panel's Repair
   bool openSettings = false;   // read the settings file and the display modes, then OpenPanel
   std::optional<GameSettings> saveSettings;  // write this copy, then SettingsSaveEnded
+  std::optional<LauncherSettings> saveLauncherSettings;  // with saveSettings: the launcher's own file
+  bool pauseDownloads = false;  // the action button while downloading
+  bool resumeDownloads = false;
   std::u16string openLink;     // a manifest link for the shell; empty none
   bool minimize = false;
   bool close = false;          // the close button: cancel the run and close the window
@@ -60,9 +68,23 @@ struct WindowRequests {
                                // next frames at the display's rate, not the resting one
 };
 
+// Keyboard focus: Tab walks the controls of the layer that takes input in drawing order,
+// Space and Enter press the focused one. The controls register as stops while they draw.
+struct FocusState {
+  std::int32_t index = -1;  // the focused stop; -1 none (Enter then keeps its own meaning)
+  std::int32_t stops = 0;   // stops the last finished frame drew
+  std::int32_t drawn = 0;   // stops drawn so far in this frame
+  bool layerOpen = false;   // the settings panel was open when the focus was set
+  RectF ring;               // where the focused control is, for its ring
+  bool ringDrawn = false;
+};
+
 struct UiState {
   SettingsPanelState panel;
   NoticeState notice;
+  FocusState focus;
+  std::int32_t newsPage = 0;   // the page of news items shown
+  bool repairQueued = false;   // Repair asked for during a run: it starts when the run ends
   bool gameStarting = false;  // the game was started: STARTING until the window closes
   double readyTime = -1;      // animation clock when the phase last became Ready (the PLAY pulse)
   WindowRequests requests;

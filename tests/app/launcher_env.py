@@ -88,13 +88,14 @@ class Server:
         self.https_url = env("VYR_TEST_NGINX_HTTPS_URL") + name + "/"
         os.makedirs(self.root, exist_ok=True)
 
-    def publish(self, game_dir, version=1):
+    def publish(self, game_dir, version=1, news=None):
+        """news: the "date|title|text" items; one about the patch unless given."""
+        items = news or ["2026-12-30|Patch %d|New maps, faster downloads and fixes." % version]
         result = subprocess.run(
             [WINE_RUN, env("VYR_PUBLISH_EXE"), "publish", "--key", env("VYR_TEST_PRIVATE_KEY"),
              "--version", str(version), "--created", "2026-12-30 18:30:00",
-             "--link", "website", "https://vyr.example/", "--link", "discord", "https://discord.gg/vyr",
-             "--news", "2026-12-30|Patch %d|New maps, faster downloads and fixes." % version,
-             game_dir, self.root],
+             "--link", "website", "https://vyr.example/", "--link", "discord", "https://discord.gg/vyr"]
+            + [arg for item in items for arg in ("--news", item)] + [game_dir, self.root],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             timeout=180)
         check(result.returncode == 0, "vyr-publish failed:\n" + result.stdout)

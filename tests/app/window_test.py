@@ -11,8 +11,19 @@ Usage (ctest runs each case under with-servers and with-xvfb):
   window_test.py retry                RETRY clicked the moment a download fails runs again;
                                       Enter never retries; the close button
   window_test.py settings             gear, German flag, Cancel, Escape, Save
-  window_test.py during_download      Repair does nothing during a run; closing leaves a
+  window_test.py during_download      Repair during a run says it waits; closing leaves a
                                       .part that the next start resumes
+  window_test.py pause_news_offline   eight news items in pages; PAUSE holds the download and
+                                      RESUME goes on from its offsets; a long file name in a
+                                      failure; with the server away PLAY of a whole install,
+                                      only RETRY for one that changed
+  window_test.py keys_limit_repair    Repair during a download runs after it; the download
+                                      limit saved in the launcher's file; eight quick clicks
+                                      on a slider; Tab, Space and Enter; why the game did not
+                                      start
+  window_test.py placement            at 200% on a 1920 x 1080 screen the window fits the
+                                      work area; a second start in folder B raises B's
+                                      window, not folder A's
   window_test.py chunks               an edited 3 MiB pack updated by chunks: the bar counts
                                       the few KB that travel, the pack comes out exact
   window_test.py window               dragging by the header, not below it
@@ -36,7 +47,7 @@ import numpy as np
 
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, deterministic_bytes, env, ink, ink_extent, red_ink, is_dark,
-                          is_filled, is_gold, is_red,
+                          is_filled, is_gold, is_red, wine,
                           launcher_windows, load_picture, log, main, make_game, mirrored, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write, xdotool, WINE_RUN)
 
@@ -47,7 +58,7 @@ CLOSE = (992, 23)
 MINIMIZE = (952, 23)
 CANCEL = (657, 503)
 SAVE = (799, 503)
-REPAIR = (706, 296)
+REPAIR = (706, 318)
 CLOSE_CROSS = (864, 88)
 WINDOWED = (321, 172)
 SHADOWS = (304, 292)
@@ -404,11 +415,12 @@ def during_download():
     window.click(*GEAR)
     window.picture_until(os.path.join(launcher.install, "panel.png"), panel_selects(0), "the panel")
     window.click(*REPAIR)
-    time.sleep(1)
-    picture = window.picture(os.path.join(launcher.install, "repair.png"))
-    check(panel_selects(0)(picture), "Repair closed the panel during the run")
+    # Repair waits for the run: the panel closes with a notice that says so.
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+    window.picture_until(os.path.join(launcher.install, "repair.png"),
+                         lambda p: not panel_open(p) and ink(p, NOTICE_BOX).sum() > 50,
+                         "the panel closed with the notice that Repair waits")
     check("repair started" not in launcher.log(), "Repair started a run during a run")
-    window.key("Escape")
 
     part = lambda: [p for p in glob.glob(os.path.join(launcher.install, "**", "*.part"), recursive=True)
                     if os.path.getsize(p) > 0]
@@ -653,9 +665,282 @@ def self_update_broken():
     Window().click(*CLOSE)
     wait_until(lambda: not launcher_windows(), 10, "the launcher to close")
 
+# ---- Players' controls ------------------------------------------------------------------
+
+PAUSE = PLAY
+RETRY_BESIDE_PLAY = (878, 576)
+NEWS_FORWARD = (951, 426)
+NEWS_BACK = (677, 426)
+THIRD_NEWS_TITLE = (662, 332, 966, 354)
+FIRST_NEWS_TITLE = (662, 140, 966, 162)
+
+
+def text_lines(picture, box, mask=red_ink):
+    """The bands of rows with ink in box: (top, height) of each line of text."""
+    rows = mask(picture, box).any(axis=1)
+    bands, start = [], None
+    for y, inked in enumerate(list(rows) + [False]):
+        if inked and start is None:
+            start = y
+        elif not inked and start is not None:
+            bands.append((box[1] + start, y - start))
+            start = None
+    return bands
+
+
+def retry_beside_play_shown(picture):
+    """The small RETRY under PLAY: its bronze outline and its label."""
+    return ink(picture, (826, 566, 930, 586)).sum() > 20
+
+
+def pause_news_offline():
+    server = Server("offline")
+    long_name = "pack/" + "x" * 160 + "_winter.vpak"  # 177 characters
+    game = make_game(scratch("offline-game"), packs=(("pack/big.vpak", 3 * 1048576), (long_name, 20000)))
+    long_text = ("The chronicle of the old kings, told again from the first winter to the last, with every "
+                 "battle, every feast and every betrayal that the bards still sing about in the north.")
+    news = ["2026-12-%02d|News %d|%s" % (30 - i, i + 1, long_text if i == 0 else "Short.") for i in range(8)]
+    server.publish(game, news=news)
+    big = hashlib.sha256(read(os.path.join(game, "pack", "big.vpak"), "rb")).hexdigest()
+    small = hashlib.sha256(read(os.path.join(game, long_name), "rb")).hexdigest()
+    server.set_faults([{"path": "files/" + big, "rate": 200000}])
+    launcher = Launcher(scratch("offline-install"))
+    launcher.start("--url", server.url)
+    launcher.wait_log("downloading ")
+    window = Window()
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+
+    # PAUSE: no byte moves; RESUME: the download goes on from where it stopped.
+    part = os.path.join(launcher.install, "pack", "big.vpak.%s.part" % big[:8])
+    wait_until(lambda: os.path.exists(part) and os.path.getsize(part) > 100000, 30, "a part of the big pack")
+    window.click(*PAUSE)
+    launcher.wait_log("downloads paused", timeout=10)
+    launcher.wait_log(" paused at ", timeout=10)
+    line = [l for l in launcher.log().splitlines() if " paused at " in l][-1]
+    paused_at = int(line.split(" paused at ")[1].split()[0])
+    before = len(server.requests())
+    time.sleep(1.5)
+    check(os.path.getsize(part) == paused_at, "the partial file grew while paused: %d, paused at %d"
+          % (os.path.getsize(part), paused_at))
+    check(len(server.requests()) == before, "requests were made while paused")
+
+    # Eight items, three to a page: three pages, the last with two.
+    first = window.picture(path("news-1"))
+    check(ink(first, THIRD_NEWS_TITLE).sum() > 30, "no third item on the first page")
+    window.click(*NEWS_FORWARD)
+    second = window.picture_until(path("news-2"), lambda p: not same_text(p, first, FIRST_NEWS_TITLE),
+                                  "the second page of news")
+    check(ink(second, THIRD_NEWS_TITLE).sum() > 30, "no third item on the second page")
+    window.click(*NEWS_FORWARD)
+    window.picture_until(path("news-3"), lambda p: ink(p, THIRD_NEWS_TITLE).sum() == 0 and
+                         ink(p, FIRST_NEWS_TITLE).sum() > 30, "the last page with two items")
+    window.click(*NEWS_BACK)
+    window.click(*NEWS_BACK)
+    window.picture_until(path("news-1-again"), lambda p: same_text(p, first, FIRST_NEWS_TITLE), "the first page again")
+
+    # The rest comes at full speed: the held transfer ended, RESUME asks anew.
+    server.set_faults([])
+    window.click(*PAUSE)  # now RESUME
+    launcher.wait_log("downloads resumed", timeout=10)
+    launcher.wait_log("up to date with patch 1", timeout=90)
+    ranges = [r[2] for r in server.requests() if r[1].endswith("/files/" + big)]
+    log("ranges of the big pack: %s" % ranges)
+    check("bytes=%d-" % paused_at in ranges, "RESUME did not ask for the rest from byte %d" % paused_at)
+
+    # A failure that names the 177-character file: its name is shortened, the sentence is
+    # not shrunk onto three lines.
+    long_path = os.path.join(launcher.install, long_name)
+    os.rename(long_path, long_path + ".kept")  # its write time is what the record knows
+    write(long_path, b"\0" * 20000)
+    server.set_faults([{"path": "files/" + small, "status": 404}])
+    window.click(*GEAR)
+    window.picture_until(path("panel"), panel_selects(0), "the panel")
+    window.click(*REPAIR)
+    launcher.wait_log("ERROR: cannot download ", timeout=60)
+    failed = window.picture_until(path("failed-long-name"), lambda p: red_ink(p, FAILED_STATUS_LINE).sum() > 50,
+                                  "the failure text")
+    lines = text_lines(failed, FAILED_STATUS_LINE)
+    log("failure text lines (top, height): %s" % lines)
+    check(1 <= len(lines) <= 2, "the failure text is not on one or two lines: %s" % lines)
+    check(all(height >= 8 for _, height in lines), "the failure text shrank below reading: %s" % lines)
+
+    # The server away: the changed install offers only RETRY...
+    server.set_faults([{"path": "manifest.vyr", "status": 503}])
+    window.click(*PLAY)  # RETRY
+    launcher.wait_log("cannot be played as it is", timeout=30)
+    refused = window.picture_until(path("offline-refused"), lambda p: is_red(pixel(p, *ACTION_BODY)),
+                                   "RETRY after the refused offline play")
+    check(not retry_beside_play_shown(refused), "PLAY offered for an install that changed")
+    # ...and once it is whole again, PLAY with RETRY beside it.
+    os.remove(long_path)
+    os.rename(long_path + ".kept", long_path)
+    window.click(*PLAY)  # RETRY
+    launcher.wait_log("is installed whole and can be played as it is", timeout=30)
+    offline = window.picture_until(path("offline"), retry_beside_play_shown, "PLAY with RETRY beside it")
+    check(red_ink(offline, FAILED_STATUS_LINE).sum() > 50, "no note of why and what can be played")
+    window.click(*PLAY)
+    launcher.wait_log("game started", timeout=10)
+    check(launcher.wait(20) == 0, "the launcher did not close after the game started")
+
+
+LIMIT_RIGHT = (849, 276)
+MUSIC_TRACK = (670, 810, 172)  # left, right, centre line of the music slider's track
+
+
+def knob_column(picture):
+    """Where the music slider's knob is: the brightest column above the track, where only
+    the tip of the knob's diamond reaches."""
+    left, right, y = MUSIC_TRACK
+    row = picture[y - 6, left - 8:right + 9, 0]
+    tip = np.nonzero(row >= row.max() - 10)[0]
+    return left - 8 + float(tip.mean())
+
+
+def keys_limit_repair():
+    server = Server("keys")
+    # A client that is no program: PLAY cannot start it, and says why.
+    not_a_program = os.path.join(scratch("keys-files"), "VyrClient.exe")
+    write(not_a_program, b"this is not a program\n" * 200)
+    game = make_game(scratch("keys-game"), client=not_a_program, packs=(("pack/base.vpak", 600000),))
+    server.publish(game)
+    server.set_faults([{"path": "files/*", "rate": 40000}])
+    launcher = Launcher(scratch("keys-install"))
+    launcher.start("--url", server.url, "--lang=en")
+    launcher.wait_log("downloading ")
+    window = Window()
+    path = lambda name: os.path.join(launcher.install, name + ".png")
+    panel_open = lambda p: any(is_gold(pixel(p, tile_centre(i)[0], 392)) for i in range(9))
+
+    # Repair during the download: it says it waits, and runs once the download is done.
+    # PAUSE holds the download meanwhile, however slowly the window answers.
+    window.click(*PAUSE)
+    launcher.wait_log("downloads paused", timeout=10)
+    window.click(*GEAR)
+    window.picture_until(path("panel"), panel_selects(0), "the panel")
+    window.click(*REPAIR)
+    window.picture_until(path("repair-waits"), lambda p: not panel_open(p) and ink(p, NOTICE_BOX).sum() > 50,
+                         "the notice that Repair waits")
+    check("repair started" not in launcher.log(), "Repair started a run during a run")
+    server.set_faults([])
+    window.click(*PAUSE)  # RESUME
+    launcher.wait_log("up to date with patch 1", timeout=90)
+    launcher.wait_log("repair started", timeout=20)
+    launcher.wait_log("up to date with patch 1", count=2, timeout=60)
+
+    # The download limit, and eight quick clicks on a slider, each held 0.1 s.
+    window.click(*GEAR)
+    window.picture_until(path("panel-2"), panel_selects(0), "the panel again")
+    window.click(*LIMIT_RIGHT)
+    window.click(*LIMIT_RIGHT)
+    left, right, y = MUSIC_TRACK
+    for index, value in enumerate((0.1, 0.3, 0.5, 0.7, 0.9, 0.2, 0.6, 0.8)):
+        x = left + (right - left) * value
+        window.move_to(x, y)
+        xdotool("mousedown", "1")
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        window.picture_until(path("slider-%d" % index), lambda p: abs(knob_column(p) - x) <= 3,
+                             "the knob at %.0f after quick click %d" % (x, index + 1))
+    window.click(*SAVE)
+    settings_file = launcher.data("launcher_settings.txt")
+    wait_until(lambda: read(settings_file, "rb") == b"download_limit=2097152\r\n", 8, "the launcher's own settings file")
+    wait_until(lambda: "bgm_vol=0.8\n" in read(launcher.data("client_settings.cfg")), 8, "the music volume saved")
+    check("download" not in read(launcher.data("client_settings.cfg")), "the limit went into the game's file")
+
+    # Tab walks to PLAY (its ring shows), Space presses it: the notice says why the game
+    # did not start and points to Repair.
+    window.click(300, 380)  # the title: no control has the focus
+    def ring_on_play(picture):
+        r, g, _ = pixel(picture, 820, 477)
+        return r > 180 and g > 150
+    # Before PLAY in drawing order: close, minimize, the gear and the two links (one news
+    # item: no pager).
+    for _ in range(6):
+        window.key("Tab")
+    window.picture_until(path("tab-play"), ring_on_play, "the focus ring on PLAY after six Tabs")
+    window.key("space")
+    launcher.wait_log("cannot start ", timeout=10)
+    notice = window.picture_until(path("start-notice"), lambda p: red_ink(p, (182, 56, 842, 122)).sum() > 100,
+                                  "the notice of why the game did not start")
+    lines = text_lines(notice, (190, 60, 834, 118))  # inside the box's frame
+    log("notice lines (top, height): %s" % lines)
+    check(len(lines) >= 2, "the reason is not on the notice's lines")
+    # Without a focused control Enter keeps its meaning: PLAY.
+    window.click(300, 380)
+    window.key("Return")
+    launcher.wait_log("cannot start ", count=2, timeout=10)
+    window.click(*CLOSE)
+    check(launcher.wait(10) == 0, "the close button did not end the launcher")
+
+
+def geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window.id)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def click_scaled(window, scale, x, y):
+    ox, oy = window.origin()
+    xdotool("mousemove", ox + int(x * scale), oy + int(y * scale))
+    time.sleep(0.15)
+    xdotool("click", "1")
+    time.sleep(0.4)
+
+
+def drawing(window, picture_path):
+    """Whether the window is drawing: two pictures a second apart differ (the embers)."""
+    first = window.picture(picture_path)
+    time.sleep(1)
+    return not np.array_equal(first, window.picture(picture_path))
+
+
+def placement():
+    # 200 % on a screen of 1920 x 1080 (this test's Xvfb and its own Wine prefix).
+    wine(["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"],
+         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    base = scratch("placement")
+    # B first, then A: A's window lies on top, where a lookup by the window class alone
+    # would find it.
+    b = Launcher(os.path.join(base, "b")).start()
+    b.wait_log("ERROR: no update address")
+    window_b = Window()
+    a = Launcher(os.path.join(base, "a")).start()
+    a.wait_log("ERROR: no update address")
+    wait_until(lambda: len(launcher_windows()) == 2, 20, "the second folder's window")
+    window_a = Window(window_id=[w for w in launcher_windows() if w != window_b.id][0])
+    for window in (window_a, window_b):
+        x, y, width, height = geometry(window)
+        log("window at (%d, %d), %d x %d" % (x, y, width, height))
+        check(x >= 0 and y >= 0 and x + width <= 1920 and y + height <= 1080,
+              "the window does not lie inside the screen: (%d, %d) %d x %d" % (x, y, width, height))
+        check(abs(width / height - 1024 / 600) < 0.01, "the window lost its shape: %d x %d" % (width, height))
+        check(width > 1024 * 1.5, "the window was not scaled up for 200%%: %d wide" % width)
+    scale = geometry(window_a)[2] / 1024
+    # Minimize both; the minimized windows stop drawing.
+    for window, name in ((window_a, "a"), (window_b, "b")):
+        click_scaled(window, scale, *MINIMIZE)
+        wait_until(lambda: not drawing(window, os.path.join(base, name + ".png")), 15, "window %s minimized" % name)
+    # A second start in B restores B's own window, under A's (they cover each other): A,
+    # on top, stays minimized and still.
+    again = Launcher(os.path.join(base, "b")).start()
+    check(again.wait(20) == 0, "the second start in folder B did not exit with 0")
+    time.sleep(2)
+    check(not drawing(window_a, os.path.join(base, "a.png")), "the second start in folder B restored A's window")
+    # A's own second start restores A; its close button is on the screen and closes it,
+    # and B, restored before, draws where A was.
+    check(Launcher(os.path.join(base, "a")).start().wait(20) == 0, "the second start in folder A did not exit with 0")
+    wait_until(lambda: drawing(window_a, os.path.join(base, "a.png")), 15, "A's window restored")
+    click_scaled(window_a, scale, *CLOSE)
+    check(a.wait(10) == 0, "A's close button did not end its launcher")
+    wait_until(lambda: drawing(window_b, os.path.join(base, "b.png")), 15, "B's window restored")
+    click_scaled(window_b, scale, *CLOSE)
+    check(b.wait(10) == 0, "B's close button did not end its launcher")
+
 
 if __name__ == "__main__":
     main({"pictures": pictures, "play": play, "enter": enter, "retry": retry,
           "settings": settings, "during_download": during_download, "chunks": chunks, "window": window_case,
           "instances": instances, "self_update": self_update,
-          "self_update_minimized": self_update_minimized, "self_update_broken": self_update_broken})
+          "self_update_minimized": self_update_minimized, "self_update_broken": self_update_broken,
+          "pause_news_offline": pause_news_offline, "keys_limit_repair": keys_limit_repair,
+          "placement": placement})

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "render_canvas.h"
 
@@ -161,6 +162,46 @@ TEST(Text, WrappedParagraphShrinksUntilItsLinesFit) {
   ASSERT_TRUE(canvas.End("text_wrap_shrink"));
   EXPECT_GT(Ink(canvas, box), 500);
   EXPECT_EQ(Ink(canvas, RectF{0, box.bottom + 1, 400, 200}), 0);
+}
+
+// A paragraph too long for its box (a news text) ends in "…" after its last whole word
+// that fits, not in the middle of a word at the box's edge.
+TEST(Text, WrappedTextThatCannotFitEndsWithAnEllipsisAfterAWord) {
+  Canvas canvas(400, 120);
+  ASSERT_TRUE(canvas.Ok());
+  TextStyle paragraph = Style(Face::Interface, 12);
+  paragraph.wrap = true;
+  const std::u16string text =
+      u"The siege of the northern citadel begins at dusk. New maps, a rebalanced forge and fixes for the "
+      u"guild hall are in this patch, with the winter festival and its quests after it.";
+  const RectF box{20, 20, 250, 56};  // two lines of it, no more
+  FittedLayout cut = canvas.renderer.CutToBox(text, box, paragraph, canvas.renderer.CreateFittedLayout(text, box, paragraph));
+  ASSERT_TRUE(cut.layout);
+  DWRITE_TEXT_METRICS metrics{};
+  ASSERT_TRUE(SUCCEEDED(cut.layout->GetMetrics(&metrics)));
+  EXPECT_LE(metrics.height, box.bottom - box.top + 0.5f);
+  EXPECT_EQ(metrics.lineCount, 2u);
+  std::vector<DWRITE_LINE_METRICS> lines(metrics.lineCount);
+  UINT32 count = 0;
+  ASSERT_TRUE(SUCCEEDED(cut.layout->GetLineMetrics(lines.data(), metrics.lineCount, &count)));
+  std::size_t length = 0;
+  for (UINT32 i = 0; i < count; ++i) length += lines[i].length;
+  // The kept words and the ellipsis: what follows in the text is a space, so no word was cut.
+  ASSERT_GT(length, 20u);
+  ASSERT_LT(length, text.size());
+  EXPECT_EQ(text[length - 1], u' ') << "cut inside a word at " << length;
+  EXPECT_NE(text[length - 2], u' ');
+  // A text that fits is left as it is.
+  const std::u16string shortText = u"New maps.";
+  FittedLayout whole = canvas.renderer.CutToBox(shortText, box, paragraph,
+                                                canvas.renderer.CreateFittedLayout(shortText, box, paragraph));
+  ASSERT_TRUE(SUCCEEDED(whole.layout->GetLineMetrics(lines.data(), 1, &count)));
+  EXPECT_EQ(lines[0].length, shortText.size());
+  ASSERT_TRUE(canvas.Begin());
+  canvas.renderer.Clear(kDarkF);
+  canvas.renderer.DrawText(text, box, paragraph, kWhite);
+  ASSERT_TRUE(canvas.End("text_cut_ellipsis"));
+  EXPECT_EQ(Ink(canvas, RectF{0, box.bottom + 1, 400, 120}), 0);
 }
 
 TEST(Text, FormatCacheIgnoresSpacingAndEmptiesOnLocaleChange) {

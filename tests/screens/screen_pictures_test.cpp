@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_launch.h"
 #include "game/settings.h"
 #include "i18n/catalogue.h"
 #include "i18n/failure_text.h"
@@ -28,6 +29,7 @@
 #include "platform/utf.h"
 #include "render/renderer.h"
 #include "screens/click_rule.h"
+#include "screens/focus.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
 #include "screens/settings_layout.h"
@@ -112,6 +114,7 @@ struct FakeWindow {
     DrawScreens(ctx);
     renderer.EndFrame();
     EndInputFrame(input);
+    TakeQueuedRepair(ui, updaterRunning);
     WindowRequests requests = std::exchange(ui.requests, WindowRequests{});
     if (requests.language >= 0) {
       calls.push_back("language " + std::to_string(requests.language));
@@ -120,6 +123,8 @@ struct FakeWindow {
     if (requests.startGame) calls.push_back("startGame");
     if (requests.retry) calls.push_back("retry");
     if (requests.repair) calls.push_back("repair");
+    if (requests.pauseDownloads) calls.push_back("pause");
+    if (requests.resumeDownloads) calls.push_back("resume");
     if (requests.openSettings) {
       calls.push_back("openSettings");
       OpenPanel(ui, ReadPanelContents(launcherDir), CurrentLanguage());
@@ -308,15 +313,20 @@ TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
     Phase phase;
     bool gameStarting;
     const char* call;  // nullptr: the click does nothing
+    bool paused = false;
+    bool offlinePlay = false;
   } cases[] = {
-      {Phase::Ready, false, "startGame"},   {Phase::Failed, false, "retry"},
-      {Phase::Downloading, false, nullptr}, {Phase::Connecting, false, nullptr},
-      {Phase::Ready, true, nullptr},
+      {Phase::Ready, false, "startGame"},       {Phase::Failed, false, "retry"},
+      {Phase::Downloading, false, "pause"},     {Phase::Downloading, false, "resume", true},
+      {Phase::Connecting, false, nullptr},      {Phase::Checking, false, nullptr},
+      {Phase::Ready, true, nullptr},            {Phase::Failed, false, "startGame", false, true},
   };
   for (const Case& c : cases) {
     window.calls.clear();
     window.snapshot = Snapshot{};
     window.snapshot.phase = c.phase;
+    window.snapshot.paused = c.paused;
+    window.snapshot.offlinePlay = c.offlinePlay;
     window.ui.gameStarting = c.gameStarting;
     window.ClickAt(878, 518);
     if (c.call) {
@@ -326,9 +336,72 @@ TEST_F(Screens, TheActionButtonActsOnlyInItsClickableStates) {
     }
     // Body colour: the red gradient in the clickable and starting states, dark brown when busy.
     const std::uint32_t body = window.Pixel(790, 548);
-    const bool red = c.phase == Phase::Ready || c.phase == Phase::Failed;
+    const bool red = (c.call != nullptr && c.phase != Phase::Downloading) || c.gameStarting;
     EXPECT_EQ(Red(body) > Green(body) * 2, red) << std::hex << body;
   }
+  // Beside PLAY of the installed patch, RETRY looks for the update again.
+  window.calls.clear();
+  window.ClickAt(878, 576);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"retry"});
+  window.snapshot.offlinePlay = false;
+  window.calls.clear();
+  window.ClickAt(878, 576);
+  EXPECT_TRUE(window.calls.empty()) << "no second RETRY when RETRY is the button";
+}
+
+// Held down on it, the action button sinks; released elsewhere it does nothing.
+TEST_F(Screens, TheActionButtonSinksWhilePressed) {
+  for (Phase phase : {Phase::Ready, Phase::Downloading}) {
+    window.snapshot.phase = phase;
+    window.input.mousePos = {-1, -1};
+    window.Frame();
+    const std::uint32_t resting = window.Pixel(795, 515);
+    window.input.mousePos = {878, 530};
+    window.Frame();
+    const std::uint32_t hovered = window.Pixel(795, 515);
+    EXPECT_GT(Red(hovered), Red(resting) + 8) << std::hex << resting << " " << hovered;
+    QueueInput(window.input, InputEvent{InputEventKind::Press, DipPoint{878, 530}, {}});
+    window.Frame();
+    const std::uint32_t pressed = window.Pixel(795, 515);
+    EXPECT_LT(Red(pressed), Red(hovered) - 15) << std::hex << hovered << " " << pressed;
+    QueueInput(window.input, InputEvent{InputEventKind::Move, DipPoint{500, 300}, {}});
+    QueueInput(window.input, InputEvent{InputEventKind::Release, DipPoint{500, 300}, {}});
+    window.Frame();
+    window.Frame();
+    EXPECT_TRUE(window.calls.empty());
+  }
+}
+
+// Every news item the manifest holds, three to a page, and the pager's arrows.
+TEST_F(Screens, TheNewsPagerShowsEveryItem) {
+  window.snapshot = Downloading();
+  window.snapshot.news.clear();
+  for (int i = 1; i <= 8; ++i) {
+    window.snapshot.news.push_back({u"2026-12-0" + std::u16string(1, static_cast<char16_t>(u'0' + i)),
+                                    u"Item " + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"Text."});
+  }
+  window.Frame();
+  EXPECT_EQ(window.ui.newsPage, 0);
+  window.ClickAt(951, 426);  // forward
+  window.ClickAt(951, 426);
+  EXPECT_EQ(window.ui.newsPage, 2);
+  window.ClickAt(951, 426);  // past the last page: nothing
+  EXPECT_EQ(window.ui.newsPage, 2);
+  // The last page holds items 7 and 8: its third place is empty panel.
+  auto bright = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; y += 2) {
+      for (int x = x0; x < x1; x += 2) count += Red(window.Pixel(x, y)) > 150 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_GT(bright(662, 236, 800, 262), 5) << "item 8's title";
+  EXPECT_EQ(bright(662, 332, 800, 358), 0) << "a third item on the last page";
+  window.ClickAt(677, 426);  // back
+  EXPECT_EQ(window.ui.newsPage, 1);
+  window.snapshot.news.resize(2);  // a new manifest with fewer items: back to a page that exists
+  window.Frame();
+  EXPECT_EQ(window.ui.newsPage, 0);
 }
 
 TEST_F(Screens, WindowButtonsAndLinksCallTheirActions) {
@@ -434,17 +507,38 @@ TEST_F(Screens, CancelAndTheCloseCrossRestoreTheLanguage) {
   EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "client_settings.cfg"), "language=ru\n");
 }
 
-TEST_F(Screens, RepairStartsARunOnlyWhenNoneIsRunning) {
+TEST_F(Screens, RepairDuringARunStartsWhenTheRunEnds) {
   WriteSettingsFile("language=en\n");
   OpenPanel();
   window.calls.clear();
   window.updaterRunning = true;
-  window.ClickAt(684, 296);
-  EXPECT_TRUE(window.ui.panel.open);
-  window.updaterRunning = false;
-  window.ClickAt(684, 296);
+  window.ClickAt(684, 318);
   EXPECT_FALSE(window.ui.panel.open);
+  EXPECT_EQ(window.ui.notice.text, u"Repair will run once the update has finished.");
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"language 0"}));
+  window.Frame();
+  window.updaterRunning = false;
+  window.Frame();
   EXPECT_EQ(window.calls, (std::vector<std::string>{"language 0", "repair"}));
+  OpenPanel();
+  window.calls.clear();
+  window.ClickAt(684, 318);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"language 0", "repair"}));
+}
+
+// Tab walks the window's controls with a visible ring, Space presses the focused one.
+TEST_F(Screens, TabShowsTheFocusAndSpacePressesIt) {
+  window.snapshot = Downloading();
+  window.snapshot.phase = Phase::Ready;
+  window.Frame();
+  for (int i = 0; i < 30 && !(window.ui.focus.index >= 0 && window.ui.focus.ring.left == 772); ++i) window.Press(Key::Tab);
+  ASSERT_EQ(window.ui.focus.ring.left, 772) << "Tab never reached PLAY";
+  // The ring sits 3 DIPs outside the button, pale gold over the dark status area.
+  EXPECT_GT(Red(window.Pixel(820, 477)), 180) << std::hex << window.Pixel(820, 477);
+  window.calls.clear();
+  window.Press(Key::Space);
+  window.Frame();
+  EXPECT_EQ(window.calls, std::vector<std::string>{"startGame"});
 }
 
 TEST_F(Screens, TheProgressFillReachesTheFractionAndTurnsRedOnFailure) {
@@ -572,10 +666,47 @@ std::vector<Shot> EveryState() {
   s.failure = {};
   s.failure.kind = FailureKind::Unreachable;
   shots.push_back({"failed-unreachable", s, false});
+  s.failure.kind = FailureKind::TooManyOpenFiles;  // among the longest failure texts
+  s.failure.subject = u"pack/textures_high_detail_winter.vpak";
+  shots.push_back({"failed-open-files", s, false});
   s.failure = {};
   s.failure.kind = FailureKind::FolderInTheWay;
   s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
   shots.push_back({"failed-in-the-way", s, false});
+  // The pause, a broken connection, the install's own progress.
+  s = Downloading();
+  s.paused = true;
+  shots.push_back({"paused", s, false});
+  s.paused = false;
+  s.retryAttempt = 2;
+  s.retryCount = 4;
+  s.bytesPerSecond = 0;
+  shots.push_back({"retrying", s, false});
+  s = Downloading();
+  s.phase = Phase::Installing;
+  s.doneBytes = s.totalBytes / 3;
+  s.file = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";  // 175 characters
+  shots.push_back({"installing-long-name", s, false});
+  // No manifest to go by, but an install that may be played; and the news of 8 items.
+  s = Downloading();
+  s.phase = Phase::Failed;
+  s.failure = {};
+  s.failure.kind = FailureKind::Unreachable;
+  s.offlinePlay = true;
+  s.patchVersion = 41;
+  shots.push_back({"offline", s, false});
+  s.failure.kind = FailureKind::NotSigned;
+  shots.push_back({"offline-refused", s, false});
+  s = Downloading();
+  s.phase = Phase::Failed;
+  s.failure = {};
+  s.failure.kind = FailureKind::DownloadFailed;
+  s.failure.subject = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";
+  s.news.push_back({u"2026-11-01", u"A long story", std::u16string(u"The chronicle of the old kings, told again from the first winter "
+                                                                  u"to the last, with every battle, every feast and every betrayal "
+                                                                  u"that the bards still sing about in the taverns of the north.")});
+  for (int i = 6; i <= 8; ++i) s.news.push_back({u"2026-10-0" + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"Older news", u"Short."});
+  shots.push_back({"failed-long-name-news", s, false});
   return shots;
 }
 
@@ -636,6 +767,10 @@ TEST_F(Screens, EveryTextFitsAtTheFloorInEveryLanguage) {
     }
     for (const std::u16string& notice : {std::u16string(GetText(Text::SettingsSaved)),
                                          std::u16string(GetText(Text::ErrorGameStart)),
+                                         std::u16string(GetText(Text::RepairQueued)),
+                                         GameStartFailureText(GameStartProblem::Blocked, 4294967295u),
+                                         GameStartFailureText(GameStartProblem::WrongSystem, 4294967295u),
+                                         GameStartFailureText(GameStartProblem::Other, 4294967295u),
                                          FormatText(Text::ErrorCannotWrite, u"client_settings.cfg")}) {
       where = code + " notice";
       ShowNotice(window.ui, notice, false, 4.5, window.now);
@@ -701,6 +836,20 @@ std::vector<std::pair<std::string, Snapshot>> Phases() {
   phases.push_back({"failed", s});
   s.phase = Phase::Restarting;
   phases.push_back({"restarting", s});
+  s = Downloading();
+  s.paused = true;
+  phases.push_back({"paused", s});
+  s.paused = false;
+  s.retryAttempt = 3;
+  s.retryCount = 4;
+  phases.push_back({"retrying", s});
+  s = Downloading();
+  s.phase = Phase::Installing;
+  phases.push_back({"installing", s});
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::Unreachable;
+  s.offlinePlay = true;
+  phases.push_back({"offline", s});
   return phases;
 }
 
@@ -776,6 +925,23 @@ TEST_F(Screens, FramesComposedInPartsEqualFramesComposedFromNothing) {
     window.clock += 1.0 / 24;
     check("a hover");
   }
+  window.snapshot.phase = Phase::Downloading;
+  window.snapshot.paused = true;
+  check("paused");
+  window.snapshot.phase = Phase::Failed;
+  window.snapshot.paused = false;
+  window.snapshot.failure.kind = FailureKind::Unreachable;
+  window.snapshot.offlinePlay = true;
+  check("offline, PLAY with RETRY beside it");
+  window.Press(Key::Tab);
+  window.Press(Key::Tab);
+  check("the focus ring");
+  window.snapshot.news.resize(8, SnapshotNews{u"2026-12-01", u"More", u"Text."});
+  window.ClickAt(951, 426);  // the news' next page
+  check("the news' second page");
+  window.snapshot.phase = Phase::Ready;
+  window.snapshot.offlinePlay = false;
+  window.ui.focus = FocusState{};
   OpenPanel();
   check("the panel");
   window.input.mousePos = DipPoint{318, 172};  // a segment
@@ -798,12 +964,15 @@ TEST_F(Screens, AtRestOnlyTheLayersWithSomethingMovingAreDrawnAgain) {
     Phase phase;
     bool panel;
     std::uint64_t most;  // layers drawn again a frame: the progress sheen, the PLAY glow
+    bool paused = false;
   } cases[] = {{"failed", Phase::Failed, false, 0}, {"ready", Phase::Ready, false, 2},
-               {"downloading", Phase::Downloading, false, 1}, {"panel", Phase::Ready, true, 2}};
+               {"downloading", Phase::Downloading, false, 1}, {"panel", Phase::Ready, true, 2},
+               {"paused", Phase::Downloading, false, 0, true}};
   WriteSettingsFile("language=en\n");
   for (const Case& c : cases) {
     window.snapshot = Downloading();
     window.snapshot.phase = c.phase;
+    window.snapshot.paused = c.paused;
     window.snapshot.failure.kind = FailureKind::Unreachable;
     window.ui.panel.open = false;
     if (c.panel) OpenPanel();
@@ -842,9 +1011,30 @@ TEST_F(Screens, PicturesOfEveryScreen) {
       window.snapshot = shot.snapshot;
       window.ui.gameStarting = shot.gameStarting;
       window.ui.readyTime = 4.0;
+      window.ui.newsPage = 0;
       window.input.mousePos = {-1, -1};
       window.Frame();
       window.Save(code + "-" + shot.name);
+      if (std::string(shot.name) == "failed-long-name-news") {
+        // The second page, where the long text ends with "…".
+        window.ui.newsPage = 1;
+        window.Frame();
+        window.Save(code + "-news-page-2");
+      }
+    }
+    if (phases) {
+      // Tab's ring on PLAY, and the notice of a game that did not start.
+      window.snapshot = ready;
+      window.ui.gameStarting = false;
+      window.ui.focus = FocusState{};
+      window.ui.newsPage = 0;
+      window.Frame();
+      for (int i = 0; i < 30 && window.ui.focus.ring.left != 772; ++i) window.Press(Key::Tab);
+      ShowNotice(window.ui, GameStartFailureText(GameStartProblem::Blocked, 225), true, 9, window.now);
+      window.Frame();
+      window.Save(code + "-focus-and-start-notice");
+      window.ui.focus = FocusState{};
+      window.ui.notice = NoticeState{};
     }
     if (language == 0) {
       // The hovered looks: PLAY, a link, the gear.
@@ -860,6 +1050,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     }
     window.snapshot = ready;
     WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=" + code + "\n");
+    test::WriteBinaryFile(dir / "data" / "launcher_settings.txt", "download_limit=2097152\r\n");
     OpenPanel();
     window.input.mousePos = {(settings_layout::kSaveButton.left + settings_layout::kSaveButton.right) / 2, 500};
     window.Frame();

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "game/display_standin.h"
+#include "updater/launcher_settings.h"
 #include "i18n/catalogue.h"
+#include "screens/focus.h"
 #include "test_env.h"
 #include "test_files.h"
 
@@ -65,7 +67,11 @@ struct PanelFixture : ::testing::Test {
     }
     if (requests.repair) ++repairs;
     if (requests.startGame) ++gameStarts;
-    if (requests.saveSettings) SettingsSaveEnded(ui, SaveGameSettings(dirText, *requests.saveSettings), now);
+    if (requests.saveSettings) {
+      const bool launcher =
+          !requests.saveLauncherSettings || SaveLauncherSettings(dirText, *requests.saveLauncherSettings);
+      SettingsSaveEnded(ui, SaveGameSettings(dirText, *requests.saveSettings) && launcher, now);
+    }
   }
 
   fs::path SettingsFile() const { return dir / "data" / "client_settings.cfg"; }
@@ -206,21 +212,66 @@ TEST_F(PanelFixture, AFailedSaveClosesThePanelWithTheErrorNoticeAndKeepsTheEdits
   EXPECT_EQ(CurrentLanguage(), 7);
 }
 
-TEST_F(PanelFixture, RepairWaitsForARunningUpdateThenRestoresTheLanguageAndCloses) {
+// Repair pressed during a run is not lost: the panel closes with a notice that says
+// when it runs, and the repair starts once the run has ended.
+TEST_F(PanelFixture, RepairDuringARunWaitsForItsEndAndSaysSo) {
   WriteSettings("language=en\n");
   Open();
   ChooseLanguage(ui, 8);
   AfterFrame();
-  EXPECT_FALSE(RepairFromSettings(ui, true));
-  EXPECT_TRUE(ui.panel.open);
-  AfterFrame();
-  EXPECT_EQ(repairs, 0);
-  EXPECT_TRUE(RepairFromSettings(ui, false));
+  now = 2.0;
+  RepairFromSettings(ui, true, now);
   EXPECT_FALSE(ui.panel.open);
   AfterFrame();
-  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(repairs, 0);
   EXPECT_EQ(CurrentLanguage(), 0);
+  EXPECT_EQ(ui.notice.text, u"Repair will run once the update has finished.");
+  EXPECT_FALSE(ui.notice.isError);
+  EXPECT_FALSE(TakeQueuedRepair(ui, true)) << "the run is still going";
+  EXPECT_TRUE(TakeQueuedRepair(ui, false));
+  AfterFrame();
+  EXPECT_EQ(repairs, 1);
+  EXPECT_FALSE(TakeQueuedRepair(ui, false)) << "asked for once";
+  // With no run in progress it starts at once.
+  Open();
+  RepairFromSettings(ui, false, now);
+  AfterFrame();
+  EXPECT_EQ(repairs, 2);
   EXPECT_EQ(ReadSettings(), "language=en\n") << "unsaved edits are dropped";
+}
+
+// The download limit is the launcher's own: Save writes it to the launcher's file and
+// leaves the game's file to the game's own settings.
+TEST_F(PanelFixture, TheDownloadLimitStepsThroughItsChoicesAndIsSavedInTheLaunchersFile) {
+  WriteSettings("language=en\n");
+  test::WriteBinaryFile(dir / "data" / "launcher_settings.txt", "download_limit=3145728\r\n");
+  Open();
+  EXPECT_EQ(ui.panel.editedLauncher.downloadLimit, 3u << 20);
+  EXPECT_EQ(DownloadLimitText(3u << 20), u"3\u00A0MB/s");
+  EXPECT_TRUE(StepDownloadLimit(ui.panel.editedLauncher, -1));  // a value by hand: to the choice below it
+  EXPECT_EQ(ui.panel.editedLauncher.downloadLimit, 2u << 20);
+  EXPECT_TRUE(StepDownloadLimit(ui.panel.editedLauncher, -1));
+  EXPECT_TRUE(StepDownloadLimit(ui.panel.editedLauncher, -1));
+  EXPECT_EQ(ui.panel.editedLauncher.downloadLimit, 0u);
+  EXPECT_EQ(DownloadLimitText(0), u"Off");
+  EXPECT_FALSE(StepDownloadLimit(ui.panel.editedLauncher, -1));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(StepDownloadLimit(ui.panel.editedLauncher, +1));
+  EXPECT_EQ(ui.panel.editedLauncher.downloadLimit, 25u << 20);
+  EXPECT_FALSE(StepDownloadLimit(ui.panel.editedLauncher, +1));
+  EXPECT_TRUE(StepDownloadLimit(ui.panel.editedLauncher, -1));
+  SaveSettings(ui);
+  AfterFrame();
+  EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "launcher_settings.txt"), "download_limit=10485760\r\n");
+  EXPECT_EQ(ReadSettings().find("download"), std::string::npos) << ReadSettings();
+  // Cancel leaves the file as it was.
+  Open();
+  StepDownloadLimit(ui.panel.editedLauncher, +1);
+  CancelSettings(ui);
+  AfterFrame();
+  EXPECT_EQ(test::ReadBinaryFile(dir / "data" / "launcher_settings.txt"), "download_limit=10485760\r\n");
+  SetLanguage(7);
+  EXPECT_EQ(DownloadLimitText(5u << 20), u"5\u00A0Mo/s");
+  SetLanguage(0);
 }
 
 TEST_F(PanelFixture, TheNoticeShowsForItsTimeOnTheSteadyClockAndFadesAtTheEnd) {
@@ -239,8 +290,10 @@ TEST_F(PanelFixture, EscapeCancelsTheOpenPanelAndEnterStartsTheGameOnlyWhenReady
     Phase phase;
     bool panelOpen, gameStarting;
     bool starts, closes;
+    bool offlinePlay = false;
   } cases[] = {
       {Key::Enter, Phase::Ready, false, false, true, false},
+      {Key::Enter, Phase::Failed, false, false, true, false, true},  // PLAY of the installed patch
       {Key::Enter, Phase::Downloading, false, false, false, false},
       {Key::Enter, Phase::Failed, false, false, false, false},  // Enter never retries
       {Key::Enter, Phase::Ready, true, false, false, false},
@@ -257,6 +310,7 @@ TEST_F(PanelFixture, EscapeCancelsTheOpenPanelAndEnterStartsTheGameOnlyWhenReady
     if (c.panelOpen) Open();
     ui.gameStarting = c.gameStarting;
     snapshot.phase = c.phase;
+    snapshot.offlinePlay = c.offlinePlay;
     input.keys = {KeyPress{c.key, false}};
     ScreenContext ctx = Context();
     TakeScreenKeys(ctx);
@@ -269,6 +323,58 @@ TEST_F(PanelFixture, EscapeCancelsTheOpenPanelAndEnterStartsTheGameOnlyWhenReady
       EXPECT_EQ(languagesApplied, std::vector<int>(1, 0));
     }
   }
+}
+
+// Tab walks the stops the last frame drew, Shift+Tab walks back, Space or Enter presses
+// the focused stop (Enter is then not PLAY), and a click or another layer drops the focus.
+TEST_F(PanelFixture, TabWalksTheControlsAndSpaceOrEnterPressesTheFocusedOne) {
+  snapshot.phase = Phase::Ready;
+  const RectF stops[] = {{10, 10, 20, 20}, {30, 10, 40, 20}, {50, 10, 60, 20}};
+  // One frame of the screens with these keys: which stop is focused and which pressed.
+  const auto frame = [&](std::vector<KeyPress> keys, int& focused, int& pressed) {
+    input.keys = std::move(keys);
+    ScreenContext ctx = Context();
+    TakeScreenKeys(ctx);
+    focused = pressed = -1;
+    for (int i = 0; i < 3; ++i) {
+      const FocusStopResult stop = FocusStop(input, ui.focus, stops[i]);
+      if (stop.focused) focused = i;
+      if (stop.pressed) pressed = i;
+    }
+    EndFocusFrame(ui.focus);
+    AfterFrame();
+  };
+  int focused = 0, pressed = 0;
+  frame({}, focused, pressed);
+  EXPECT_EQ(focused, -1);
+  frame({{Key::Tab, false}}, focused, pressed);
+  EXPECT_EQ(focused, 0);
+  frame({{Key::Tab, false}}, focused, pressed);
+  frame({{Key::Enter, false}}, focused, pressed);
+  EXPECT_EQ(focused, 1);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(gameStarts, 0) << "Enter pressed the focused control, not PLAY";
+  frame({{Key::Tab, true}}, focused, pressed);
+  frame({{Key::Tab, true}}, focused, pressed);
+  EXPECT_EQ(focused, 2) << "backwards from the first is the last";
+  frame({{Key::Space, false}}, focused, pressed);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_EQ(ui.focus.ring.left, 50);
+  // A pointer press drops the focus: Enter is PLAY again.
+  input.pressPending = true;
+  frame({}, focused, pressed);
+  input.pressPending = false;
+  EXPECT_EQ(focused, -1);
+  frame({{Key::Enter, false}}, focused, pressed);
+  EXPECT_EQ(pressed, -1);
+  EXPECT_EQ(gameStarts, 1);
+  // The settings panel's stops are its own: opening it starts without focus.
+  frame({{Key::Tab, false}}, focused, pressed);
+  EXPECT_EQ(focused, 0);
+  WriteSettings("language=en\n");
+  Open();
+  frame({}, focused, pressed);
+  EXPECT_EQ(focused, -1);
 }
 
 TEST(PanelTexts, VolumesTileNamesAndSizes) {

@@ -205,6 +205,45 @@ TEST_F(StatusComposition, FailedWithAWholeInstallOffersItsPatch) {
   EXPECT_TRUE(ComposeStatus(s).failed);
 }
 
+// A file name far longer than a line is shortened in its middle, where it keeps its
+// folder and its own name's end: the sentence around it stays at a readable size.
+TEST_F(StatusComposition, ALongFileNameIsShortenedInTheMiddle) {
+  const std::u16string longName = u"pack/" + std::u16string(160, u'x') + u"-final.vpak";  // 176 units
+  const std::u16string shortened = ShortenMiddle(longName);
+  EXPECT_EQ(shortened.size(), 60u);
+  EXPECT_EQ(shortened.substr(0, 10), u"pack/xxxxx");
+  EXPECT_EQ(shortened.substr(shortened.size() - 11), u"-final.vpak");
+  EXPECT_NE(shortened.find(u"\u2026"), std::u16string::npos);
+  EXPECT_EQ(ShortenMiddle(u"pack/base.vpak"), u"pack/base.vpak");
+  EXPECT_EQ(ShortenMiddle(std::u16string(60, u'a')), std::u16string(60, u'a'));
+  // A character outside the basic plane at the cut stays whole on its side.
+  for (std::size_t at : {20u, 21u, 22u, 23u, 62u, 63u, 64u, 65u}) {
+    std::u16string name(100, u'a');
+    name.replace(at, 2, u"\U0001F600");
+    const std::u16string cut = ShortenMiddle(name);
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      const bool high = cut[i] >= 0xD800 && cut[i] <= 0xDBFF;
+      const bool low = cut[i] >= 0xDC00 && cut[i] <= 0xDFFF;
+      if (high) {
+        EXPECT_TRUE(i + 1 < cut.size() && cut[i + 1] >= 0xDC00 && cut[i + 1] <= 0xDFFF) << at;
+      }
+      if (low) {
+        EXPECT_TRUE(i > 0 && cut[i - 1] >= 0xD800 && cut[i - 1] <= 0xDBFF) << at;
+      }
+    }
+  }
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::DownloadFailed;
+  s.failure.subject = longName;
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"The download of " + Isolated(shortened) + u" failed. Try again.");
+  s.phase = Phase::Checking;
+  s.file = longName;
+  s.fileIndex = 1;
+  s.fileCount = 2;
+  EXPECT_EQ(ComposeStatus(s).detail, u"File 1 of 2" + kSep + Isolated(shortened));
+}
+
 TEST_F(StatusComposition, NoTotalGivesAnEmptyBarAndZeroPercent) {
   Snapshot s;
   s.phase = Phase::Downloading;
@@ -252,24 +291,34 @@ TEST(ActionButton, StateLabelAndClickabilityFollowThePhaseAndTheGameStart) {
     ActionState state;
     Text label;
     bool clickable;
+    bool paused = false;
+    bool offlinePlay = false;
+    bool retryBeside = false;
   } cases[] = {
       {Phase::Connecting, false, ActionState::Busy, Text::ButtonUpdating, false},
       {Phase::UpdatingLauncher, false, ActionState::Busy, Text::ButtonUpdating, false},
       {Phase::Checking, false, ActionState::Busy, Text::ButtonUpdating, false},
-      {Phase::Downloading, false, ActionState::Busy, Text::ButtonUpdating, false},
+      {Phase::Downloading, false, ActionState::Pausable, Text::ButtonPause, true},
+      {Phase::Downloading, false, ActionState::Paused, Text::ButtonResume, true, true},
       {Phase::Installing, false, ActionState::Busy, Text::ButtonUpdating, false},
       {Phase::Restarting, false, ActionState::Busy, Text::ButtonUpdating, false},
       {Phase::Ready, false, ActionState::Ready, Text::ButtonPlay, true},
       {Phase::Failed, false, ActionState::Failed, Text::ButtonRetry, true},
+      // The installed patch may be played as it is: PLAY, with RETRY beside it.
+      {Phase::Failed, false, ActionState::Ready, Text::ButtonPlay, true, false, true, true},
+      {Phase::Failed, true, ActionState::Starting, Text::ButtonStarting, false, false, true, false},
       {Phase::Ready, true, ActionState::Starting, Text::ButtonStarting, false},
   };
   for (const Case& c : cases) {
     Snapshot s;
     s.phase = c.phase;
+    s.paused = c.paused;
+    s.offlinePlay = c.offlinePlay;
     const ActionState state = ActionStateFor(s, c.gameStarting);
     EXPECT_EQ(state, c.state) << static_cast<int>(c.phase);
     EXPECT_EQ(ActionLabel(state), c.label);
     EXPECT_EQ(ActionClickable(state), c.clickable);
+    EXPECT_EQ(OffersRetryBesidePlay(s, c.gameStarting), c.retryBeside);
   }
 }
 
