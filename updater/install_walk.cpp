@@ -10,7 +10,7 @@
 #include "platform/folder_scan.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 #include "updater/stage_files.h"
 
 namespace vyr::patcher {
