@@ -27,14 +27,14 @@ bool LauncherWindow::FollowRestart(const Snapshot& snapshot, bool hidden) {
   if (!restartWatch.started()) {
     // A window nobody can see (minimized, covered) has nothing to show and restarts at once.
     if (!hidden && SteadyNow() - restartShownAt < kRestartShownSeconds) return false;
-    std::u16string commandLine = u"\"" + snapshot.file + u"\" --updated";
+    std::u16string commandLine = u"\"" + snapshot.newLauncher + u"\" --updated";
     for (const std::u16string& address : startup.commandLineAddresses) {
       commandLine += u" --url \"" + address + u"\"";
     }
     // The new launcher waits for the folder's lock: it goes now, and comes back should the
     // new one fail.
     if (folderLock) folderLock->Release();
-    if (!restartWatch.Start(snapshot.file, commandLine, launcherDir, why)) PutBack(why);
+    if (!restartWatch.Start(snapshot.newLauncher, commandLine, launcherDir, why)) PutBack(why);
     return false;
   }
   switch (restartWatch.Poll(why)) {

@@ -73,8 +73,12 @@ bool FreeDiskSpace(const std::u16string& folder, std::uint64_t& freeBytes, FileE
 struct FolderEntry {
   std::u16string path;  // folder, separator, name
   std::u16string name;
-  EntryKind kind = EntryKind::Other;  // of the entry itself: links are not followed
+  // What the entry is, a link counting as what it leads to: a link to a folder is a
+  // Folder (isLink tells it apart, and WalkFolder never descends into it). A link whose
+  // target is gone is Other on POSIX; Windows goes by the link's own folder flag.
+  EntryKind kind = EntryKind::Other;
   bool isLink = false;
+  // Of the entry itself, not followed: a link's own size (0) and write time.
   std::uint64_t size = 0;
   std::uint64_t writeTime = 0;
 };

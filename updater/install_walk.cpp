@@ -129,7 +129,7 @@ InstallWalk WalkInstall(const std::u16string& launcherDir, const patch::FileList
       std::uint64_t writeTime = 0;
       const std::u16string full = InstallPath(launcherDir, path);
       if (RegularFileSizeAndTime(full, size, writeTime)) walk.listed[i] = ListedStatus{size, writeTime, EntryKind::File};
-      else walk.listed[i].kind = IsPresent(full) ? EntryKind::Other : EntryKind::Missing;
+      else walk.listed[i].kind = PresentOrUnreadable(full) ? EntryKind::Other : EntryKind::Missing;
     }
   });
   for (auto& partials : partialsOf) {

@@ -35,8 +35,10 @@ struct Snapshot {
   // the last finished run left it, so the game may be played as it is (the fields below
   // then describe that patch).
   bool offlinePlay = false;
-  // The manifest path being handled; in Restarting the full path of the new launcher.
+  // The manifest path being handled (the newest when several download at once).
   std::u16string file;
+  // In Restarting: the full path of the new launcher, which the front end starts.
+  std::u16string newLauncher;
   std::uint64_t doneBytes = 0;
   std::uint64_t totalBytes = 0;
   std::int32_t fileIndex = 0;

@@ -7,7 +7,7 @@
 
 namespace vyr::patcher {
 
-bool IsPresent(const std::u16string& path) {
+bool PresentOrUnreadable(const std::u16string& path) {
   FileStatus status;
   FileError error;
   return !ReadStatus(path, status, error) || status.kind != EntryKind::Missing;

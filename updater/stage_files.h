@@ -7,8 +7,9 @@
 
 namespace vyr::patcher {
 
-// Something (file, folder, link) is at path, or its status cannot be read.
-bool IsPresent(const std::u16string& path);
+// True when something (file, folder, link) is at path, and also when its status cannot be
+// read: callers that must not treat an unreadable entry as gone ask this.
+bool PresentOrUnreadable(const std::u16string& path);
 // True when path is a folder (links followed).
 bool IsFolder(const std::u16string& path);
 // True when path is a regular file (links followed); size then holds its size.

@@ -48,7 +48,7 @@ void Updater::RemoveOldLaunchers() {
     if (item.name.size() <= kOldSuffix.size() || !EndsWithNoCase(item.name, kOldSuffix)) continue;
     // A launcher that is still closing holds its file for a moment.
     for (int tries = 0; tries < 20; ++tries) {
-      if (!IsPresent(item.path)) break;
+      if (!PresentOrUnreadable(item.path)) break;
       if (RemoveFile(item.path, error)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
@@ -72,7 +72,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
   if (!patch::Sha256File(running, digest, &size)) {
     // Without a readable program there is nothing to compare; only the command line, whose
     // folder may not hold a launcher yet, installs one then.
-    if (!options.launcherFromManifest || IsPresent(running)) return true;
+    if (!options.launcherFromManifest || PresentOrUnreadable(running)) return true;
     present = false;
   } else if (digest == entry->sha256 && size == entry->size) {
     return true;
@@ -124,7 +124,7 @@ bool Updater::SelfUpdateStage(UpdateRun& run) {
     log.Write(u"patcher updated, restarting");
     PublishAtEnd([target](Snapshot& s) {
       s.phase = Phase::Restarting;
-      s.file = target;
+      s.newLauncher = target;
     });
     return false;
   }

@@ -256,7 +256,7 @@ TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
   auto first = UpdaterRunning(launcher);
   patcher::Snapshot s = RunToEnd(*first);
   ASSERT_EQ(s.phase, Phase::Restarting);
-  EXPECT_EQ(s.file, patcher::InstallPath(U16(install), "VyrPatcher.exe"));
+  EXPECT_EQ(s.newLauncher, patcher::InstallPath(U16(install), "VyrPatcher.exe"));
   EXPECT_EQ(s.totalBytes, published2.size());
   EXPECT_EQ(ReadFile(launcher), published2);
   EXPECT_EQ(ReadFile(Installed("VyrPatcher.old.exe")), program);

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace vyr::patch;
+using vyr::patcher::ToLowerAscii;
 
 void Require(bool condition) {
   if (!condition) __builtin_trap();

@@ -51,7 +51,7 @@ std::u16string PhaseText(const patcher::Snapshot& s) {
     case Phase::Installing: return patcher::GetTextIn(Text::StatusInstalling, kEnglish);
     case Phase::Ready: return patcher::GetTextIn(Text::StatusReady, kEnglish);
     case Phase::Failed: return FailureText(s);
-    case Phase::Restarting: return u"The launcher was updated: " + s.file;
+    case Phase::Restarting: return u"The launcher was updated: " + s.newLauncher;
   }
   return u"";
 }
@@ -153,7 +153,7 @@ std::u16string JsonLine(const patcher::Snapshot& s) {
   std::u16string line = u"{\"phase\":\"" + phase + u"\",\"bytes\":" + patcher::Decimal(s.doneBytes) +
                         u",\"total\":" + patcher::Decimal(s.totalBytes) + u",\"rate\":" +
                         patcher::Decimal(s.bytesPerSecond > 0 ? static_cast<std::uint64_t>(s.bytesPerSecond) : 0) +
-                        u",\"file\":" + JsonString(s.file);
+                        u",\"file\":" + JsonString(s.phase == Phase::Restarting ? s.newLauncher : s.file);
   if (s.phase == Phase::Failed) line += u",\"error\":" + JsonString(FailureText(s));
   return line + u"}";
 }
