@@ -16,6 +16,7 @@
 #include "i18n/catalogue.h"
 #include "screens/click_rule.h"
 #include "game/settings.h"
+#include "platform/patch_log.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
 
@@ -120,6 +121,11 @@ void LauncherWindow::DrawFrame(const Snapshot& snapshot) {
   if (!changed.empty()) {
     WindowDC dc(window);
     frameBuffer.Show(dc.Get(), changed);
+  }
+  if (snapshot.phase == Phase::Restarting && !restartDrawn) {
+    // Once: the player now sees why the window is about to close.
+    restartDrawn = true;
+    PatchLog(launcherDir).Write(u"the window shows the restart");
   }
   if (!startedSignalled) {
     // The launcher that restarted into this one waits for this first frame.

@@ -100,6 +100,7 @@ class LauncherWindow {
   std::mt19937 generator;
   double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
   double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
+  bool restartDrawn = false;   // a frame of the Restarting state was drawn
   RestartWatch restartWatch;
   FolderLock* folderLock = nullptr;
   bool startedSignalled = false;  // the first frame was drawn (and told, when asked)

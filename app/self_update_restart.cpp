@@ -59,6 +59,7 @@ bool LauncherWindow::FollowRestart(const Snapshot& snapshot, bool hidden) {
 void LauncherWindow::PutBack(const std::u16string& why) {
   restartWatch.Reset();
   restartShownAt = -1;
+  restartDrawn = false;
   std::string lockError;
   const bool locked = !folderLock || folderLock->Take(launcherDir, kLockBackWaitMs, lockError) !=
                                          FolderLock::Result::HeldElsewhere;

@@ -102,7 +102,10 @@ void BlendView(std::uint32_t* dst, int stride, const PixelView& src, const Pixel
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * stride;
     const std::uint32_t* in = src.pixels + static_cast<std::ptrdiff_t>(y - src.area.top) * src.stride - src.area.left;
-    for (int x = r.left; x < r.right; ++x) out[x] = Over(out[x], in[x]);
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t pixel = in[x];
+      if (pixel != 0) out[x] = Over(out[x], pixel);  // most of a layer is transparent
+    }
   }
 }
 

@@ -137,6 +137,38 @@ void FillCircleOn(const PixelCanvas& canvas, float cx, float cy, float radius, c
   }
 }
 
+void FillDiamondOn(const PixelCanvas& canvas, float cx, float cy, float halfSize, const ColorF& colour) {
+  const RectF box{cx - halfSize, cy - halfSize, cx + halfSize, cy + halfSize};
+  const PixelRect r = Touched(canvas, box);
+  if (r.Empty() || !(halfSize > 0)) return;
+  const float s = canvas.scale;
+  const float px = cx * s, py = cy * s, h = halfSize * s;
+  const std::uint32_t full = Premultiply(colour);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint32_t* row = canvas.Row(y);
+    for (int x = r.left; x < r.right; ++x) {
+      int inside = 0;  // 4 x 4 samples, as for the discs
+      for (int sy = 0; sy < 4; ++sy) {
+        const float dy = std::abs(static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f - py);
+        for (int sx = 0; sx < 4; ++sx) {
+          const float dx = std::abs(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f - px);
+          if (dx + dy < h) ++inside;
+        }
+      }
+      PutScaled(row[x], full, static_cast<float>(inside) / 16.0f);
+    }
+  }
+}
+
+void DrawRectOutlineOn(const PixelCanvas& canvas, const RectF& rect, const ColorF& colour, float strokeWidth) {
+  const float w = std::min(strokeWidth, std::min(rect.right - rect.left, rect.bottom - rect.top) / 2);
+  if (!(w > 0)) return;
+  FillRectOn(canvas, RectF{rect.left, rect.top, rect.right, rect.top + w}, colour);
+  FillRectOn(canvas, RectF{rect.left, rect.bottom - w, rect.right, rect.bottom}, colour);
+  FillRectOn(canvas, RectF{rect.left, rect.top + w, rect.left + w, rect.bottom - w}, colour);
+  FillRectOn(canvas, RectF{rect.right - w, rect.top + w, rect.right, rect.bottom - w}, colour);
+}
+
 void FillGlowOn(const PixelCanvas& canvas, float cx, float cy, float radius, const ColorF& colour) {
   const RectF box{cx - radius, cy - radius, cx + radius, cy + radius};
   const PixelRect r = Touched(canvas, box);

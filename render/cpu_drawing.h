@@ -34,6 +34,10 @@ void ClearCanvas(const PixelCanvas& canvas);
 void FillRectOn(const PixelCanvas& canvas, const RectF& rect, const ColorF& colour);
 void FillRoundedRectOn(const PixelCanvas& canvas, const RectF& rect, float radius, const ColorF& colour);
 void FillCircleOn(const PixelCanvas& canvas, float cx, float cy, float radius, const ColorF& colour);
+// A square standing on its corner, halfSize from the centre to each corner.
+void FillDiamondOn(const PixelCanvas& canvas, float cx, float cy, float halfSize, const ColorF& colour);
+// The outline of rect, strokeWidth wide, inside rect.
+void DrawRectOutlineOn(const PixelCanvas& canvas, const RectF& rect, const ColorF& colour, float strokeWidth);
 // Colour at the centre, alpha times 0.45 at 35% of the radius, nothing at the edge.
 void FillGlowOn(const PixelCanvas& canvas, float cx, float cy, float radius, const ColorF& colour);
 

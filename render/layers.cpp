@@ -6,6 +6,7 @@
 #include <d2d1helper.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "render/cpu_drawing.h"
@@ -29,6 +30,8 @@ bool DrawnOnCpu(const DrawCommand& c) {
     case DrawOp::FillRoundedRect:
     case DrawOp::FillCircle:
     case DrawOp::FillGlow:
+    case DrawOp::FillDiamond:
+    case DrawOp::RectOutline:
     case DrawOp::HorizontalGradient:
     case DrawOp::HorizontalGradient3:
     case DrawOp::VerticalGradient:
@@ -150,10 +153,13 @@ void Renderer::DrawLayerPicture(CachedLayer& layer, const RectF& bounds) {
   layer.pixels.resize(static_cast<std::size_t>(area.Width()) * static_cast<std::size_t>(area.Height()));
   const PixelRect redraw = whole ? area : Intersect(CoveringPixels(change.dirty, scale), area);
   bool drawn = true;
+  const auto started = std::chrono::steady_clock::now();
   if (onCpu) {
     DrawLayerOnCpu(layer, redraw, whole);
+    counts_.cpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   } else {
     drawn = DrawLayerWithDirect2D(layer, redraw, whole);
+    counts_.direct2DSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   layer.drawn = drawn;
   layer.redrawn = drawn ? redraw : area;
@@ -174,9 +180,12 @@ bool Renderer::DrawLayerWithDirect2D(CachedLayer& layer, const PixelRect& redraw
     if (!CreateOffscreen(framePixelWidth_, framePixelHeight_, dpi_, scratch_)) return false;
     scratchDpi_ = dpi_;
   }
+  // One picture the size of the frame: drawing a layer at its own place keeps brushes
+  // where the calls put them (Wine places gradient brushes without the world transform).
+  OffscreenPicture& picture = scratch_;
   const RectF clip = ToDips(redraw, scale);
-  if (!StartFrame(scratch_.slot_)) return false;
-  ID2D1RenderTarget* target = scratch_.slot_.target.Get();
+  if (!StartFrame(picture.slot_)) return false;
+  ID2D1RenderTarget* target = picture.slot_.target.Get();
   target->PushAxisAlignedClip(D2D1::RectF(clip.left, clip.top, clip.right, clip.bottom), D2D1_ANTIALIAS_MODE_ALIASED);
   target->Clear(D2D1::ColorF(0, 0, 0, 0));
   composing_ = false;  // the replayed calls draw
@@ -197,7 +206,7 @@ bool Renderer::DrawLayerWithDirect2D(CachedLayer& layer, const PixelRect& redraw
   std::uint32_t* first = layer.pixels.data() + static_cast<std::ptrdiff_t>(redraw.top - layer.area.top) * layer.area.Width() +
                          (redraw.left - layer.area.left);
   const UINT size = stride * static_cast<UINT>(redraw.Height() - 1) + static_cast<UINT>(redraw.Width()) * 4;
-  return SUCCEEDED(scratch_.bitmap_->CopyPixels(&part, stride, size, reinterpret_cast<BYTE*>(first)));
+  return SUCCEEDED(picture.bitmap_->CopyPixels(&part, stride, size, reinterpret_cast<BYTE*>(first)));
 }
 
 void Renderer::DrawLayerOnCpu(CachedLayer& layer, const PixelRect& redraw, bool whole) {
@@ -224,6 +233,8 @@ void Renderer::DrawLayerOnCpu(CachedLayer& layer, const PixelRect& redraw, bool 
       case DrawOp::FillRoundedRect: FillRoundedRectOn(canvas, c.rect, v[0], c.colours[0]); break;
       case DrawOp::FillCircle: FillCircleOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
       case DrawOp::FillGlow: FillGlowOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
+      case DrawOp::FillDiamond: FillDiamondOn(canvas, c.rect.left, c.rect.top, c.rect.right, c.colours[0]); break;
+      case DrawOp::RectOutline: DrawRectOutlineOn(canvas, c.rect, c.colours[0], v[0]); break;
       case DrawOp::HorizontalGradient:
       case DrawOp::VerticalGradient: {
         const GradientStopF stops[2] = {{0, c.colours[0]}, {1, c.colours[1]}};
@@ -320,7 +331,9 @@ std::vector<PixelRect> Renderer::EndComposedFrame(std::uint32_t* frame, int stri
     entry.view = PixelView{layer.pixels.data(), layer.area.Width(), layer.area};
     composer_.Add(entry);
   }
+  const auto started = std::chrono::steady_clock::now();
   std::vector<PixelRect> rects = composer_.Compose(frame, stride, composeEverything_);
+  counts_.composeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   composeEverything_ = false;
   stack_.clear();
   composing_ = false;

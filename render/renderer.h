@@ -1,31 +1,21 @@
 // The launcher's one drawing object: Direct2D, DirectWrite and WIC behind a small set of
 // immediate-mode operations in DIPs. UI thread only.
 //
-// Every operation draws on whichever render target the current frame was begun on, so the
-// same drawing code fills three kinds of target:
+// The window's frames are composed (see "Composed frames" below): the screens' calls go
+// into layers that are drawn again only where they change, and the CPU composes the
+// frame into the window's picture, which the window shows with GDI (app/frame_buffer.h).
+// Drawing straight onto a target is there for everything else: an offscreen picture
+// (tests, the benchmark), a device context, or a window of its own:
 //
-//   the window     BeginFrame() ... EndFrame()              (the normal frame, WM_PAINT/loop)
-//   a device context
-//                  BeginFrameOnDC(hdc, w, h) ... EndFrame() (WM_PRINTCLIENT: Wine's PrintWindow
-//                                                            only asks the window to print
-//                                                            itself into an HDC)
 //   an offscreen picture
 //                  CreateOffscreen(w, h, dpi, pic); BeginFrameOn(pic) ... EndFrame();
-//                  SavePng(pic, path) or ReadPixels(pic, ...)  (tests, benchmark, screenshots)
+//                  SavePng(pic, path) or ReadPixels(pic, ...)
+//   a device context
+//                  BeginFrameOnDC(hdc, w, h) ... EndFrame()
+//   a window       Initialize(hwnd, dpi); BeginFrame() ... EndFrame()
 //
 // A frame is not cleared: the caller paints every pixel (or calls Clear). Begin* returns
 // false when the target cannot be made; then skip drawing and do not call EndFrame.
-//
-// The app answers WM_PRINTCLIENT like this:
-//
-//   case WM_PRINTCLIENT: {
-//     RECT rc; GetClientRect(hwnd, &rc);
-//     if (renderer.BeginFrameOnDC(reinterpret_cast<HDC>(wParam), rc.right, rc.bottom)) {
-//       DrawWholeWindow();          // the same calls as a normal frame
-//       renderer.EndFrame();
-//     }
-//     return 0;
-//   }
 //
 // Device-dependent resources are the renderer's business: every target has its own brush,
 // and an ImageSlot makes its Direct2D bitmap for whichever target draws it (a bitmap
@@ -117,6 +107,11 @@ struct LayerCounts {
   std::uint64_t partialRedraws = 0;  // a layer drawn again where its calls changed
   std::uint64_t reuses = 0;          // a layer shown as it was
   std::uint64_t looseCalls = 0;      // drawing calls outside any layer that drew nothing
+  // Where the time went (wall, seconds): layers drawn with Direct2D, layers drawn on the
+  // CPU, and composing the frames.
+  double direct2DSeconds = 0;
+  double cpuSeconds = 0;
+  double composeSeconds = 0;
 };
 
 class Renderer {

@@ -24,6 +24,7 @@ constexpr RectF kRetryBesidePlay{818, 563, 938, 589};
 constexpr RectF kHeaderBounds{0, 0, 1024, 58};
 constexpr RectF kTitleBounds{0, 90, 640, 330};
 constexpr RectF kStatusBounds{0, 446, 1024, 600};
+constexpr RectF kStatusTextBounds{38, 468, 742, 586};  // the status line, percent, detail and footer
 constexpr RectF kProgressBounds{24, 496, 756, 530};  // the fill, its sheen and its end glow
 constexpr RectF kActionFaceBounds{764, 474, 992, 562};
 
@@ -256,9 +257,16 @@ void DrawStatusArea(ScreenContext& ctx) {
   const StatusView view = ComposeStatus(ctx.snapshot);
 
   {
-  LayerScope layer(r, "status", kStatusBounds);
-  r.FillVerticalGradient(RectF{0, 446, 1024, 600}, Alpha(kInk, 0), Alpha(kInk, 0.92f));
-  r.FillHorizontalGradient3(RectF{30, 462, 994, 463}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
+    // What stays while a download goes on, drawn on the CPU: the shade, the rule, the
+    // track of the bar.
+    LayerScope layer(r, "status", kStatusBounds);
+    r.FillVerticalGradient(RectF{0, 446, 1024, 600}, Alpha(kInk, 0), Alpha(kInk, 0.92f));
+    r.FillHorizontalGradient3(RectF{30, 462, 994, 463}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
+    DrawProgressTrack(r);
+  }
+  {
+  // The texts over it, which change with every step of a download.
+  LayerScope layer(r, "status-text", kStatusTextBounds);
 
   if (view.failed) {
     r.DrawText(view.statusLine, RectF{40, 470, 740, 504},
@@ -274,8 +282,6 @@ void DrawStatusArea(ScreenContext& ctx) {
       r.DrawText(view.percent, RectF{650, 474, 740, 498}, style, kPaleGold);
     }
   }
-
-  DrawProgressTrack(r);
 
   if (view.showDetail) {
     r.DrawText(view.detail, RectF{40, 528, 740, 548},

@@ -226,9 +226,14 @@ void DrawSettingsPanel(ScreenContext& ctx) {
   Renderer& r = *ctx.renderer;
   GameSettings& edit = ctx.ui.panel.edited;
   const RectF panel = settings_layout::kPanel;
-  LayerScope layer(r, "panel", RectF{0, 0, 1024, 600});  // with the veil over the main screen
+  {
+    // The veil over the main screen, a layer of its own that the CPU draws.
+    LayerScope veil(r, "veil", RectF{0, 0, 1024, 600});
+    r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
+  }
+  // The panel with the glow that reaches above it.
+  LayerScope layer(r, "panel", RectF{panel.left - 4, 0, panel.right + 4, panel.bottom + 4});
 
-  r.FillRect(RectF{0, 0, 1024, 600}, Alpha(kBlack, 0.62f));
   DrawPanel(ctx, panel, 0.97f);
   r.FillGlow(512, 62, 260, ColorF{0.95f, 0.7f, 0.3f, 0.07f});
   r.DrawGoldText(ToDisplayUpper(GetText(Text::SettingsTitle)), RectF{190, 76, 690, 106},

@@ -116,6 +116,9 @@ struct Figures {
   int emberOnlyFrames = 0;
   double redrawsPerFrame = 0;
   double composedPixelsPerFrame = 0;
+  double direct2DPerFrame = 0;  // wall seconds a frame in layers drawn with Direct2D
+  double cpuPerFrameLayers = 0; // ... in layers drawn on the CPU
+  double composePerFrame = 0;   // ... composing
 };
 
 void OpenPanel(ScreenRun& run) {
@@ -174,6 +177,9 @@ Figures Composed(const Scene& scene, float dpi, int frames) {
       static_cast<double>(after.wholeRedraws + after.partialRedraws - before.wholeRedraws - before.partialRedraws) /
       frames;
   f.composedPixelsPerFrame = static_cast<double>(pixels) / frames;
+  f.direct2DPerFrame = (after.direct2DSeconds - before.direct2DSeconds) / frames;
+  f.cpuPerFrameLayers = (after.cpuSeconds - before.cpuSeconds) / frames;
+  f.composePerFrame = (after.composeSeconds - before.composeSeconds) / frames;
   if (!emberOnly.empty()) {
     std::sort(emberOnly.begin(), emberOnly.end());
     f.emberOnlyWall = emberOnly[emberOnly.size() / 2];
@@ -223,6 +229,9 @@ int main(int argc, char** argv) {
   const bool only96 = argc > 2 && std::string(argv[2]) == "--96-only";
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   SetLanguage(0);
+  // The first renderer of a process loads the libraries and the fonts: not part of either
+  // way's first frame.
+  Whole(Scenes().front(), 96.0f, 1);
   std::printf("The real screens offscreen, %d frames of 1/24 s each after the first.\n", frames);
   std::printf("composed: layers kept and composed on the CPU (the window's way);\n");
   std::printf("whole:    every frame drawn whole with Direct2D (the way before layers).\n\n");
@@ -237,6 +246,8 @@ int main(int argc, char** argv) {
                   "%.2f layers drawn again a frame; %.0f pixels composed a frame\n",
                   c.firstWall * 1000, c.wallPerFrame * 1000, c.cpuPerFrame * 1000, c.redrawsPerFrame,
                   c.composedPixelsPerFrame);
+      std::printf("              of which layers with Direct2D %.2f ms, layers on the CPU %.2f ms, composing %.2f ms\n",
+                  c.direct2DPerFrame * 1000, c.cpuPerFrameLayers * 1000, c.composePerFrame * 1000);
       if (c.emberOnlyFrames > 0) {
         std::printf("              frames with only what moves (%d of %d): median %.2f ms wall\n", c.emberOnlyFrames,
                     frames, c.emberOnlyWall * 1000);

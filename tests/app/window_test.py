@@ -561,6 +561,10 @@ def self_update():
     check(launcher.wait(20) == 0, "the old launcher did not close after updating itself")
     check("the new launcher drew its first frame; closing this one" in launcher.log(),
           "the old launcher did not hear of the new one's first frame:\n" + launcher.log())
+    # The player sees why the window closes: the old window drew the restart first.
+    text = launcher.log()
+    check(text.find("patcher updated, restarting") < text.find("the window shows the restart") <
+          text.find("the new launcher drew its first frame"), "the restart was not drawn before closing:\n" + text)
     launcher.wait_log("up to date with patch 1")
     command_lines = subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, text=True).stdout
     restarted = [line for line in command_lines.splitlines() if "VyrPatcher.exe" in line and "--updated" in line]
@@ -599,6 +603,7 @@ def self_update_minimized():
     check("manifest 1 ok" not in launcher.log(), "the update began before the window was minimized")
     launcher.wait_log("patcher updated, restarting")
     check(launcher.wait(20) == 0, "the minimized launcher did not close after updating itself")
+    check("the window shows the restart" not in launcher.log(), "the minimized window drew a frame")
     launcher.wait_log("up to date with patch 1")
     check(open(launcher.exe, "rb").read() == new_launcher, "VyrPatcher.exe is not the new launcher")
     Window().click(*CLOSE)

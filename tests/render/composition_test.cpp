@@ -248,6 +248,19 @@ TEST(CpuDrawing, RectsGlowsGradientsAndPicturesCoverThePixelsDirect2DWould) {
   EXPECT_EQ(at(11, 1), 0xFFFF0000u);
   EXPECT_EQ(at(12, 1), 0u);
 
+  // An outline stays inside its rect, once at the corners; a diamond stands on its corner.
+  ClearCanvas(canvas);
+  DrawRectOutlineOn(canvas, RectF{2, 2, 12, 10}, ColorF{1, 1, 1, 0.5f}, 1);
+  EXPECT_EQ(Channel(at(2, 2), 24), 128u) << "a corner pixel is covered once";
+  EXPECT_EQ(Channel(at(11, 5), 24), 128u);
+  EXPECT_EQ(at(5, 5), 0u) << "the inside stays empty";
+  EXPECT_EQ(at(12, 5), 0u);
+  ClearCanvas(canvas);
+  FillDiamondOn(canvas, 20, 10, 4, ColorF{1, 1, 1, 1});
+  EXPECT_EQ(at(20, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(at(23, 13), 0u) << "the square's corner is cut away";
+  EXPECT_GT(Channel(at(23, 10), 24), 0u);
+
   ClearCanvas(canvas);
   FillGlowOn(canvas, 20.0f, 10.0f, 10.0f, ColorF{1, 1, 1, 1});
   EXPECT_GT(Channel(at(20, 10), 24), 216u) << "near full strength at the centre";

@@ -737,11 +737,12 @@ TEST_F(Screens, ComposedFramesLookLikeTheScreensDrawnWhole) {
         window.Compose(*freshDevice, composed);
         const std::string shot = std::string("composed-") + GetLanguage(language).code + "-" + name + (panel ? "-settings" : "");
         // Wine draws shape edges without antialiasing, the CPU antialiases them as
-        // Windows does: a few edge pixels (the end of the progress fill) differ more.
+        // Windows does: a few edge pixels (the end of the progress fill, the corners'
+        // diamonds) differ by up to half their contrast.
         const Difference d = Compare(whole, composed, 4);
         std::printf("%-32s largest sampled difference %3d at (%d, %d), %d samples beyond 12\n", shot.c_str(),
                     d.most, d.x, d.y, d.beyond);
-        EXPECT_LE(d.most, 48) << shot << " at (" << d.x << ", " << d.y << ")";
+        EXPECT_LE(d.most, 128) << shot << " at (" << d.x << ", " << d.y << ")";
         EXPECT_LE(d.beyond, 8) << shot << ": of 38400 sampled pixels";
         SaveFrame(composed, shot);
         window.ui.panel.open = false;
