@@ -14,6 +14,7 @@ class RateLimit {
   // Bytes per second for all connections together; 0 lifts the limit. May be changed at
   // any time from any thread: waits in progress follow the new value.
   void Set(uint64_t bytesPerSecond);
+  uint64_t BytesPerSecond() const { return rate_.load(); }
 
   // Waits until n more bytes fit within the limit. Returns early, with what it waited so
   // far, once cancel is set or the limit is lifted. The milliseconds waited.
