@@ -851,6 +851,13 @@ def keys_limit_repair():
     wait_until(lambda: read(settings_file, "rb") == b"download_limit=2097152\r\n", 8, "the launcher's own settings file")
     wait_until(lambda: "bgm_vol=0.8\n" in read(launcher.data("client_settings.cfg")), 8, "the music volume saved")
     check("download" not in read(launcher.data("client_settings.cfg")), "the limit went into the game's file")
+    # The saved limit is the engine's from then on: the next run says it runs under it.
+    window.click(*GEAR)
+    window.picture_until(path("panel-3"), panel_selects(0), "the panel for a repair under the limit")
+    window.click(*REPAIR)
+    launcher.wait_log("repair started", count=2, timeout=20)
+    launcher.wait_log("downloads limited to 2097152 bytes a second", timeout=10)
+    launcher.wait_log("up to date with patch 1", count=3, timeout=60)
 
     # Tab walks to PLAY (its ring shows), Space presses it: the notice says why the game
     # did not start and points to Repair.
