@@ -53,14 +53,15 @@ void LauncherWindow::UpdateTaskbar(const Snapshot& snapshot) {
   if (!taskbarList) return;
   switch (snapshot.phase) {
     case Phase::Connecting:
-    case Phase::Installing:
     case Phase::Restarting:
       taskbarList->SetProgressState(window, TBPF_INDETERMINATE);
       break;
     case Phase::UpdatingLauncher:
     case Phase::Checking:
     case Phase::Downloading:
-      taskbarList->SetProgressState(window, TBPF_NORMAL);
+    case Phase::Installing:  // the install counts its own bytes, as the bar does
+      // A held download shows as such on the taskbar too.
+      taskbarList->SetProgressState(window, snapshot.paused ? TBPF_PAUSED : TBPF_NORMAL);
       taskbarList->SetProgressValue(window, snapshot.doneBytes, std::max<ULONGLONG>(snapshot.totalBytes, 1));
       break;
     case Phase::Ready:

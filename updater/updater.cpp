@@ -134,10 +134,12 @@ void Updater::SkippedMirror(const std::u16string& url, const HttpResult& result)
   log.Write(url + u": " + result.error + u"; trying the next mirror");
 }
 
-void Updater::PauseUnlessCancelled(int ms) { PauseUnless(cancel, ms); }
-
 void Updater::Run(bool repair) {
   log.Write(repair ? u"repair started" : u"update started");
+  // What the player set in the launcher (or --limit-rate), so a slow run explains itself.
+  if (const std::uint64_t limit = rateLimit.BytesPerSecond(); limit != 0) {
+    log.Write(u"downloads limited to " + Decimal(limit) + u" bytes a second");
+  }
   FileError ignored;
   MakeFolders(DataFolder(launcherDir), ignored);
   RemoveOldLaunchers();

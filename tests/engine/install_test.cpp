@@ -194,6 +194,48 @@ TEST_F(InstallTest, FolderMadeAtATargetAfterTheDownloadsIsNamed) {
   EXPECT_EQ(ReadFile(install / "data" / "patcher_state.txt"), "version=1\r\n");
 }
 
+// After the last byte the bar does not sit full under "Downloading": the install shows as
+// such, from nothing up to the bytes it has moved into place, file by file.
+TEST_F(InstallTest, InstallingCountsItsOwnProgressFromTheFirstMove) {
+  const std::vector<std::pair<std::string, std::size_t>> files = {
+      {"VyrClient.exe", 500}, {"pack/a.vpak", 1000}, {"pack/b.vpak", 2000}, {"maps/c.bin", 4000}};
+  std::vector<patch::FileEntry> entries;
+  for (const auto& [path, size] : files) entries.push_back(Serve(path, Pattern(size, static_cast<unsigned>(size))));
+  PublishPatch(1, entries);
+  struct Seen {
+    patcher::Snapshot snapshot;
+    std::string target;
+  };
+  std::vector<Seen> seen;
+  patcher::Updater* running = nullptr;
+  patcher::UpdaterOptions options;
+  options.beforeMove = [&](const std::u16string& target) {
+    seen.push_back({running->CopySnapshot(), patcher::ToUtf8(target)});
+    // Longer than the install's 50 ms between shown steps: each move is shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  };
+  auto updater = MakeUpdater(false, options);
+  running = updater.get();
+  EXPECT_EQ(RunToEnd(*updater).phase, Phase::Ready);
+  ASSERT_EQ(seen.size(), files.size());
+  std::uint64_t movedBefore = 0;
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    const patcher::Snapshot& s = seen[k].snapshot;
+    SCOPED_TRACE(seen[k].target);
+    EXPECT_EQ(s.phase, Phase::Installing);
+    EXPECT_EQ(s.totalBytes, 7500u);
+    EXPECT_EQ(s.fileCount, 4);
+    EXPECT_EQ(s.fileIndex, static_cast<std::int32_t>(k + 1));
+    EXPECT_EQ(s.doneBytes, movedBefore) << "the bytes already moved into place";
+    EXPECT_EQ(s.bytesPerSecond, 0.0);
+    EXPECT_EQ(patcher::InstallPath(U16(install), patcher::ToUtf8(s.file)), patcher::ToUtf16(seen[k].target));
+    for (const auto& [path, size] : files) {
+      if (patcher::InstallPath(U16(install), path) == patcher::ToUtf16(seen[k].target)) movedBefore += size;
+    }
+  }
+  EXPECT_EQ(movedBefore, 7500u);
+}
+
 // The running launcher (a small program of ours) is replaced while it runs: it becomes
 // ".old.exe", the published one takes the patcher name, and the window is asked to restart.
 TEST_F(InstallTest, SelfUpdateSwapsTheRunningLauncherAndTheRestartGoesOn) {
