@@ -10,15 +10,24 @@ BackgroundWork::~BackgroundWork() {
     stopping_ = true;
   }
   wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.JoinAll();
 }
 
 void BackgroundWork::Post(Job job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  std::unique_lock lock(mutex_);
+  if (!started_) {
+    started_ = true;
+    worker_.Start([this] { Work(); });
   }
+  if (worker_.size() == 0) {  // no thread: the job runs here, its finish still waits for RunFinished
+    lock.unlock();
+    Finish finish = job ? job() : Finish();
+    lock.lock();
+    if (finish) finished_.push_back(std::move(finish));
+    return;
+  }
+  jobs_.push_back(std::move(job));
+  lock.unlock();
   wake_.notify_one();
 }
 

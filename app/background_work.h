@@ -1,14 +1,16 @@
 // One worker thread for the window's file and system work (the settings file, the
 // display modes), so none of it runs inside a frame or blocks drawing. A job runs on the
 // worker and returns what the UI thread does with its result; RunFinished runs those on
-// the UI thread, in the order the jobs were posted.
+// the UI thread, in the order the jobs were posted. Should the system refuse the worker
+// its thread, the jobs run on the thread that posts them: slower, never lost.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace vyr::patcher {
 
@@ -43,7 +45,8 @@ class BackgroundWork {
   std::deque<Finish> finished_;
   bool running_ = false;  // the worker is inside a job
   bool stopping_ = false;
-  std::thread worker_;
+  bool started_ = false;  // the worker's thread was asked for
+  ThreadGroup worker_;    // last: joined before what it works on goes
 };
 
 }  // namespace vyr::patcher

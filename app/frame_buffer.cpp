@@ -5,12 +5,10 @@ namespace vyr::patcher {
 FrameBuffer::~FrameBuffer() { Release(); }
 
 void FrameBuffer::Release() {
-  if (dc_ && previous_) SelectObject(dc_, previous_);
-  if (bitmap_) DeleteObject(bitmap_);
-  if (dc_) DeleteDC(dc_);
-  dc_ = nullptr;
-  bitmap_ = nullptr;
+  if (dc_ && previous_) SelectObject(dc_.Get(), previous_);
   previous_ = nullptr;
+  bitmap_.Reset();
+  dc_.Reset();
   pixels_ = nullptr;
   width_ = height_ = 0;
 }
@@ -26,14 +24,14 @@ bool FrameBuffer::Resize(int width, int height) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  dc_ = CreateCompatibleDC(nullptr);
+  dc_.Reset(CreateCompatibleDC(nullptr));
   void* bits = nullptr;
-  bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bitmap_.Reset(CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dc_ || !bitmap_ || !bits) {
     Release();
     return false;
   }
-  previous_ = SelectObject(dc_, bitmap_);
+  previous_ = SelectObject(dc_.Get(), bitmap_.Get());
   pixels_ = static_cast<std::uint32_t*>(bits);
   width_ = width;
   height_ = height;
@@ -47,7 +45,7 @@ void FrameBuffer::Show(HDC dc, const std::vector<PixelRect>& rects) const {
   if (!dc || !dc_) return;
   GdiFlush();  // the composer wrote the DIB's memory directly
   for (const PixelRect& r : rects) {
-    BitBlt(dc, r.left, r.top, r.Width(), r.Height(), dc_, r.left, r.top, SRCCOPY);
+    BitBlt(dc, r.left, r.top, r.Width(), r.Height(), dc_.Get(), r.left, r.top, SRCCOPY);
   }
 }
 

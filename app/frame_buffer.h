@@ -35,9 +35,9 @@ class FrameBuffer {
  private:
   void Release();
 
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+  MemoryDC dc_;
+  GdiObject bitmap_;
+  HGDIOBJ previous_ = nullptr;  // what dc_ held before bitmap_, put back before either goes
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;

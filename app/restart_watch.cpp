@@ -4,18 +4,14 @@
 
 #include <cstdio>
 
+#include "platform/ascii.h"
+
 namespace vyr::patcher {
 namespace {
 
 constexpr std::u16string_view kEventPrefix = u"VyrPatcher-started-";
 
 std::u16string ObjectName(const std::u16string& name) { return u"Local\\" + name; }
-
-std::u16string Decimal(unsigned long long value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%llu", value);
-  return std::u16string(text, text + std::char_traits<char>::length(text));
-}
 
 std::u16string ExitText(DWORD code) {
   char text[16];
@@ -27,7 +23,7 @@ std::u16string ExitText(DWORD code) {
 bool IsDigits(std::u16string_view text) {
   if (text.empty() || text.size() > 20) return false;
   for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
+    if (!IsDigit(c)) return false;
   }
   return true;
 }

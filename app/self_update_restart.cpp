@@ -46,7 +46,7 @@ bool LauncherWindow::FollowRestart(const Snapshot& snapshot, bool hidden) {
       return true;
     case RestartWatch::Outcome::Slow:
       PatchLog(launcherDir).Write(u"the new launcher is still starting after " +
-                                  Ascii16(std::to_string(kStartedWait.count())) + u" s; leaving it to start");
+                                  Decimal(static_cast<std::uint64_t>(kStartedWait.count())) + u" s; leaving it to start");
       DestroyWindow(window);
       return true;
     case RestartWatch::Outcome::Failed:

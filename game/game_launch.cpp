@@ -12,7 +12,7 @@
 #include "platform/install_layout.h"
 #include "platform/patch_log.h"
 #include "platform/paths.h"
-#include "platform/utf.h"
+#include "platform/ascii.h"
 
 namespace vyr::patcher {
 
@@ -58,7 +58,7 @@ std::u16string GameStartFailureText(GameStartProblem problem, std::uint32_t erro
     case GameStartProblem::Other: break;
   }
   return std::u16string(GetText(Text::ErrorGameStart)) + u" " +
-         FormatText(reason, ToUtf16(std::to_string(errorCode))) + u" " + GetText(Text::GameStartRepairHint);
+         FormatText(reason, Decimal(errorCode)) + u" " + GetText(Text::GameStartRepairHint);
 }
 
 GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16string_view gameName,
@@ -93,7 +93,7 @@ GameLaunchResult LaunchGameClient(const std::u16string& launcherDir, std::u16str
   result.errorCode = code;
   result.problem = StartProblemOf(code);
   log.Write(u"cannot start " + result.clientPath + u" (" +
-                  ToUtf16(std::to_string(code)) + u")");
+                  Decimal(code) + u")");
   RemoveFile(ticketPath, fileError);
   return result;
 }

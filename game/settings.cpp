@@ -66,7 +66,7 @@ bool ReadInt(std::string_view text, std::int32_t& value) {
   const bool negative = TakeSpaceAndSign(text);
   std::int64_t magnitude = 0;
   std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+  while (digits < text.size() && IsDigit(text[digits])) {
     magnitude = magnitude * 10 + (text[digits] - '0');
     if (magnitude > std::int64_t{1} << 31) return false;
     ++digits;
@@ -88,7 +88,7 @@ bool ReadFloat(std::string_view text, float& value) {
   const char* end = text.data() + text.size();
   float parsed = 0;
   std::from_chars_result result{text.data(), std::errc::invalid_argument};
-  if (text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x' && (IsHexDigit(text[2]) || text[2] == '.')) {
+  if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x' && (IsHexDigit(text[2]) || text[2] == '.')) {
     result = std::from_chars(text.data() + 2, end, parsed, std::chars_format::hex);
   }
   // Also "0x" without hexadecimal digits after it, which reads as the "0" alone.

@@ -6,7 +6,6 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 #include <vector>
 
@@ -100,11 +99,10 @@ bool QueryContentLength(HINTERNET request, uint64_t& length) {
   }
   std::string digits;
   for (const wchar_t* c = text; *c != 0; ++c) {
-    if (*c < L'0' || *c > L'9') return false;
+    if (*c > 0x7F) return false;
     digits += static_cast<char>(*c);
   }
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-  return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty();
+  return ParseDecimal(digits, length);
 }
 
 // The Content-Range header as ASCII text; false when there is none.

@@ -46,7 +46,7 @@ bool RangeIsExactly(std::string_view contentRange, bool present, uint64_t offset
 }
 
 std::u16string StepFailed(std::string_view step, unsigned long code) {
-  return Ascii16(step) + u" failed (" + Ascii16(std::to_string(code)) + u")";
+  return Ascii16(step) + u" failed (" + Decimal(code) + u")";
 }
 
 std::u16string StatusText(int32_t status) {

@@ -33,18 +33,23 @@ ChunkStream::ChunkStream(const ChunkParams& params, OnChunk onChunk)
     block.bytes.reset(new std::uint8_t[kBlockSize]);
     free_.push_back(&block);
   }
-  cutter_ = std::thread([this] { Cut(); });
-  hasher_ = std::thread([this] { Hash(); });
+  const bool cutting = threads_.Start([this] { Cut(); });
+  threaded_ = cutting && threads_.Start([this] { Hash(); });
+  if (!threaded_ && cutting) {  // the cutter alone would wait for a hasher that never comes
+    StopThreads();
+    stopping_ = false;
+  }
 }
 
-ChunkStream::~ChunkStream() {
+ChunkStream::~ChunkStream() { StopThreads(); }
+
+void ChunkStream::StopThreads() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  cutter_.join();
-  hasher_.join();
+  threads_.JoinAll();
 }
 
 ChunkStream::Block* ChunkStream::TakeFree() {
@@ -58,6 +63,23 @@ ChunkStream::Block* ChunkStream::TakeFree() {
   return block;
 }
 
+void ChunkStream::Hand(Block* block) {
+  if (!threaded_) {  // the caller cuts and hashes it itself
+    CutBlock(*block);
+    const bool failed = !HashBlock(*block);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed) failed_ = true;
+    free_.push_back(block);
+    if (block->last) finished_ = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toCut_.push_back(block);
+  }
+  changed_.notify_all();
+}
+
 void ChunkStream::Add(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
@@ -69,12 +91,8 @@ void ChunkStream::Add(const void* data, std::size_t size) {
     bytes += piece;
     size -= piece;
     if (filling_->filled == kBlockSize) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        toCut_.push_back(filling_);
-      }
+      Hand(filling_);
       filling_ = nullptr;
-      changed_.notify_all();
     }
   }
 }
@@ -82,12 +100,41 @@ void ChunkStream::Add(const void* data, std::size_t size) {
 bool ChunkStream::Finish() {
   if (filling_ == nullptr) filling_ = TakeFree();
   filling_->last = true;
-  std::unique_lock<std::mutex> lock(mutex_);
-  toCut_.push_back(filling_);
+  Hand(filling_);
   filling_ = nullptr;
-  changed_.notify_all();
+  std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return finished_; });
   return !failed_;
+}
+
+void ChunkStream::CutBlock(Block& block) {
+  std::size_t at = 0;
+  while (at < block.filled) {
+    bool cut = false;
+    at += chunker_.Next(block.bytes.get() + at, block.filled - at, cut);
+    if (cut) block.cuts.push_back(static_cast<std::uint32_t>(at));
+  }
+  if (block.last && chunker_.pending() > 0) {
+    block.cuts.push_back(static_cast<std::uint32_t>(block.filled));
+    chunker_.Reset();
+  }
+}
+
+bool ChunkStream::HashBlock(const Block& block) {
+  bool failed = false;
+  std::uint32_t from = 0;
+  for (std::uint32_t cut : block.cuts) {
+    Sha256Digest digest;
+    if (!sha_.Update(block.bytes.get() + from, cut - from) || !sha_.Finish(digest)) failed = true;
+    const std::uint64_t end = streamAt_ + cut;
+    if (!failed) onChunk_(chunkStart_, static_cast<std::uint32_t>(end - chunkStart_), HashOf(digest));
+    chunkStart_ = end;
+    sha_ = Sha256Stream();
+    from = cut;
+  }
+  if (from < block.filled && !sha_.Update(block.bytes.get() + from, block.filled - from)) failed = true;
+  streamAt_ += block.filled;
+  return !failed;
 }
 
 void ChunkStream::Cut() {
@@ -98,16 +145,7 @@ void ChunkStream::Cut() {
     Block* block = toCut_.front();
     toCut_.pop_front();
     lock.unlock();
-    std::size_t at = 0;
-    while (at < block->filled) {
-      bool cut = false;
-      at += chunker_.Next(block->bytes.get() + at, block->filled - at, cut);
-      if (cut) block->cuts.push_back(static_cast<std::uint32_t>(at));
-    }
-    if (block->last && chunker_.pending() > 0) {
-      block->cuts.push_back(static_cast<std::uint32_t>(block->filled));
-      chunker_.Reset();
-    }
+    CutBlock(*block);
     lock.lock();
     toHash_.push_back(block);
     changed_.notify_all();
@@ -115,9 +153,6 @@ void ChunkStream::Cut() {
 }
 
 void ChunkStream::Hash() {
-  std::uint64_t streamAt = 0;    // stream offset of the block being hashed
-  std::uint64_t chunkStart = 0;  // stream offset of the chunk being hashed
-  Sha256Stream sha;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !toHash_.empty(); });
@@ -125,24 +160,11 @@ void ChunkStream::Hash() {
     Block* block = toHash_.front();
     toHash_.pop_front();
     lock.unlock();
-    bool failed = false;
-    std::uint32_t from = 0;
-    for (std::uint32_t cut : block->cuts) {
-      Sha256Digest digest;
-      if (!sha.Update(block->bytes.get() + from, cut - from) || !sha.Finish(digest)) failed = true;
-      const std::uint64_t end = streamAt + cut;
-      if (!failed) onChunk_(chunkStart, static_cast<std::uint32_t>(end - chunkStart), HashOf(digest));
-      chunkStart = end;
-      sha = Sha256Stream();
-      from = cut;
-    }
-    if (from < block->filled && !sha.Update(block->bytes.get() + from, block->filled - from)) failed = true;
-    streamAt += block->filled;
-    const bool last = block->last;
+    const bool failed = !HashBlock(*block);
     lock.lock();
     if (failed) failed_ = true;
     free_.push_back(block);
-    if (last) finished_ = true;
+    if (block->last) finished_ = true;
     changed_.notify_all();
   }
 }

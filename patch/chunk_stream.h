@@ -2,7 +2,8 @@
 // caller: the bytes are copied into a few 512 KiB blocks, one thread finds the cuts and a
 // second one hashes the chunks, so a caller that hashes the whole file as well (the
 // publisher, the updater) reads each byte once and waits for neither. Memory stays at
-// the blocks whatever the stream's length.
+// the blocks whatever the stream's length. Where the system will not start the two
+// threads, the caller cuts and hashes each block itself, with the same chunks.
 #pragma once
 
 #include <condition_variable>
@@ -12,10 +13,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "patch/chunker.h"
+#include "patch/crypto.h"
+#include "platform/parallel.h"
 
 namespace vyr::patch {
 
@@ -27,7 +29,7 @@ bool HashChunk(const void* data, std::size_t length, ChunkHash& hash);
 
 class ChunkStream {
  public:
-  // Called once per chunk, in order, on the hashing thread.
+  // Called once per chunk, in order, on the hashing thread (or the caller's).
   using OnChunk = std::function<void(std::uint64_t offset, std::uint32_t length, ChunkHash hash)>;
 
   ChunkStream(const ChunkParams& params, OnChunk onChunk);
@@ -49,9 +51,15 @@ class ChunkStream {
     std::vector<std::uint32_t> cuts;  // chunk ends inside the block, as offsets past the cut
     bool last = false;                // the stream ends with this block
   };
+  // The threads' loops, and what they do with one block.
   void Cut();
   void Hash();
+  void CutBlock(Block& block);
+  bool HashBlock(const Block& block);  // false when a hash failed
+  // Passes a filled block on to be cut and hashed.
+  void Hand(Block* block);
   Block* TakeFree();
+  void StopThreads();
 
   Chunker chunker_;
   OnChunk onChunk_;
@@ -66,8 +74,14 @@ class ChunkStream {
   bool stopping_ = false;
   bool finished_ = false;  // the hashing thread has seen the last block
   bool failed_ = false;
-  std::thread cutter_;
-  std::thread hasher_;
+  bool threaded_ = false;  // both threads run; otherwise Hand does their work
+
+  // The hashing side's place in the stream.
+  std::uint64_t streamAt_ = 0;    // stream offset of the block being hashed
+  std::uint64_t chunkStart_ = 0;  // stream offset of the chunk being hashed
+  Sha256Stream sha_;
+
+  patcher::ThreadGroup threads_;  // the cutter and the hasher
 };
 
 }  // namespace vyr::patch

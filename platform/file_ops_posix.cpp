@@ -40,7 +40,7 @@ EntryKind KindOf(mode_t mode) {
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.kind = KindOf(st.st_mode);
   status.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  status.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  status.writeTime = WriteTicks(st);
 }
 
 bool SyncPath(const std::string& path, int flags, const char* step, FileError& error) {
@@ -176,11 +176,11 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
       entry.kind = fstatat(dirfd(stream.Get()), item->d_name, &target, 0) == 0
                        ? KindOf(target.st_mode)
                        : EntryKind::Other;
-      entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+      entry.writeTime = WriteTicks(st);
     } else {
       entry.kind = KindOf(st.st_mode);
       entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-      entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+      entry.writeTime = WriteTicks(st);
     }
     entries.push_back(std::move(entry));
   }

@@ -28,8 +28,6 @@ bool Failed(FileError& error, const char* step, DWORD code) {
 
 bool FailedNow(FileError& error, const char* step) { return Failed(error, step, GetLastError()); }
 
-std::uint64_t Ticks(const FILETIME& t) { return TicksFromHalves(t.dwHighDateTime, t.dwLowDateTime); }
-
 bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 EntryKind KindOf(DWORD attributes) {
@@ -166,7 +164,7 @@ bool ReadStatus(const std::u16string& path, FileStatus& status, FileError& error
   if (status.kind == EntryKind::File) {
     status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
-  status.writeTime = Ticks(data.ftLastWriteTime);
+  status.writeTime = TicksOf(data.ftLastWriteTime);
   return true;
 }
 
@@ -268,7 +266,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>& entries,
     if (entry.kind == EntryKind::File && !entry.isLink) {
       entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
-    entry.writeTime = Ticks(data.ftLastWriteTime);
+    entry.writeTime = TicksOf(data.ftLastWriteTime);
     entries.push_back(std::move(entry));
   } while (FindNextFileW(search.Get(), &data));
   const DWORD code = GetLastError();

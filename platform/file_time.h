@@ -5,6 +5,12 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace vyr::patcher {
 
 inline constexpr std::int64_t kUnixEpochSecondsSince1601 = 11644473600;
@@ -21,5 +27,12 @@ constexpr std::uint64_t TicksFromUnix(std::int64_t seconds, std::int64_t nanosec
 constexpr std::uint64_t TicksFromHalves(std::uint32_t high, std::uint32_t low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
+
+#ifdef _WIN32
+inline std::uint64_t TicksOf(const FILETIME& time) { return TicksFromHalves(time.dwHighDateTime, time.dwLowDateTime); }
+#else
+// The last write of what st describes.
+inline std::uint64_t WriteTicks(const struct stat& st) { return TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); }
+#endif
 
 }  // namespace vyr::patcher

@@ -18,7 +18,7 @@ void Describe(const struct stat& st, ScannedEntry& entry) {
   if (S_ISREG(st.st_mode)) {
     entry.kind = EntryKind::File;
     entry.size = static_cast<std::uint64_t>(st.st_size);
-    entry.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    entry.writeTime = WriteTicks(st);
   } else {
     entry.kind = S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
   }

@@ -10,8 +10,6 @@
 namespace vyr::patcher {
 namespace {
 
-std::uint64_t Ticks(const FILETIME& t) { return TicksFromHalves(t.dwHighDateTime, t.dwLowDateTime); }
-
 // The name in UTF-8 into out; ASCII names (all a manifest can list) without a conversion.
 void NameOf(const wchar_t* name, std::string& out) {
   out.clear();
@@ -67,7 +65,7 @@ bool ScanFolder(const std::u16string& folder, const std::function<void(const Sca
     } else {
       entry.kind = EntryKind::File;
       entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-      entry.writeTime = Ticks(data.ftLastWriteTime);
+      entry.writeTime = TicksOf(data.ftLastWriteTime);
     }
     visit(entry);
   } while (FindNextFileW(search.Get(), &data));

@@ -22,7 +22,7 @@ bool Failed(FileError& error, const char* step, int code) {
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.writeTime = TicksFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  stamp.writeTime = WriteTicks(st);
   return stamp;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/utf.h"
 #include "platform/volume.h"
 
@@ -15,7 +16,7 @@ bool VolumeOf(const std::u16string& path, std::u16string& volume, FileError& err
     error.code = static_cast<std::uint32_t>(errno);
     return false;
   }
-  volume = ToUtf16(std::to_string(static_cast<unsigned long long>(st.st_dev)));
+  volume = Decimal(static_cast<std::uint64_t>(st.st_dev));
   return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "i18n/failure_text.h"
 #include "i18n/format.h"
-#include "platform/utf.h"
+#include "platform/ascii.h"
 
 namespace vyr::patcher {
 
@@ -96,7 +96,7 @@ StatusView ComposeStatus(const Snapshot& s) {
       FailureWords words = WordsForFailure(s.failure);
       // A file's name in the sentence is shortened, never the sentence shrunk past reading.
       words.arg = ShortenMiddle(words.arg);
-      const std::u16string patch = IsolateData(ToUtf16(std::to_string(s.patchVersion)));
+      const std::u16string patch = IsolateData(Decimal(s.patchVersion));
       if (s.offlinePlay && s.failure.kind == FailureKind::Unreachable) {
         view.statusLine = FormatText(Text::OfflineUnreachable, patch);
       } else if (s.offlinePlay) {
@@ -124,8 +124,8 @@ StatusView ComposeStatus(const Snapshot& s) {
     view.statusLine = GetText(Text::StatusPaused);
     view.still = true;
   } else if (transfer && s.retryAttempt > 0) {
-    view.statusLine = FormatText(Text::StatusRetrying, ToUtf16(std::to_string(s.retryAttempt)),
-                                 ToUtf16(std::to_string(s.retryCount)));
+    view.statusLine = FormatText(Text::StatusRetrying, Decimal(static_cast<std::uint32_t>(s.retryAttempt)),
+                                 Decimal(static_cast<std::uint32_t>(s.retryCount)));
   }
   if (view.bar == ProgressBarKind::Fraction) view.percent = PercentText(view.fraction);
   view.footer = FooterText(s);

@@ -5,7 +5,6 @@ add_library(vyr_updater STATIC
   ${CMAKE_CURRENT_LIST_DIR}/in_the_way.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pool.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/parallel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flush_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash_pipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage_manifest.cpp

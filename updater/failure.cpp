@@ -4,6 +4,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/ascii.h"
 #include "platform/utf.h"
 
 namespace vyr::patcher {
@@ -71,7 +72,7 @@ std::u16string Failure::LogLine() const {
   }
   if (!call.empty() || systemCode != 0) {
     line += u": " + (call.empty() ? std::u16string(u"system error") : ToUtf16(call) + u" failed") + u" (" +
-            ToUtf16(std::to_string(systemCode));
+            Decimal(systemCode);
     if (!systemText.empty()) line += u", " + systemText;
     line += u")";
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 
 namespace vyr::patcher {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "patch/crypto.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 
 namespace vyr::patcher {
 

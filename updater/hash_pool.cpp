@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 
 namespace vyr::patcher {
 

@@ -8,8 +8,9 @@
 #include "patch/no_case.h"
 #include "platform/ascii.h"
 #include "platform/folder_scan.h"
+#include "platform/install_layout.h"
 #include "updater/local_files.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 #include "updater/stage_files.h"
 
 namespace vyr::patcher {
@@ -47,7 +48,7 @@ bool HasDataElement(std::string_view folder) {
   while (start <= folder.size()) {
     std::size_t end = folder.find('/', start);
     if (end == std::string_view::npos) end = folder.size();
-    if (folder.substr(start, end - start) == "data") return true;
+    if (folder.substr(start, end - start) == kDataFolderName) return true;
     start = end + 1;
   }
   return false;

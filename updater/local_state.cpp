@@ -94,7 +94,7 @@ class VersionLine {
     } else if (complete) {
       reading.why = u"no \"version=\" line";
     } else {
-      reading.why = u"no \"version=\" line in its first " + ToUtf16(std::to_string(kStateScanBytes >> 20)) + u" MiB";
+      reading.why = u"no \"version=\" line in its first " + Decimal(kStateScanBytes >> 20) + u" MiB";
     }
     return reading;
   }

@@ -26,7 +26,7 @@
 #include "platform/utf.h"
 #include "platform/volume.h"
 #include "updater/local_files.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 #include "updater/stage_files.h"
 #include "updater/chunk_plan.h"
 #include "updater/chunk_store.h"

@@ -10,7 +10,7 @@
 #include "updater/install_walk.h"
 #include "platform/install_layout.h"
 #include "updater/local_files.h"
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 #include "updater/check_cache.h"
 #include "updater/update_run.h"
 #include "updater/updater.h"

@@ -134,8 +134,6 @@ void Updater::SkippedMirror(const std::u16string& url, const HttpResult& result)
   log.Write(url + u": " + result.error + u"; trying the next mirror");
 }
 
-void Updater::PauseUnlessCancelled(int ms) { PauseUnless(cancel, ms); }
-
 void Updater::Run(bool repair) {
   log.Write(repair ? u"repair started" : u"update started");
   // What the player set in the launcher (or --limit-rate), so a slow run explains itself.

@@ -177,8 +177,6 @@ class Updater {
                       std::u16string& url);
   // Logs a request that moves on to the next mirror.
   void SkippedMirror(const std::u16string& url, const HttpResult& result);
-  // Waits up to ms milliseconds, returning early once cancel is set.
-  void PauseUnlessCancelled(int ms);
 
   std::u16string launcherDir;
   PatchLog log;  // data/patcher_log.txt of launcherDir

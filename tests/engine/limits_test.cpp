@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "patch/chunk_index.h"
 #include "patch/hex.h"
 #include "platform/utf.h"
 
@@ -77,14 +78,22 @@ TEST_F(LimitsTest, FortyThousandSmallFilesInstallUnderALowOpenFileLimit) {
 TEST_F(LimitsTest, ThreadsThatCannotStartNeverEndTheProgram) {
   // Files in several folders (the walk), files present but outdated (the hash pool), more
   // downloads than jobs (the workers and the flushes), one large enough to be hashed
-  // beside its transfer (the hash pipe).
+  // beside its transfer (the hash pipe), whose outdated copy is read for chunks (the
+  // chunk stream's two threads).
   std::vector<patch::FileEntry> files;
   for (int i = 0; i < 12; ++i) {
     files.push_back(Serve("maps/" + std::to_string(i % 3) + "/m" + std::to_string(i) + ".bin",
                           Pattern(20000 + static_cast<std::size_t>(i) * 1000, static_cast<unsigned>(60 + i))));
   }
-  files.push_back(Serve("pack/big.vpak", Pattern(6u << 20, 59)));
-  PublishPatch(1, files);
+  const std::string big = Pattern(6u << 20, 59);
+  files.push_back(Serve("pack/big.vpak", big));
+  patch::ChunkIndexBuilder builder;
+  builder.Add(big.data(), big.size());
+  std::string index;
+  ASSERT_TRUE(builder.Finish(files.back().sha256, index));
+  const patch::FileEntry indexEntry = Serve("index-of-big", index);
+  PublishPatch(1, files,
+               "chunks " + patch::ToHex(indexEntry.sha256.data(), 32) + " " + std::to_string(index.size()) + " pack/big.vpak\n");
 
   const struct {
     const char* name;
@@ -101,6 +110,8 @@ TEST_F(LimitsTest, ThreadsThatCannotStartNeverEndTheProgram) {
     fs::create_directories(install / "maps" / "1");
     WriteFile(Installed("maps/1/m1.bin"), "outdated");
     WriteFile(Installed(files[4].path), std::string(files[4].size, 'x'));  // right size: hashed
+    fs::create_directories(install / "pack");
+    WriteFile(Installed("pack/big.vpak"), Pattern(3u << 20, 59) + std::string(1u << 20, 'y'));
     const int code = RunUnder("ulimit -s 1048576 && ulimit -v " + std::to_string(c.addressSpaceKiB) + " &&",
                               {"--jobs", "8"});
     ASSERT_EQ(code, c.exitCode) << ReadFile(Errors());

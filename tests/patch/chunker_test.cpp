@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#ifndef _WIN32
+#include "thread_refusal.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -127,6 +130,14 @@ TEST(Chunker, PiecesOfAnySizeGiveTheSameCutsAndHashes) {
   EXPECT_EQ(Stream(data, params, {data.size()}), expected);
   EXPECT_EQ(Stream(data, params, {1, 70000, 3, 1 << 20, 999}), expected);
   EXPECT_TRUE(Stream(std::string(), params, {1}).empty());
+#ifndef _WIN32
+  // Where the system starts neither of its threads, or only the first, the caller does
+  // their work, with the same chunks.
+  for (const int allowed : {0, 1}) {
+    test::RefuseThreads refuse(allowed);
+    EXPECT_EQ(Stream(data, params, {1, 70000, 3, 1 << 20, 999}), expected) << allowed << " threads started";
+  }
+#endif
 }
 
 }  // namespace

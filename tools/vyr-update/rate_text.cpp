@@ -1,16 +1,20 @@
 #include "tools/vyr-update/rate_text.h"
 
+#include "platform/ascii.h"
+
 namespace vyr::update_tool {
+
+using patcher::IsDigit;
 
 bool ParseRate(std::u16string_view text, std::uint64_t& bytesPerSecond) {
   double value = 0;
   double scale = 1;
   std::size_t i = 0;
   std::size_t digits = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) value = value * 10 + (text[i] - u'0');
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) value = value * 10 + (text[i] - u'0');
   if (i < text.size() && text[i] == u'.') {
     double place = 0.1;
-    for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits, place /= 10) {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits, place /= 10) {
       value += (text[i] - u'0') * place;
     }
   }

@@ -19,6 +19,7 @@
 
 namespace vyr::update_tool {
 
+using patcher::IsDigit;
 using patcher::Phase;
 using patcher::Snapshot;
 
@@ -64,7 +65,7 @@ int SmallNumber(const std::u16string& text, int most) {
   if (text.empty() || text.size() > 6) return 0;
   int value = 0;
   for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return 0;
+    if (!IsDigit(c)) return 0;
     value = value * 10 + (c - u'0');
   }
   return value <= most ? value : 0;

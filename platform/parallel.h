@@ -1,6 +1,6 @@
-// The engine's one way to run work on several threads: threads started through a
-// ThreadGroup, which joins them whatever happens, and the two shapes the stages need on
-// top of it. A thread the system will not start (too many threads, no address space for
+// The one way the program runs work on several threads: threads started through a
+// ThreadGroup, which joins them whatever happens, and the two shapes the engine's stages
+// need on top of it. A thread the system will not start (too many threads, no address space for
 // its stack) only means less work at once: the calling thread does the rest, so no item
 // or job is ever lost and nothing is left unjoined.
 #pragma once

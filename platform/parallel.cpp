@@ -1,4 +1,4 @@
-#include "updater/parallel.h"
+#include "platform/parallel.h"
 
 #include <algorithm>
 #include <chrono>

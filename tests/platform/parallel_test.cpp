@@ -1,4 +1,4 @@
-// The engine's thread helpers: every item once, stop, a throwing item while another runs
+// The thread helpers: every item once, stop, a throwing item while another runs
 // on, and the bounded background queue.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "updater/parallel.h"
+#include "platform/parallel.h"
+#ifndef _WIN32
+#include "thread_refusal.h"
+#endif
 
 namespace vyr::patcher {
 namespace {
@@ -96,6 +99,35 @@ TEST(ParallelFor, AThrowingItemWaitsForTheOthersAndReachesTheCaller) {
     }
   }
 }
+
+#ifndef _WIN32
+// Threads the system will not start: the items go to the threads that did start, or to
+// the caller, each once, and a watching caller still watches.
+TEST(ParallelFor, ThreadsThatCannotStartLeaveTheItemsToTheOthers) {
+  for (const int allowed : {0, 1}) {
+    for (const bool watch : {false, true}) {
+      SCOPED_TRACE(testing::Message() << allowed << " threads start, watch " << watch);
+      std::vector<std::atomic<int>> seen(200);
+      int watched = 0;
+      ParallelWork how;
+      how.threads = 4;
+      if (watch) how.watch = [&] { ++watched; };
+      how.watchMs = 1;
+      {
+        test::RefuseThreads refuse(allowed);
+        ParallelFor(seen.size(), how, [&](std::size_t item, std::size_t worker) {
+          ASSERT_LT(worker, how.threads);
+          ++seen[item];
+        });
+      }
+      for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+      if (watch) {
+        EXPECT_GE(watched, 1);
+      }
+    }
+  }
+}
+#endif
 
 TEST(WorkQueue, OneThreadKeepsTheOrderAndTheBoundHolds) {
   constexpr std::size_t kMostHeld = 3;
