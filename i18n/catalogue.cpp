@@ -10,8 +10,8 @@ namespace {
 constexpr LanguageInfo kLanguages[kLanguageCount] = {
     {"en", u"English", u"en-US"},
     {"de", u"Deutsch", u"de-DE"},
-    {"pt-pt", u"Português (PT)", u"pt-PT"},
-    {"pt-br", u"Português (BR)", u"pt-BR"},
+    {"pt-pt", u"Português (Portugal)", u"pt-PT"},
+    {"pt-br", u"Português (Brasil)", u"pt-BR"},
     {"es", u"Español", u"es-ES"},
     {"ro", u"Română", u"ro-RO"},
     {"ar", u"العربية", u"ar-SA"},
@@ -40,6 +40,8 @@ const LanguageInfo& GetLanguage(int index) { return kLanguages[IsLanguage(index)
 void SetLanguage(int index) { currentLanguage = IsLanguage(index) ? index : 0; }
 
 int CurrentLanguage() { return currentLanguage; }
+
+bool WritesRightToLeft(int index) { return std::string_view(GetLanguage(index).code) == "ar"; }
 
 int LanguageFromCode(std::string_view code) {
   if (code.empty()) return -1;

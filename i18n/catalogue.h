@@ -138,6 +138,10 @@ void SetLanguage(int index);
 // The current language index, always 0..8. UI thread only, like SetLanguage.
 int CurrentLanguage();
 
+// The language is written right to left (Arabic): the screens lay out as the mirror
+// image of the left-to-right layout. Anything outside 0..8 reads English.
+bool WritesRightToLeft(int index);
+
 // Index of the language whose code equals code after ASCII lower-casing, or -1.
 // Whole codes only: "pt" and "en-us" match nothing.
 int LanguageFromCode(std::string_view code);

@@ -449,7 +449,7 @@ const char16_t* const kCatalogue[kTextCount][kLanguageCount] = {
      /* de    */ u"Vollbild",
      /* pt-pt */ u"Ecrã inteiro",
      /* pt-br */ u"Tela cheia",
-     /* es    */ u"Pant. completa",  // the whole phrase is far wider than its segment
+     /* es    */ u"Pantalla completa",  // its segment takes two lines
      /* ro    */ u"Ecran complet",
      /* ar    */ u"ملء الشاشة",
      /* fr    */ u"Plein écran",

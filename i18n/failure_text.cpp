@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "i18n/format.h"
 #include "platform/ascii.h"
 
 namespace vyr::patcher {
@@ -16,7 +17,7 @@ std::u16string Mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
-FailureWords WordsForFailure(const Failure& failure) {
+FailureWords WordsForFailure(const Failure& failure, AmountForm amounts) {
   switch (failure.kind) {
     case FailureKind::None:
     case FailureKind::Cancelled:
@@ -26,7 +27,8 @@ FailureWords WordsForFailure(const Failure& failure) {
     case FailureKind::ManifestEncoded: return {Text::ErrorManifestEncoded, {}};
     case FailureKind::NotSigned: return {Text::ErrorNotSigned, {}};
     case FailureKind::OlderVersion: return {Text::ErrorOlderVersion, {}};
-    case FailureKind::NoDiskSpace: return {Text::ErrorDiskSpace, Mebibytes(failure.bytes)};
+    case FailureKind::NoDiskSpace:
+      return {Text::ErrorDiskSpace, amounts == AmountForm::Screen ? FormatBytes(failure.bytes) : Mebibytes(failure.bytes)};
     case FailureKind::DiskFull: return {Text::ErrorDiskFull, failure.subject};
     case FailureKind::ReadOnly: return {Text::ErrorReadOnly, failure.subject};
     case FailureKind::InTheWay: return {Text::ErrorInTheWay, failure.subject};

@@ -115,7 +115,7 @@ std::u16string JoinStatusPieces(std::initializer_list<std::u16string_view> piece
   // In a right-to-left language each piece is isolated as right-to-left: otherwise the
   // separator between two pieces that end and start in Latin letters ("101.1 MB",
   // "380 KB/s") joins them into one left-to-right run and the units trade places.
-  const bool isolate = std::string_view(GetLanguage(CurrentLanguage()).code) == "ar";
+  const bool isolate = WritesRightToLeft(CurrentLanguage());
   std::u16string text;
   bool first = true;
   for (std::u16string_view piece : pieces) {

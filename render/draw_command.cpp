@@ -26,6 +26,47 @@ float Area(const RectF& r) { return IsEmpty(r) ? 0.0f : (r.right - r.left) * (r.
 
 }  // namespace
 
+void MirrorCommand(DrawCommand& c, const HorizontalMirror& mirror) {
+  RectF& r = c.rect;
+  const bool image = mirror.Mirrored();
+  switch (c.op) {
+    case DrawOp::FillCircle:
+    case DrawOp::FillGlow:
+    case DrawOp::FillDiamond:
+      r.left = mirror.X(r.left);  // the centre; right holds the radius
+      break;
+    case DrawOp::Line:
+      r.left = mirror.X(r.left);
+      r.right = mirror.X(r.right);
+      break;
+    case DrawOp::HorizontalGradient:
+      r = mirror.Rect(r);
+      if (image) std::swap(c.colours[0], c.colours[1]);
+      break;
+    case DrawOp::HorizontalGradient3:
+      r = mirror.Rect(r);
+      if (image) {
+        std::swap(c.colours[0], c.colours[2]);
+        c.values[0] = 1 - c.values[0];
+      }
+      break;
+    case DrawOp::Text:
+    case DrawOp::GoldText:
+      r = mirror.Rect(r);
+      if (image && c.style.align == TextAlign::Leading) {
+        c.style.align = TextAlign::Trailing;
+      } else if (image && c.style.align == TextAlign::Trailing) {
+        c.style.align = TextAlign::Leading;
+      }
+      break;
+    case DrawOp::PopClip:
+      break;
+    default:  // rectangles, outlines, vertical gradients, pictures, clips, flags
+      r = mirror.Rect(r);
+      break;
+  }
+}
+
 RectF CommandBounds(const DrawCommand& c) {
   const RectF& r = c.rect;
   switch (c.op) {

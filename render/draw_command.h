@@ -54,6 +54,12 @@ struct DrawCommand {
   bool operator==(const DrawCommand&) const = default;
 };
 
+// The command as it lands on the window under mirror: every x through the mirror; under
+// a mirror image also the ends of horizontal gradients swapped and a text's leading and
+// trailing alignment; pictures and flags keep their own orientation in the mapped
+// rectangle. The one place that decides what mirroring a layout means for each call.
+void MirrorCommand(DrawCommand& command, const HorizontalMirror& mirror);
+
 // Where the command may leave pixels, in DIPs: a little larger than its shapes, so a
 // layer that draws part of itself again never leaves an edge of the old picture. A
 // PopClip has no area of its own (an empty rect).

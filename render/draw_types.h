@@ -19,6 +19,32 @@ inline bool PointInRect(const RectF& r, float x, float y) {
   return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 
+// Where the layout puts things across the window: x' = sign * x + offset. The identity,
+// or for a right-to-left language the window's mirror image (sign -1, offset its width).
+// The screens lay out and hit-test in one set of coordinates; the renderer and the click
+// rule apply the mirror, so every control follows it without knowing of it.
+struct HorizontalMirror {
+  float sign = 1;
+  float offset = 0;
+
+  static constexpr HorizontalMirror Of(float width) { return HorizontalMirror{-1, width}; }
+  constexpr bool Mirrored() const { return sign < 0; }
+  constexpr float X(float x) const { return sign * x + offset; }
+  // The layout's x of a window x (sign is +1 or -1, so the map is its own kind of inverse).
+  constexpr float LayoutX(float x) const { return (x - offset) * sign; }
+  constexpr RectF Rect(const RectF& r) const {
+    const float a = X(r.left);
+    const float b = X(r.right);
+    return RectF{a < b ? a : b, r.top, a < b ? b : a, r.bottom};
+  }
+  // The same placement of `box`, but what is drawn inside it keeps its own left-to-right
+  // order (moved with the box, not turned around): artwork, icons, Latin news.
+  constexpr HorizontalMirror Keeping(const RectF& box) const {
+    if (!Mirrored()) return *this;
+    return HorizontalMirror{-sign, sign * (box.left + box.right) + offset};
+  }
+};
+
 struct ColorF {
   float r = 0;
   float g = 0;

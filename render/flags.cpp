@@ -78,12 +78,12 @@ Flag FlagOf(std::string_view code) {
 }  // namespace
 
 void Renderer::DrawFlag(std::string_view languageCode, const RectF& rect) {
-  if (composing_) {
+  if (Routed()) {
     DrawCommand command;
     command.op = DrawOp::Flag;
     command.rect = rect;
     command.text.assign(languageCode.begin(), languageCode.end());
-    return Capture(std::move(command));
+    return Route(std::move(command));
   }
   if (!active_) return;
   ID2D1RenderTarget* target = active_->target.Get();

@@ -104,7 +104,7 @@ ID2D1Bitmap* Renderer::BitmapFor(const ImageSlot& image) {
 
 void Renderer::DrawImage(const ImageSlot& image, const RectF& dest, float opacity,
                          std::optional<RectF> source) {
-  if (composing_) {
+  if (Routed()) {
     DrawCommand command;
     command.op = DrawOp::Image;
     command.rect = dest;
@@ -113,7 +113,7 @@ void Renderer::DrawImage(const ImageSlot& image, const RectF& dest, float opacit
     command.image = image.identity_;
     command.hasSource = source.has_value();
     if (source) command.source = *source;
-    return Capture(std::move(command));
+    return Route(std::move(command));
   }
   ID2D1Bitmap* bitmap = BitmapFor(image);
   if (!bitmap) return;
@@ -126,7 +126,7 @@ void Renderer::DrawImage(const ImageSlot& image, const RectF& dest, float opacit
 
 void Renderer::DrawImageCover(const ImageSlot& image, const RectF& rect, float zoom,
                               float offsetX) {
-  if (composing_) {
+  if (Routed()) {
     DrawCommand command;
     command.op = DrawOp::ImageCover;
     command.rect = rect;
@@ -134,7 +134,7 @@ void Renderer::DrawImageCover(const ImageSlot& image, const RectF& rect, float z
     command.values[1] = offsetX;
     command.slot = &image;
     command.image = image.identity_;
-    return Capture(std::move(command));
+    return Route(std::move(command));
   }
   if (image.Empty() || !active_) return;
   const float bw = static_cast<float>(image.width_);

@@ -97,7 +97,7 @@ void Renderer::BeginLayer(std::string_view name, const RectF& bounds) {
   layer.recorded.clear();
   layer.redrawn = PixelRect{};
   openLayer_ = &layer;
-  openBounds_ = bounds;
+  openBounds_ = mirror_.Rect(bounds);  // the layer lies where its calls are mapped to
   stack_.push_back(StackItem{&layer, {}});
 }
 
@@ -106,6 +106,14 @@ void Renderer::EndLayer() {
   CachedLayer& layer = *openLayer_;
   openLayer_ = nullptr;
   DrawLayerPicture(layer, openBounds_);
+}
+
+void Renderer::Route(DrawCommand command) {
+  MirrorCommand(command, mirror_);
+  if (composing_) return Capture(std::move(command));
+  // Drawn now, as mapped, in window coordinates.
+  UnmirroredScope unmirrored(*this);
+  Replay(command);
 }
 
 void Renderer::Capture(DrawCommand command) {
@@ -188,10 +196,13 @@ bool Renderer::DrawLayerWithDirect2D(CachedLayer& layer, const PixelRect& redraw
   ID2D1RenderTarget* target = picture.slot_.target.Get();
   target->PushAxisAlignedClip(D2D1::RectF(clip.left, clip.top, clip.right, clip.bottom), D2D1_ANTIALIAS_MODE_ALIASED);
   target->Clear(D2D1::ColorF(0, 0, 0, 0));
-  composing_ = false;  // the replayed calls draw
-  for (const DrawCommand& command : layer.recorded) {
-    const bool structure = command.op == DrawOp::PushClip || command.op == DrawOp::PopClip;
-    if (whole || structure || Overlaps(CommandBounds(command), clip)) Replay(command);
+  composing_ = false;  // the replayed calls draw, as they were mapped when kept
+  {
+    UnmirroredScope unmirrored(*this);
+    for (const DrawCommand& command : layer.recorded) {
+      const bool structure = command.op == DrawOp::PushClip || command.op == DrawOp::PopClip;
+      if (whole || structure || Overlaps(CommandBounds(command), clip)) Replay(command);
+    }
   }
   composing_ = true;
   while (clipDepth_ > 0) PopClip();

@@ -45,28 +45,28 @@ void Renderer::Clear(const ColorF& color) {
 }
 
 void Renderer::FillRect(const RectF& rect, const ColorF& color) {
-  if (composing_) return Capture(Command(DrawOp::FillRect, rect, color));
+  if (Routed()) return Route(Command(DrawOp::FillRect, rect, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillRectangle(ToD2D(rect), brush);
   }
 }
 
 void Renderer::FillRoundedRect(const RectF& rect, float radius, const ColorF& color) {
-  if (composing_) return Capture(Command(DrawOp::FillRoundedRect, rect, color, radius));
+  if (Routed()) return Route(Command(DrawOp::FillRoundedRect, rect, color, radius));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillRoundedRectangle(D2D1::RoundedRect(ToD2D(rect), radius, radius), brush);
   }
 }
 
 void Renderer::FillCircle(float cx, float cy, float radius, const ColorF& color) {
-  if (composing_) return Capture(Command(DrawOp::FillCircle, RectF{cx, cy, radius, 0}, color));
+  if (Routed()) return Route(Command(DrawOp::FillCircle, RectF{cx, cy, radius, 0}, color));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), brush);
   }
 }
 
 void Renderer::FillDiamond(float cx, float cy, float halfSize, const ColorF& color) {
-  if (composing_) return Capture(Command(DrawOp::FillDiamond, RectF{cx, cy, halfSize, 0}, color));
+  if (Routed()) return Route(Command(DrawOp::FillDiamond, RectF{cx, cy, halfSize, 0}, color));
   if (!active_) return;
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
@@ -83,7 +83,7 @@ void Renderer::FillDiamond(float cx, float cy, float halfSize, const ColorF& col
 }
 
 void Renderer::FillGlow(float cx, float cy, float radius, const ColorF& color) {
-  if (composing_) return Capture(Command(DrawOp::FillGlow, RectF{cx, cy, radius, 0}, color));
+  if (Routed()) return Route(Command(DrawOp::FillGlow, RectF{cx, cy, radius, 0}, color));
   if (!active_) return;
   const GradientStop stops[3] = {{0.0f, color},
                                  {0.35f, WithAlpha(color, color.a * 0.45f)},
@@ -101,7 +101,7 @@ void Renderer::FillGlow(float cx, float cy, float radius, const ColorF& color) {
 }
 
 void Renderer::DrawRectOutline(const RectF& rect, const ColorF& color, float strokeWidth) {
-  if (composing_) return Capture(Command(DrawOp::RectOutline, rect, color, strokeWidth));
+  if (Routed()) return Route(Command(DrawOp::RectOutline, rect, color, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRectangle(D2D1::RectF(rect.left + inset, rect.top + inset,
@@ -112,7 +112,7 @@ void Renderer::DrawRectOutline(const RectF& rect, const ColorF& color, float str
 
 void Renderer::DrawRoundedRectOutline(const RectF& rect, float radius, const ColorF& color,
                                       float strokeWidth) {
-  if (composing_) return Capture(Command(DrawOp::RoundedRectOutline, rect, color, radius, strokeWidth));
+  if (Routed()) return Route(Command(DrawOp::RoundedRectOutline, rect, color, radius, strokeWidth));
   const float inset = strokeWidth / 2;
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawRoundedRectangle(
@@ -125,7 +125,7 @@ void Renderer::DrawRoundedRectOutline(const RectF& rect, float radius, const Col
 
 void Renderer::DrawLine(float x0, float y0, float x1, float y1, const ColorF& color,
                         float strokeWidth) {
-  if (composing_) return Capture(Command(DrawOp::Line, RectF{x0, y0, x1, y1}, color, strokeWidth));
+  if (Routed()) return Route(Command(DrawOp::Line, RectF{x0, y0, x1, y1}, color, strokeWidth));
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     active_->target->DrawLine(D2D1::Point2F(x0, y0), D2D1::Point2F(x1, y1), brush, strokeWidth);
   }
@@ -164,33 +164,33 @@ void Renderer::FillLinear(const RectF& rect, D2D1_POINT_2F start, D2D1_POINT_2F 
 }
 
 void Renderer::FillHorizontalGradient(const RectF& rect, const ColorF& left, const ColorF& right) {
-  if (composing_) return Capture(Gradient(DrawOp::HorizontalGradient, rect, left, right, ColorF{}, 0));
+  if (Routed()) return Route(Gradient(DrawOp::HorizontalGradient, rect, left, right, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, left}, {1.0f, right}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 2);
 }
 
 void Renderer::FillHorizontalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                        const ColorF& c, float position) {
-  if (composing_) return Capture(Gradient(DrawOp::HorizontalGradient3, rect, a, b, c, position));
+  if (Routed()) return Route(Gradient(DrawOp::HorizontalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top), stops, 3);
 }
 
 void Renderer::FillVerticalGradient(const RectF& rect, const ColorF& top, const ColorF& bottom) {
-  if (composing_) return Capture(Gradient(DrawOp::VerticalGradient, rect, top, bottom, ColorF{}, 0));
+  if (Routed()) return Route(Gradient(DrawOp::VerticalGradient, rect, top, bottom, ColorF{}, 0));
   const GradientStop stops[2] = {{0.0f, top}, {1.0f, bottom}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 2);
 }
 
 void Renderer::FillVerticalGradient3(const RectF& rect, const ColorF& a, const ColorF& b,
                                      const ColorF& c, float position) {
-  if (composing_) return Capture(Gradient(DrawOp::VerticalGradient3, rect, a, b, c, position));
+  if (Routed()) return Route(Gradient(DrawOp::VerticalGradient3, rect, a, b, c, position));
   const GradientStop stops[3] = {{0.0f, a}, {position, b}, {1.0f, c}};
   FillLinear(rect, D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.left, rect.bottom), stops, 3);
 }
 
 void Renderer::PushClip(const RectF& rect) {
-  if (composing_) return Capture(Command(DrawOp::PushClip, rect, ColorF{}));
+  if (Routed()) return Route(Command(DrawOp::PushClip, rect, ColorF{}));
   if (!active_) return;
   active_->target->PushAxisAlignedClip(ToD2D(rect), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
   ++clipDepth_;

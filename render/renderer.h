@@ -29,6 +29,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,16 @@ class OffscreenPicture {
 struct FittedLayout {
   ComPtr<IDWriteTextLayout> layout;
   float size = 0;
+  bool fits = true;  // false: a shrinking text still too large at the floor (it is cut)
+};
+
+// A shrinking text as it was drawn: the size its style asked for, the size it got, and
+// whether it fitted there.
+struct TextFit {
+  std::u16string text;
+  float styleSize = 0;
+  float size = 0;
+  bool fits = true;
 };
 
 // How the layers of composed frames fared so far.
@@ -160,6 +171,7 @@ class Renderer {
   // EndComposedFrame composes the stack, in the order of the calls, into frame (opaque
   // BGRX, stride pixels a row) where it changed, and returns those rectangles.
   bool BeginComposedFrame(int pixelWidth, int pixelHeight);
+  // bounds are in the layout's coordinates, mapped through the mirror like the calls.
   void BeginLayer(std::string_view name, const RectF& bounds);
   void EndLayer();
   std::vector<PixelRect> EndComposedFrame(std::uint32_t* frame, int stride);
@@ -189,9 +201,17 @@ class Renderer {
   // ---- Text -----------------------------------------------------------------------------
 
   // Locale name given to every text format ("en-US" at first); empties the format cache.
-  // An Arabic locale ("ar", "ar-...") sets text right to left, with the alignment mirrored
-  // so that every text keeps its box and its place in it.
   void SetLocale(std::u16string_view locale);
+  // Every text sets its own direction: right to left when it holds Arabic letters (Latin
+  // words and numbers inside keep their order), left to right otherwise. Arabic letters
+  // are set in ArabicFaceName() at kArabicScale times the size, so they stand as tall as
+  // Latin letters of the same style; letter spacing applies to the other letters only,
+  // since it would pull joined Arabic letters apart.
+  static constexpr float kArabicScale = 1.18f;
+  // A text that shrinks to fit goes no smaller than this part of its style's size; when it
+  // still does not fit, one line ends in an ellipsis and a paragraph is cut at its box.
+  static constexpr float kShrinkFloor = 0.8f;
+
   // The cached (or new) format for the style at size; null when it cannot be made.
   ComPtr<IDWriteTextFormat> GetTextFormat(const TextStyle& style, float size);
   // The layout of text in box, shrunk when the style asks for it.
@@ -212,8 +232,40 @@ class Renderer {
   // The family names actually used for the two faces (after falling back to an installed
   // look-alike when "Palatino Linotype" or "Segoe UI" is missing).
   std::u16string ResolvedFaceName(Face face) const;
+  // The face of Arabic letters: "Segoe UI" (which has them on Windows), else the first
+  // installed look-alike that has them; empty leaves them to the system's font fallback.
+  std::u16string ArabicFaceName() const { return arabicFace_; }
+  // Told of every text drawn with shrinkToFit (tests check that each label fits at or
+  // above the floor in every language); empty tells no one.
+  void SetTextFitObserver(std::function<void(const TextFit&)> observer) { fitObserver_ = std::move(observer); }
   // How many text formats have been created so far (cache misses).
   std::uint64_t TextFormatsCreated() const { return formatsCreated_; }
+
+  // ---- Layout mirror -------------------------------------------------------------------
+
+  // Every later drawing call maps its x coordinates through mirror: rectangles, points,
+  // clips, the boxes of texts and their alignment, and horizontal gradients, which run the
+  // other way (MirrorCommand, render/draw_command.h). Pictures and flags keep their own
+  // orientation inside their mapped rectangles; a layer keeps its calls as mapped. The
+  // identity at first; the caller sets it per frame.
+  void SetMirror(const HorizontalMirror& mirror) { mirror_ = mirror; }
+  const HorizontalMirror& Mirror() const { return mirror_; }
+
+  // For its lifetime what is drawn inside box keeps its own left-to-right order, moved
+  // with the box (icons, the publisher's Latin news).
+  class KeepOrientation {
+   public:
+    KeepOrientation(Renderer& renderer, const RectF& box) : renderer_(renderer), saved_(renderer.mirror_) {
+      renderer.mirror_ = saved_.Keeping(box);
+    }
+    ~KeepOrientation() { renderer_.mirror_ = saved_; }
+    KeepOrientation(const KeepOrientation&) = delete;
+    KeepOrientation& operator=(const KeepOrientation&) = delete;
+
+   private:
+    Renderer& renderer_;
+    HorizontalMirror saved_;
+  };
 
   // ---- Shapes and pictures (between Begin* and EndFrame) --------------------------------
 
@@ -280,6 +332,20 @@ class Renderer {
     float position;
     ColorF color;
   };
+  // For its lifetime the renderer draws in window coordinates: for what keeps its own
+  // orientation once its rectangle is mapped (flags, pictures).
+  struct UnmirroredScope {
+    Renderer& renderer;
+    HorizontalMirror saved;
+    explicit UnmirroredScope(Renderer& r) : renderer(r), saved(r.mirror_) { r.mirror_ = HorizontalMirror{}; }
+    ~UnmirroredScope() { renderer.mirror_ = saved; }
+    UnmirroredScope(const UnmirroredScope&) = delete;
+    UnmirroredScope& operator=(const UnmirroredScope&) = delete;
+  };
+  // A call is routed when the frame is composed (the call is kept) or a mirror applies
+  // (the call is mapped, then drawn in window coordinates).
+  bool Routed() const { return composing_ || mirror_.sign != 1 || mirror_.offset != 0; }
+  void Route(DrawCommand command);
   bool CreateWindowTarget();
   bool PrepareTarget(RenderTargetSlot& slot);
   bool StartFrame(RenderTargetSlot& slot);
@@ -291,6 +357,7 @@ class Renderer {
                   const GradientStop* stops, int count);
   bool StoreDecoded(IWICBitmapSource* source, ImageSlot& slot);
   void ResolveFaces();
+  ComPtr<IDWriteTextFormat> FormatFor(const TextStyle& style, float size, TextAlign windowAlign, bool rightToLeft);
   FittedLayout FitLayout(std::u16string_view text, float width, float height, const TextStyle& style);
   void ProbeGradientStops();
 
@@ -308,10 +375,20 @@ class Renderer {
   RenderTargetSlot* active_ = nullptr;    // the frame's target; null outside a frame
   int clipDepth_ = 0;
   std::u16string faceNames_[2];     // display face, interface face, as resolved
+  std::u16string arabicFace_;       // empty: the system's fallback chooses
+  // Line height and baseline of the two faces per DIP of size: a text with Arabic letters
+  // keeps the lines of its own face, so the taller Arabic face moves nothing.
+  struct LineMetrics {
+    float height = 0;  // 0: unknown, the layout's own lines
+    float baseline = 0;
+  };
+  LineMetrics faceLines_[2];
+  std::function<void(const TextFit&)> fitObserver_;
+
   std::map<std::string, ComPtr<IDWriteTextFormat>> formatCache_;
   std::uint64_t formatsCreated_ = 0;
   std::u16string locale_ = u"en-US";
-  bool rightToLeft_ = false;
+  HorizontalMirror mirror_;
   // Wine 8 reads gradient stop colours as premultiplied, Windows as straight: measured
   // once at start, so translucent gradients look the same on both.
   bool premultiplyStops_ = false;

@@ -1,5 +1,6 @@
-// Text: the two faces (with installed look-alikes where they are missing), the format
-// cache, shrink-to-fit layout, letter spacing, plain and gold text, measuring.
+// Text: the two faces (with installed look-alikes where they are missing) and the face of
+// Arabic letters, the format cache, each text's own direction, shrink-to-fit layout,
+// letter spacing, plain and gold text, measuring.
 #include "render/renderer.h"
 
 #include <d2d1helper.h>
@@ -28,28 +29,46 @@ const char16_t* const kInterfaceLookAlikes[] = {
     u"Noto Sans", u"Open Sans", u"Liberation Sans", u"DejaVu Sans", u"Arial", u"Tahoma",
     u"Verdana", u"Noto Serif", u"Liberation Serif", u"DejaVu Serif", u"Times New Roman"};
 
+// Arabic letters: Segoe UI has them on Windows. Where it is missing (Wine), the first of
+// these that has them; with none, DirectWrite's own fallback picks a face.
+const char16_t kArabicFace[] = u"Segoe UI";
+const char16_t* const kArabicLookAlikes[] = {u"Noto Sans Arabic", u"Noto Naskh Arabic", u"Tahoma", u"Arial",
+                                             u"DejaVu Sans", u"Times New Roman"};
+// Alef, beh, lam, heh, yeh: a face that has them sets the catalogue's Arabic.
+const char16_t kArabicProbeLetters[] = u"\u0627\u0628\u0644\u0647\u064A";
+
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // Letters a face must have to set every catalogue language but Arabic: German, French,
 // Spanish and Portuguese accents, Romanian comma-below letters, Cyrillic.
 const char16_t kProbeLetters[] = u"A\u00E9\u00DF\u00E3\u00F1\u0219\u021B\u0103\u0416\u0436\u044F";
 
-bool IsArabicLetter(char16_t c) {
-  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
-         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
+// What may stand between two Arabic letters of one stretch: spaces and joiners. Signs
+// and digits are set in the text's own face, which has them (an Arabic face may lack
+// "/" or a middle dot), and Latin words and numbers keep their face, size and spacing.
+bool JoinsArabic(char16_t c) {
+  return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u200C' || c == u'\u200D';
 }
 
-bool HasArabic(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), IsArabicLetter);
+// The stretches from an Arabic letter to the last Arabic letter before anything else.
+std::vector<DWRITE_TEXT_RANGE> ArabicRuns(std::u16string_view text) {
+  std::vector<DWRITE_TEXT_RANGE> runs;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!IsArabicLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    for (std::size_t j = i + 1; j < text.size() && (IsArabicLetter(text[j]) || JoinsArabic(text[j])); ++j) {
+      if (IsArabicLetter(text[j])) last = j;
+    }
+    runs.push_back(DWRITE_TEXT_RANGE{static_cast<UINT32>(i), static_cast<UINT32>(last + 1 - i)});
+    i = last + 1;
+  }
+  return runs;
 }
 
-bool IsArabicLocale(std::u16string_view locale) {
-  if (locale.size() < 2) return false;
-  const char16_t a = static_cast<char16_t>(locale[0] | 0x20);
-  const char16_t r = static_cast<char16_t>(locale[1] | 0x20);
-  return a == u'a' && r == u'r' && (locale.size() == 2 || locale[2] == u'-' || locale[2] == u'_');
-}
 
 // Enough for every text of every screen; a status line that changes with every byte
 // fills it in a few seconds, and then it starts again.
@@ -90,7 +109,8 @@ void Renderer::ResolveFaces() {
     BOOL exists = FALSE;
     return SUCCEEDED(fonts->FindFamilyName(Wide(family), &index, &exists)) && exists;
   };
-  auto coversProbe = [&](const char16_t* family) {
+  // The family's regular font; null when it is not installed.
+  auto regularFont = [&](const char16_t* family) {
     UINT32 index = 0;
     BOOL exists = FALSE;
     ComPtr<IDWriteFontFamily> found;
@@ -99,14 +119,20 @@ void Renderer::ResolveFaces() {
         FAILED(fonts->GetFontFamily(index, found.ReleaseAndGetAddressOf())) ||
         FAILED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
                                            DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()))) {
-      return false;
+      font.Reset();
     }
-    for (const char16_t* c = kProbeLetters; *c; ++c) {
+    return font;
+  };
+  auto covers = [&](const char16_t* family, const char16_t* letters) {
+    ComPtr<IDWriteFont> font = regularFont(family);
+    if (!font) return false;
+    for (const char16_t* c = letters; *c; ++c) {
       BOOL has = FALSE;
       if (FAILED(font->HasCharacter(*c, &has)) || !has) return false;
     }
     return true;
   };
+  auto coversProbe = [&](const char16_t* family) { return covers(family, kProbeLetters); };
   auto resolve = [&](std::u16string& name, const auto& lookAlikes) {
     if (installed(name.c_str())) return;
     for (const char16_t* family : lookAlikes) {
@@ -146,6 +172,29 @@ void Renderer::ResolveFaces() {
   };
   resolve(faceNames_[0], kDisplayLookAlikes);
   resolve(faceNames_[1], kInterfaceLookAlikes);
+  for (int i = 0; i < 2; ++i) {
+    faceLines_[i] = LineMetrics{};
+    ComPtr<IDWriteFont> font = regularFont(faceNames_[i].c_str());
+    if (!font) continue;
+    DWRITE_FONT_METRICS metrics{};
+    font->GetMetrics(&metrics);
+    if (metrics.designUnitsPerEm == 0) continue;
+    const float em = metrics.designUnitsPerEm;
+    faceLines_[i].height = (metrics.ascent + metrics.descent + metrics.lineGap) / em;
+    faceLines_[i].baseline = metrics.ascent / em;
+  }
+  arabicFace_.clear();
+  auto hasArabic = [&](const char16_t* family) { return covers(family, kArabicProbeLetters); };
+  if (hasArabic(kArabicFace)) {
+    arabicFace_ = kArabicFace;
+    return;
+  }
+  for (const char16_t* family : kArabicLookAlikes) {
+    if (hasArabic(family)) {
+      arabicFace_ = family;
+      return;
+    }
+  }
 }
 
 std::u16string Renderer::ResolvedFaceName(Face face) const {
@@ -159,19 +208,25 @@ void Renderer::SetLocale(std::u16string_view locale) {
   // every layer is drawn again.
   for (auto& [name, layer] : layers_) layer.drawn = false;
   locale_ = std::u16string(locale);
-  rightToLeft_ = IsArabicLocale(locale_);
 }
 
 ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float size) {
+  return FormatFor(style, size, style.align, false);
+}
+
+// windowAlign is where the text sits in its box as seen on the window (Leading: at the
+// left, Trailing: at the right); the format's own alignment follows the reading direction.
+ComPtr<IDWriteTextFormat> Renderer::FormatFor(const TextStyle& style, float size, TextAlign windowAlign,
+                                              bool rightToLeft) {
   ComPtr<IDWriteTextFormat> format;
   if (!writeFactory_) return format;
   const std::u16string& face = faceNames_[style.face == Face::Display ? 0 : 1];
   std::string faceKey;
   for (char16_t c : face) faceKey.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   char key[160];
-  std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
-                style.bold ? 1 : 0, static_cast<int>(style.align), style.centerVertically ? 1 : 0,
-                style.wrap ? 1 : 0);
+  std::snprintf(key, sizeof key, "%s|%.2f|%d|%d|%d|%d|%d", faceKey.c_str(), static_cast<double>(size),
+                style.bold ? 1 : 0, static_cast<int>(windowAlign), style.centerVertically ? 1 : 0,
+                style.wrap ? 1 : 0, rightToLeft ? 1 : 0);
   if (auto hit = formatCache_.find(key); hit != formatCache_.end()) return hit->second;
 
   if (FAILED(writeFactory_->CreateTextFormat(
@@ -181,19 +236,13 @@ ComPtr<IDWriteTextFormat> Renderer::GetTextFormat(const TextStyle& style, float 
     return ComPtr<IDWriteTextFormat>();
   }
   ++formatsCreated_;
-  DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-  if (style.align == TextAlign::Centre) alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
-  if (style.align == TextAlign::Trailing) alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
-  if (rightToLeft_) {
-    // Right to left, so mixed Arabic and Latin reads in order; leading and trailing swap
-    // sides with the direction, so swap them back to keep every text where the layout put it.
-    format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
-    if (alignment == DWRITE_TEXT_ALIGNMENT_LEADING) {
-      alignment = DWRITE_TEXT_ALIGNMENT_TRAILING;
-    } else if (alignment == DWRITE_TEXT_ALIGNMENT_TRAILING) {
-      alignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-    }
+  // Leading is the left edge left to right and the right edge right to left.
+  DWRITE_TEXT_ALIGNMENT alignment = DWRITE_TEXT_ALIGNMENT_CENTER;
+  if (windowAlign != TextAlign::Centre) {
+    const bool atRight = windowAlign == TextAlign::Trailing;
+    alignment = atRight != rightToLeft ? DWRITE_TEXT_ALIGNMENT_TRAILING : DWRITE_TEXT_ALIGNMENT_LEADING;
   }
+  if (rightToLeft) format->SetReadingDirection(DWRITE_READING_DIRECTION_RIGHT_TO_LEFT);
   format->SetTextAlignment(alignment);
   format->SetParagraphAlignment(style.centerVertically ? DWRITE_PARAGRAPH_ALIGNMENT_CENTER
                                                        : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
@@ -228,11 +277,24 @@ FittedLayout Renderer::CreateFittedLayout(std::u16string_view text, const RectF&
 
 FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, const TextStyle& style) {
   FittedLayout result;
-  // Spacing pulls joined Arabic letters apart: Arabic is set without it.
-  const bool spaced = style.letterSpacing != 0 && !rightToLeft_ && !HasArabic(text);
+  const std::vector<DWRITE_TEXT_RANGE> arabic = ArabicRuns(text);
+  // Spacing pulls joined Arabic letters apart: it goes between the other letters only.
+  std::vector<DWRITE_TEXT_RANGE> spaced;
+  if (style.letterSpacing != 0) {
+    UINT32 from = 0;
+    for (const DWRITE_TEXT_RANGE& run : arabic) {
+      if (run.startPosition > from) spaced.push_back(DWRITE_TEXT_RANGE{from, run.startPosition - from});
+      from = run.startPosition + run.length;
+    }
+    if (from < text.size()) spaced.push_back(DWRITE_TEXT_RANGE{from, static_cast<UINT32>(text.size()) - from});
+  }
+  const bool rightToLeft = !arabic.empty();
+  // The style's alignment is the one seen on the window: a mirrored layout has swapped it
+  // already (render/draw_command.h, MirrorCommand).
+  const TextAlign windowAlign = style.align;
   float s = style.size;
   for (int tries = 0; tries < 8; ++tries) {
-    ComPtr<IDWriteTextFormat> format = GetTextFormat(style, s);
+    ComPtr<IDWriteTextFormat> format = FormatFor(style, s, windowAlign, rightToLeft);
     if (!format) return FittedLayout{};
     ComPtr<IDWriteTextLayout> layout;
     if (FAILED(writeFactory_->CreateTextLayout(Wide(std::u16string(text).c_str()),
@@ -240,11 +302,24 @@ FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, con
                                                layout.ReleaseAndGetAddressOf()))) {
       return FittedLayout{};
     }
-    if (spaced) {
+    for (const DWRITE_TEXT_RANGE& run : arabic) {
+      if (!arabicFace_.empty()) layout->SetFontFamilyName(Wide(arabicFace_.c_str()), run);
+      layout->SetFontSize(s * kArabicScale, run);
+    }
+    const LineMetrics& lines = faceLines_[style.face == Face::Display ? 0 : 1];
+    if (!arabic.empty() && lines.height > 0) {
+      layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, s * lines.height, s * lines.baseline);
+    }
+    if (!spaced.empty()) {
       ComPtr<IDWriteTextLayout1> spacing;
       if (layout.As(spacing)) {
-        const DWRITE_TEXT_RANGE all{0, static_cast<UINT32>(text.size())};
-        spacing->SetCharacterSpacing(0, style.letterSpacing * s / style.size, 0, all);
+        // The spacing goes on the side away from the edge the text is aligned to, so a
+        // spaced word sits flush against its edge in either layout.
+        const float extra = style.letterSpacing * s / style.size;
+        const bool atRight = windowAlign == TextAlign::Trailing && !rightToLeft;
+        for (const DWRITE_TEXT_RANGE& range : spaced) {
+          spacing->SetCharacterSpacing(atRight ? extra : 0, atRight ? 0 : extra, 0, range);
+        }
       }
     }
     result.layout = layout;
@@ -268,11 +343,13 @@ FittedLayout Renderer::FitLayout(std::u16string_view text, float w, float h, con
     }
     // A line wider than the box by any amount is cut with the ellipsis when drawn, so a
     // one-line text fits only within the box itself; a wrapped one may overhang by half a
-    // DIP, which the clip hides.
-    const bool fits = style.wrap ? metrics.height <= h + 0.5f
-                                 : metrics.widthIncludingTrailingWhitespace <= w;
+    // DIP, which the clip hides, and fits only when no word had to be broken apart.
+    bool fits = style.wrap ? metrics.height <= h + 0.5f : metrics.widthIncludingTrailingWhitespace <= w;
+    FLOAT longestWord = 0;
+    if (fits && style.wrap && SUCCEEDED(layout->DetermineMinWidth(&longestWord))) fits = longestWord <= w + 0.5f;
+    result.fits = fits;
     if (fits) return result;
-    const float minimum = style.size * 0.6f;
+    const float minimum = style.size * kShrinkFloor;
     if (minimum >= s) return result;
     s = std::max(s * 0.92f, minimum);
   }
@@ -323,7 +400,7 @@ FittedLayout Renderer::CutToBox(std::u16string_view text, const RectF& box, cons
 
 void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextStyle& style,
                         const ColorF& color) {
-  if (composing_) {
+  if (Routed()) {
     if (text.empty()) return;
     DrawCommand command;
     command.op = DrawOp::Text;
@@ -331,11 +408,12 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
     command.style = style;
     command.colours[0] = color;
     command.text = text;
-    return Capture(std::move(command));
+    return Route(std::move(command));
   }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CutToBox(text, box, style, CreateFittedLayout(text, box, style));
   if (!fitted.layout) return;
+  if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   if (ID2D1SolidColorBrush* brush = Brush(color)) {
     // The clip option alone does not cut glyphs that reach out of the box under Wine (a
     // fallback face with tall Arabic marks): clip to the layout box as well.
@@ -349,7 +427,7 @@ void Renderer::DrawText(std::u16string_view text, const RectF& box, const TextSt
 
 void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const TextStyle& style,
                             float shadowOffset) {
-  if (composing_) {
+  if (Routed()) {
     if (text.empty()) return;
     DrawCommand command;
     command.op = DrawOp::GoldText;
@@ -357,16 +435,18 @@ void Renderer::DrawGoldText(std::u16string_view text, const RectF& box, const Te
     command.style = style;
     command.values[0] = shadowOffset;
     command.text = text;
-    return Capture(std::move(command));
+    return Route(std::move(command));
   }
   if (text.empty() || !active_) return;
   FittedLayout fitted = CreateFittedLayout(text, box, style);
   if (!fitted.layout) return;
+  if (fitObserver_ && style.shrinkToFit) fitObserver_(TextFit{std::u16string(text), style.size, fitted.size, fitted.fits});
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(fitted.layout->GetMetrics(&metrics))) return;
   ID2D1RenderTarget* target = active_->target.Get();
   const float d = shadowOffset;
   if (d > 0) {
+    // The light falls from the upper left in every layout, so the shadow is not mirrored.
     target->DrawTextLayout(D2D1::Point2F(box.left, box.top + d), fitted.layout.Get(),
                            Brush(ColorF{0, 0, 0, 0.75f}), D2D1_DRAW_TEXT_OPTIONS_NONE);
     target->DrawTextLayout(D2D1::Point2F(box.left + d * 0.5f, box.top + d * 1.5f),

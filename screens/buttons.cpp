@@ -28,7 +28,9 @@ bool DrawIconButton(ScreenContext& ctx, const RectF& rect, Icon icon, bool dange
       r.DrawLine(cx - 6, cy + 1, cx + 6, cy + 1, colour, 1.4f);
       break;
     case Icon::Gear: {
-      // The gear turns slowly under the pointer and snaps back when it leaves.
+      // The gear turns slowly under the pointer and snaps back when it leaves; a
+      // mirrored layout moves it but does not turn it the other way.
+      const Renderer::KeepOrientation keep(r, rect);
       const float turn = hovered ? 0.8f * static_cast<float>(ctx.clock) : 0.0f;
       if (hovered) ctx.ui.requests.fullRate = true;
       for (int k = 0; k < 8; ++k) {

@@ -9,12 +9,13 @@ bool Contains(const RectF& rect, DipPoint point) {
   return PointInRect(rect, point.x, point.y);
 }
 
-bool IsHovered(const InputState& input, const RectF& rect) {
-  return input.inputEnabled && Contains(rect, input.mousePos);
+bool IsHovered(const InputState& input, const RectF& layoutRect) {
+  return input.inputEnabled && Contains(input.mirror.Rect(layoutRect), input.mousePos);
 }
 
-bool ClickedIn(InputState& input, const RectF& rect) {
+bool ClickedIn(InputState& input, const RectF& layoutRect) {
   if (!input.inputEnabled) return false;
+  const RectF rect = input.mirror.Rect(layoutRect);
   input.hotRects.push_back(rect);
   if (input.clickPending && Contains(rect, input.releasePos) && Contains(rect, input.pressPos)) {
     input.clickPending = false;
@@ -23,8 +24,9 @@ bool ClickedIn(InputState& input, const RectF& rect) {
   return false;
 }
 
-void TakeDragPress(InputState& input, int id, const RectF& hitArea) {
+void TakeDragPress(InputState& input, int id, const RectF& layoutHitArea) {
   if (!input.inputEnabled) return;
+  const RectF hitArea = input.mirror.Rect(layoutHitArea);
   input.hotRects.push_back(hitArea);
   if (input.pressPending && Contains(hitArea, input.pressPos)) {
     input.pressPending = false;
@@ -42,7 +44,9 @@ float SliderValueAt(float x, float left, float right) {
 
 bool DragSliderValue(const InputState& input, int id, float left, float right, float& value) {
   if (input.captureId != id || !input.mouseDown) return false;
-  const float v = SliderValueAt(input.mousePos.x, left, right);
+  // Under the mirror the track runs from the window's right: the value is read in the
+  // layout's coordinates.
+  const float v = SliderValueAt(input.mirror.LayoutX(input.mousePos.x), left, right);
   if (v == value) return false;
   value = v;
   return true;

@@ -10,6 +10,9 @@ namespace vyr::patcher {
 // left <= x < right and top <= y < bottom.
 bool Contains(const RectF& rect, DipPoint point);
 
+// The rectangles below are the layout's; input.mirror maps them onto the window, where
+// the pointer is, and the hot rectangles are kept in window coordinates.
+
 // The layer reacts and the pointer is over rect.
 bool IsHovered(const InputState& input, const RectF& rect);
 
@@ -26,7 +29,7 @@ void TakeDragPress(InputState& input, int id, const RectF& hitArea);
 float SliderValueAt(float x, float left, float right);
 
 // The drag rule's second half: while id holds the capture and the button is down,
-// value follows the pointer; true when it changed.
+// value follows the pointer (left and right are the layout's); true when it changed.
 bool DragSliderValue(const InputState& input, int id, float left, float right, float& value);
 
 // Whether a point lies in a rectangle registered by the last finished frame (the hand

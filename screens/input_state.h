@@ -54,6 +54,10 @@ struct InputState {
   bool pressPending = false;  // a button-down this frame that no drag control has taken yet
   bool inputEnabled = true;   // the controls of the layer being drawn react to input
   std::int32_t captureId = -1;  // the slider that took the press; -1 none
+  // The layout's mirror for this frame: controls give their rectangles in the layout's
+  // coordinates, the pointer and the hot rectangles are in the window's. Set with the
+  // renderer's by DrawScreens, so that clicks follow what is drawn.
+  HorizontalMirror mirror;
   std::vector<KeyPress> keys;   // this frame's key presses that no layer has taken yet
   std::vector<RectF> hotRects;      // registered by the controls of the frame being drawn
   std::vector<RectF> lastHotRects;  // of the last finished frame: hand cursor, drag strip

@@ -323,6 +323,12 @@ void DrawNotice(ScreenContext& ctx) {
 }
 
 void DrawScreens(ScreenContext& ctx) {
+  // A right-to-left language lays the whole window out as its mirror image: the renderer
+  // maps what is drawn and the click rule what is clicked, from this one value.
+  const HorizontalMirror mirror =
+      WritesRightToLeft(CurrentLanguage()) ? HorizontalMirror::Of(kWindow.right) : HorizontalMirror{};
+  ctx.renderer->SetMirror(mirror);
+  ctx.input.mirror = mirror;
   TakeScreenKeys(ctx);
   const bool panelOpen = ctx.ui.panel.open;
   // While the panel is open the layers beneath still draw but ignore the pointer.
@@ -342,6 +348,7 @@ void DrawScreens(ScreenContext& ctx) {
     ctx.renderer->DrawRectOutline(ring, kPaleGold, 1.5f);
   }
   EndFocusFrame(ctx.ui.focus);
+  ctx.renderer->SetMirror(HorizontalMirror{});
 }
 
 }  // namespace vyr::patcher

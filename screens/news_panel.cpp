@@ -1,6 +1,7 @@
 // The news panel, the framed panel and section heading it shares with the settings
 // panel, and the link buttons of the header.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "screens/click_rule.h"
@@ -61,6 +62,11 @@ void DrawNews(ScreenContext& ctx) {
   float y = 124;
   for (std::size_t i = first; i < last; ++i) {
     const SnapshotNews& item = news[i];
+    // The publisher's words keep their own layout: a Latin item stays left to right, with
+    // its bullet at the left, also where the panel is mirrored; an Arabic one follows it.
+    const bool latin = !HasArabicLetters(item.title) && !HasArabicLetters(item.text);
+    std::optional<Renderer::KeepOrientation> keep;
+    if (latin) keep.emplace(r, RectF{panel.left, y, panel.right, y + 100});
     r.FillDiamond(666, y + 7, 3, kGold);
     // The manifest's words may be in any language: each keeps its own reading order.
     r.DrawText(IsolateData(item.date), RectF{676, y, 956, y + 15}, dateStyle, kGold);

@@ -160,11 +160,14 @@ std::u16string VolumeText(float volume, bool muted) {
   return FormatText(Text::PercentValue, FormatCount(static_cast<std::int32_t>(std::lround(volume * 100.0f))));
 }
 
-std::u16string LanguageTileName(int language) {
-  std::u16string name = GetLanguage(language).native_name;
-  const std::size_t cut = name.find(u" (");
-  if (cut != std::u16string::npos) name.resize(cut);
-  return name;
+LanguageTileText LanguageTileName(int language) {
+  LanguageTileText tile{GetLanguage(language).native_name, {}};
+  const std::size_t cut = tile.name.find(u" (");
+  if (cut != std::u16string::npos && tile.name.back() == u')') {
+    tile.region = tile.name.substr(cut + 2, tile.name.size() - cut - 3);
+    tile.name.resize(cut);
+  }
+  return tile;
 }
 
 std::u16string DisplaySizeText(DisplayMode size) {

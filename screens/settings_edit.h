@@ -70,9 +70,14 @@ void SyncWindowedSize(SettingsPanelState& panel);
 // "—" when muted, else the volume in whole percent.
 std::u16string VolumeText(float volume, bool muted);
 
-// The native name of a language as its tile shows it: cut before " (", so both
-// Portuguese tiles read "Português".
-std::u16string LanguageTileName(int language);
+// A language tile's words: the native name, and under it the country where the name
+// alone does not tell two tiles apart ("Português" / "Brasil"), from the part of the
+// native name in parentheses; empty region otherwise.
+struct LanguageTileText {
+  std::u16string name;
+  std::u16string region;
+};
+LanguageTileText LanguageTileName(int language);
 
 // "1280 × 720".
 std::u16string DisplaySizeText(DisplayMode size);

@@ -6,27 +6,49 @@
 
 namespace vyr::patcher::settings_layout {
 
-inline constexpr RectF kPanel{162, 62, 862, 538};
-inline constexpr RectF kCloseCross{816, 72, 852, 104};
-inline constexpr RectF kWindowModeSegments{282, 158, 500, 186};
-inline constexpr RectF kSizeBox{282, 198, 500, 226};
-inline constexpr RectF kSizeLeftArrow{282, 198, 312, 226};
-inline constexpr RectF kSizeRightArrow{470, 198, 500, 226};
-inline constexpr RectF kSizeText{312, 198, 470, 226};
-inline constexpr RectF kQualitySegments{282, 238, 500, 266};
-inline constexpr RectF kShadowsSwitch{282, 282, 326, 302};
-inline constexpr RectF kVSyncSwitch{282, 322, 326, 342};
+inline constexpr RectF kPanel{132, 62, 892, 538};
+// Everything inside keeps 28 DIPs from the panel's sides.
+inline constexpr float kInnerLeft = 160;
+inline constexpr float kInnerRight = 864;
+inline constexpr RectF kCloseCross{846, 72, 882, 104};
+
+// Two columns. Each row has its label from the column's left edge to kLabelWidth, then
+// its control 6 DIPs on: room for labels such as "Dimensiunea ecranului" or
+// "Звуковые эффекты" at their full size.
+inline constexpr float kLabelWidth = 116;
+inline constexpr float kLeftColumn = kInnerLeft;
+inline constexpr float kLeftColumnRight = 520;
+inline constexpr float kRightColumn = 548;
+inline constexpr float kControlLeft = kLeftColumn + kLabelWidth + 6;  // 282
+inline constexpr float kRowLabelLeft = kLeftColumn;
+inline constexpr float kRowLabelRight = kLeftColumn + kLabelWidth;
+// The window mode's segments are taller, so that a long mode ("Pantalla completa") can
+// take two lines at its full size.
+inline constexpr RectF kWindowModeSegments{kControlLeft, 154, kLeftColumnRight, 190};
+inline constexpr RectF kSizeBox{kControlLeft, 198, kLeftColumnRight, 226};
+inline constexpr RectF kSizeLeftArrow{kControlLeft, 198, kControlLeft + 30, 226};
+inline constexpr RectF kSizeRightArrow{kLeftColumnRight - 30, 198, kLeftColumnRight, 226};
+inline constexpr RectF kSizeText{kControlLeft + 30, 198, kLeftColumnRight - 30, 226};
+inline constexpr RectF kQualitySegments{kControlLeft, 238, kLeftColumnRight, 266};
+inline constexpr RectF kShadowsSwitch{kControlLeft, 282, kControlLeft + 44, 302};
+inline constexpr RectF kVSyncSwitch{kControlLeft, 322, kControlLeft + 44, 342};
+// The updates section under the sound rows: its heading, the download limit's row with
+// the limit between two arrows, then the repair button.
 inline constexpr float kUpdatesHeadingY = 238;
 inline constexpr float kDownloadLimitRowY = 262;
-inline constexpr RectF kLimitBox{644, 262, 834, 290};
-inline constexpr RectF kLimitLeftArrow{644, 262, 674, 290};
-inline constexpr RectF kLimitRightArrow{804, 262, 834, 290};
-inline constexpr RectF kLimitText{674, 262, 804, 290};
-inline constexpr RectF kRepairButton{534, 302, 834, 334};
-inline constexpr RectF kCancelButton{562, 486, 692, 520};
-inline constexpr RectF kSaveButton{704, 486, 834, 520};
+inline constexpr RectF kLimitBox{kRightColumn + kLabelWidth + 6, 262, kInnerRight, 290};
+inline constexpr RectF kLimitLeftArrow{kLimitBox.left, 262, kLimitBox.left + 30, 290};
+inline constexpr RectF kLimitRightArrow{kInnerRight - 30, 262, kInnerRight, 290};
+inline constexpr RectF kLimitText{kLimitBox.left + 30, 262, kInnerRight - 30, 290};
+inline constexpr RectF kRepairButton{kRightColumn, 302, kInnerRight, 334};
+inline constexpr RectF kCancelButton{kInnerRight - 272, 486, kInnerRight - 142, 520};
+inline constexpr RectF kSaveButton{kInnerRight - 130, 486, kInnerRight, 520};
 inline constexpr float kMusicRowY = 158;
 inline constexpr float kEffectsRowY = 198;
+// A volume row: label, slider track, and the value at the column's right end.
+inline constexpr float kSliderLeft = kRightColumn + kLabelWidth + 6;
+inline constexpr float kSliderRight = kInnerRight - 54;
+inline constexpr float kVolumeValueLeft = kInnerRight - 52;
 
 // Segment i of count equal parts of rect, over its full height.
 constexpr RectF Segment(const RectF& rect, int i, int count) {
@@ -38,13 +60,14 @@ constexpr RectF Segment(const RectF& rect, int i, int count) {
 constexpr RectF SwitchHitArea(const RectF& rect) { return RectF{rect.left, rect.top, rect.right + 90, rect.bottom}; }
 
 // The slider's track of the volume row at y; its hit area is 8 larger on every side.
-constexpr RectF SliderTrack(float rowY) { return RectF{644, rowY + 9, 786, rowY + 19}; }
+constexpr RectF SliderTrack(float rowY) { return RectF{kSliderLeft, rowY + 9, kSliderRight, rowY + 19}; }
 
-// Language tile i of nine, from x = 190 with gaps of 8.
-inline constexpr float kTileWidth = (700.0f - 56.0f - 64.0f) / 9.0f;
+// Language tile i of nine across the panel, with gaps of 8: the flag, the name and, where
+// two tiles share a name, the country under it.
+inline constexpr float kTileWidth = (kInnerRight - kInnerLeft - 8 * 8) / 9.0f;
 constexpr RectF LanguageTile(int i) {
-  const float left = 190 + static_cast<float>(i) * (kTileWidth + 8);
-  return RectF{left, 392, left + kTileWidth, 454};
+  const float left = kInnerLeft + static_cast<float>(i) * (kTileWidth + 8);
+  return RectF{left, 392, left + kTileWidth, 466};
 }
 
 }  // namespace vyr::patcher::settings_layout

@@ -21,8 +21,8 @@ namespace {
 constexpr TextStyle kLabelStyle{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Leading,
                                 .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
 
-void DrawRowLabel(ScreenContext& ctx, Text label, float left, float y, float right) {
-  ctx.renderer->DrawText(GetText(label), RectF{left, y, right, y + 28}, kLabelStyle, kStone);
+void DrawRowLabel(ScreenContext& ctx, Text label, float left, float y, float right, float height = 28) {
+  ctx.renderer->DrawText(GetText(label), RectF{left, y, right, y + height}, kLabelStyle, kStone);
 }
 
 void DrawChevron(Renderer& r, const RectF& arrow, float s, ColorF colour) {
@@ -95,9 +95,10 @@ void DrawDownloadLimitStepper(ScreenContext& ctx) {
 
 void DrawVolumeRow(ScreenContext& ctx, int id, float y, Text label, float& volume, bool& muted) {
   Renderer& r = *ctx.renderer;
-  DrawRowLabel(ctx, label, 534, y, 638);
-  if (DrawSlider(ctx, id, settings_layout::SliderTrack(y), volume)) muted = false;
-  r.DrawText(VolumeText(volume, muted), RectF{788, y, 834, y + 28},
+  namespace L = settings_layout;
+  DrawRowLabel(ctx, label, L::kRightColumn, y, L::kRightColumn + L::kLabelWidth);
+  if (DrawSlider(ctx, id, L::SliderTrack(y), volume)) muted = false;
+  r.DrawText(VolumeText(volume, muted), RectF{L::kVolumeValueLeft, y, L::kInnerRight, y + 28},
              TextStyle{.face = Face::Interface, .size = 12.5f, .bold = true, .align = TextAlign::Trailing, .centerVertically = true,
                        .wrap = false, .shrinkToFit = true, .letterSpacing = 0},
              muted ? kAsh : kPaleGold);
@@ -124,8 +125,13 @@ void DrawLanguageTiles(ScreenContext& ctx) {
     r.DrawFlag(GetLanguage(i).code, RectF{c - 22, 400 + d, c + 22, 429 + d});
     const TextStyle style{.face = Face::Interface, .size = 10.5f, .bold = selected, .align = TextAlign::Centre,
                           .centerVertically = true, .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
-    r.DrawText(LanguageTileName(i), RectF{tile.left + 2, 432, tile.right - 2, 450}, style,
-               selected ? kPaleGold : hovered ? kParchment : kStone);
+    const ColorF colour = selected ? kPaleGold : hovered ? kParchment : kStone;
+    const LanguageTileText words = LanguageTileName(i);
+    r.DrawText(words.name, RectF{tile.left + 2, 432, tile.right - 2, 448}, style, colour);
+    TextStyle regionStyle = style;
+    regionStyle.size = 9.5f;
+    regionStyle.bold = false;
+    r.DrawText(words.region, RectF{tile.left + 2, 447, tile.right - 2, 461}, regionStyle, colour);
   }
 }
 
@@ -156,8 +162,9 @@ bool DrawSegments(ScreenContext& ctx, const RectF& rect, std::initializer_list<T
     if (i > 0 && !selected && shown != i - 1) {
       r.DrawLine(segment.left, segment.top + 6, segment.left, segment.bottom - 6, kUmber, 1);
     }
+    // A label too long for one line may take two where the segment is tall enough.
     const TextStyle style{.face = Face::Interface, .size = 12, .bold = selected, .align = TextAlign::Centre, .centerVertically = true,
-                          .wrap = false, .shrinkToFit = true, .letterSpacing = 0};
+                          .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
     r.DrawText(GetText(label), RectF{segment.left + 3, segment.top, segment.right - 3, segment.bottom}, style,
                selected ? kPaleGold : hovered ? kParchment : kStone);
     ++i;
@@ -198,9 +205,11 @@ bool DrawSlider(ScreenContext& ctx, int id, const RectF& rect, float& value) {
   TakeDragPress(ctx.input, id, hit);
   bool changed = DragSliderValue(ctx.input, id, rect.left, rect.right, value);
   if (ctx.input.captureId == id) ctx.ui.requests.fullRate = true;  // the knob follows the pointer
-  // Focused, the arrows move it in steps of five hundredths.
+  // Focused, the arrows move it in steps of five hundredths, the way the knob goes on the
+  // screen: in a mirrored layout Left moves it up.
   if (FocusStop(ctx.input, ctx.ui.focus, hit).focused) {
-    for (const auto& [key, step] : {std::pair{Key::Left, -0.05f}, std::pair{Key::Right, 0.05f}}) {
+    const float right = ctx.input.mirror.Mirrored() ? -0.05f : 0.05f;
+    for (const auto& [key, step] : {std::pair{Key::Left, -right}, std::pair{Key::Right, right}}) {
       if (!TakeKey(ctx.input, key)) continue;
       const float moved = std::clamp(std::round((value + step) * 100.0f) / 100.0f, 0.0f, 1.0f);
       changed = changed || moved != value;
@@ -236,36 +245,42 @@ void DrawSettingsPanel(ScreenContext& ctx) {
 
   DrawPanel(ctx, panel, 0.97f);
   r.FillGlow(512, 62, 260, ColorF{0.95f, 0.7f, 0.3f, 0.07f});
-  r.DrawGoldText(ToDisplayUpper(GetText(Text::SettingsTitle)), RectF{190, 76, 690, 106},
+  namespace L = settings_layout;
+  r.DrawGoldText(ToDisplayUpper(GetText(Text::SettingsTitle)), RectF{L::kInnerLeft, 76, L::kInnerLeft + 500, 106},
                  TextStyle{.face = Face::Display, .size = 19, .bold = true, .align = TextAlign::Leading, .centerVertically = true,
                            .wrap = false, .shrinkToFit = true, .letterSpacing = 3},
                  1.5f);
   const bool closeClicked = DrawIconButton(ctx, settings_layout::kCloseCross, Icon::Cross, true);
-  r.FillHorizontalGradient3(RectF{182, 114, 842, 115}, Alpha(kBronze, 0), kGold, Alpha(kBronze, 0), 0.5f);
+  r.FillHorizontalGradient3(RectF{panel.left + 20, 114, panel.right - 20, 115}, Alpha(kBronze, 0), kGold,
+                            Alpha(kBronze, 0), 0.5f);
 
   // Display.
-  DrawSectionHeading(ctx, GetText(Text::DisplayHeading), 190, 130, 310);
-  DrawRowLabel(ctx, Text::WindowModeLabel, 190, 158, 276);
-  DrawSegments(ctx, settings_layout::kWindowModeSegments,
-               {Text::ModeWindowed, Text::ModeMaximized, Text::ModeFullscreen}, edit.window_mode);
-  DrawRowLabel(ctx, Text::ResolutionLabel, 190, 198, 276);
+  DrawSectionHeading(ctx, GetText(Text::DisplayHeading), L::kLeftColumn, 130, L::kLeftColumnRight - L::kLeftColumn);
+  const RectF modes = L::kWindowModeSegments;
+  DrawRowLabel(ctx, Text::WindowModeLabel, L::kRowLabelLeft, modes.top, L::kRowLabelRight, modes.bottom - modes.top);
+  DrawSegments(ctx, modes, {Text::ModeWindowed, Text::ModeMaximized, Text::ModeFullscreen}, edit.window_mode);
+  // Windowed, the stepper chooses the window's size; maximized or full screen it shows
+  // the screen's, which the game then takes.
+  DrawRowLabel(ctx, edit.window_mode == 0 ? Text::ResolutionLabel : Text::ScreenSizeLabel, L::kRowLabelLeft, 198,
+               L::kRowLabelRight);
   DrawSizeStepper(ctx);
-  DrawRowLabel(ctx, Text::QualityLabel, 190, 238, 276);
+  DrawRowLabel(ctx, Text::QualityLabel, L::kRowLabelLeft, 238, L::kRowLabelRight);
   DrawSegments(ctx, settings_layout::kQualitySegments,
                {Text::QualityLow, Text::QualityMedium, Text::QualityHigh, Text::QualityUltra}, edit.graphics_quality);
-  DrawRowLabel(ctx, Text::ShadowsLabel, 190, 278, 276);
+  DrawRowLabel(ctx, Text::ShadowsLabel, L::kRowLabelLeft, 278, L::kRowLabelRight);
   DrawSwitch(ctx, settings_layout::kShadowsSwitch, edit.shadows_enabled);
-  DrawRowLabel(ctx, Text::VSyncLabel, 190, 318, 276);
+  DrawRowLabel(ctx, Text::VSyncLabel, L::kRowLabelLeft, 318, L::kRowLabelRight);
   DrawSwitch(ctx, settings_layout::kVSyncSwitch, edit.vsync);
 
   // Sound.
-  DrawSectionHeading(ctx, GetText(Text::SoundHeading), 534, 130, 300);
+  DrawSectionHeading(ctx, GetText(Text::SoundHeading), L::kRightColumn, 130, L::kInnerRight - L::kRightColumn);
   DrawVolumeRow(ctx, 0, 158, Text::MusicLabel, edit.bgm_vol, edit.bgm_muted);
   DrawVolumeRow(ctx, 1, 198, Text::EffectsLabel, edit.sfx_vol, edit.sfx_muted);
 
   // Updates: the launcher's own download limit and the repair of the game's files.
-  DrawSectionHeading(ctx, GetText(Text::UpdatesHeading), 534, settings_layout::kUpdatesHeadingY, 300);
-  DrawRowLabel(ctx, Text::DownloadLimitLabel, 534, settings_layout::kDownloadLimitRowY, 638);
+  DrawSectionHeading(ctx, GetText(Text::UpdatesHeading), L::kRightColumn, L::kUpdatesHeadingY,
+                     L::kInnerRight - L::kRightColumn);
+  DrawRowLabel(ctx, Text::DownloadLimitLabel, L::kRightColumn, L::kDownloadLimitRowY, L::kRightColumn + L::kLabelWidth);
   DrawDownloadLimitStepper(ctx);
 
   if (DrawTextButton(ctx, GetText(Text::ButtonRepair), settings_layout::kRepairButton, false)) {
@@ -274,10 +289,11 @@ void DrawSettingsPanel(ScreenContext& ctx) {
     return;
   }
 
-  DrawSectionHeading(ctx, GetText(Text::LanguageHeading), 190, 366, 644);
+  DrawSectionHeading(ctx, GetText(Text::LanguageHeading), L::kInnerLeft, 366, L::kInnerRight - L::kInnerLeft);
   DrawLanguageTiles(ctx);
 
-  r.FillHorizontalGradient3(RectF{182, 476, 842, 477}, Alpha(kBronze, 0), kBronze, Alpha(kBronze, 0), 0.5f);
+  r.FillHorizontalGradient3(RectF{panel.left + 20, 476, panel.right - 20, 477}, Alpha(kBronze, 0), kBronze,
+                            Alpha(kBronze, 0), 0.5f);
   const bool cancelClicked = DrawTextButton(ctx, GetText(Text::ButtonCancel), settings_layout::kCancelButton, false);
   const bool saveClicked = DrawTextButton(ctx, GetText(Text::ButtonSave), settings_layout::kSaveButton, true);
 

@@ -93,7 +93,7 @@ StatusView ComposeStatus(const Snapshot& s) {
       view.fraction = 1;
       break;
     case Phase::Failed: {
-      FailureWords words = WordsForFailure(s.failure);
+      FailureWords words = WordsForFailure(s.failure, AmountForm::Screen);
       // A file's name in the sentence is shortened, never the sentence shrunk past reading.
       words.arg = ShortenMiddle(words.arg);
       const std::u16string patch = IsolateData(Decimal(s.patchVersion));

@@ -345,9 +345,21 @@ ACTION_BODY = (790, 522)  # inside the action button, below and beside its label
 
 
 def tile_of(language):
-    width = (700 - 56 - 64) / 9
-    left = 190 + language * (width + 8)
-    return left, 392, left + width, 454
+    """The settings panel's tile of a language index (screens/settings_layout.h)."""
+    width = (864 - 160 - 8 * 8) / 9
+    left = 160 + language * (width + 8)
+    return left, 392, left + width, 466
+
+
+def mirrored(box, language):
+    """A point (x, y) or box (left, top, right, bottom) of the left-to-right layout where
+    language shows it: Arabic lays the window out as its mirror image."""
+    if language != "ar":
+        return box
+    if len(box) == 2:
+        return 1024 - box[0], box[1]
+    left, top, right, bottom = box
+    return 1024 - right, top, 1024 - left, bottom
 
 
 def main(cases):

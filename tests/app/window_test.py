@@ -48,7 +48,7 @@ import numpy as np
 from launcher_env import (ACTION_BODY, FAILED_STATUS_LINE, STATUS_LINE, Failure, Launcher,
                           Server, Window, check, deterministic_bytes, env, ink, ink_extent, red_ink, is_dark,
                           is_filled, is_gold, is_red, wine,
-                          launcher_windows, load_picture, log, main, make_game, pixel, read, same_text,
+                          launcher_windows, load_picture, log, main, make_game, mirrored, pixel, read, same_text,
                           scratch, tile_of, wait_until, windows_path, write, xdotool, WINE_RUN)
 
 LANGUAGES = {"en": 0, "de": 1, "ar": 6, "ru": 8}
@@ -56,10 +56,11 @@ PLAY = (878, 518)
 GEAR = (912, 23)
 CLOSE = (992, 23)
 MINIMIZE = (952, 23)
-CANCEL = (627, 503)
-SAVE = (769, 503)
-REPAIR = (684, 318)
-WINDOWED = (318, 172)
+CANCEL = (657, 503)
+SAVE = (799, 503)
+REPAIR = (706, 318)
+CLOSE_CROSS = (864, 88)
+WINDOWED = (321, 172)
 SHADOWS = (304, 292)
 BIG_PACK = 1048576
 NOTICE_BOX = (182, 56, 842, 90)
@@ -125,9 +126,12 @@ def take_pictures(jobs, parallel=3):
 
 
 def check_state_picture(state, language, picture):
+    """Chosen pixels of a state; x positions are the left-to-right layout's, mirrored
+    for Arabic (where the bar fills from the right and the button sits at the left)."""
     where = "%s in %s" % (state, language)
-    body = pixel(picture, *ACTION_BODY)
-    bar = lambda x: pixel(picture, x, 513)
+    m = lambda box: mirrored(box, language)
+    body = pixel(picture, *m(ACTION_BODY))
+    bar = lambda x: pixel(picture, *m((x, 513)))
     if state in ("connecting", "downloading"):
         check(not is_red(body) and is_dark(body, 60), "%s: the action button is not busy: %s" % (where, body))
     else:
@@ -135,7 +139,7 @@ def check_state_picture(state, language, picture):
     if state == "downloading":
         check(is_filled(bar(41 + 698 * 0.02)), "%s: no fill at 2%%: %s" % (where, bar(41 + 698 * 0.02)))
         check(is_dark(bar(41 + 698 * 0.8)), "%s: the fill is at 80%%: %s" % (where, bar(41 + 698 * 0.8)))
-        check(ink(picture, (650, 474, 740, 498)).sum() > 20, "%s: no percentage" % where)
+        check(ink(picture, m((650, 474, 740, 498))).sum() > 20, "%s: no percentage" % where)
     if state == "ready":
         check(is_filled(bar(700)), "%s: the bar is not full: %s" % (where, bar(700)))
     if state in ("connecting", "failed"):
@@ -143,27 +147,33 @@ def check_state_picture(state, language, picture):
     if state == "failed_download":
         check(is_red(bar(60)), "%s: no red fill: %s" % (where, bar(60)))
         check(not is_filled(bar(60)) or is_red(bar(60)), "%s: a gold fill in Failed" % where)
-    box = FAILED_STATUS_LINE if state.startswith("failed") else STATUS_LINE
+    box = m(FAILED_STATUS_LINE if state.startswith("failed") else STATUS_LINE)
     if not state.startswith("failed"):
         check(ink(picture, box).sum() > 100, "%s: no text in the status line" % where)
     else:
         check(red_ink(picture, box).sum() > 50, "%s: the failure text is not in the error colour" % where)
+    # The emblem's gold frame in the header's corner: at the left, or at the right in Arabic.
+    check(is_gold(pixel(picture, *m((33, 8)))), "%s: the emblem is not in its corner" % where)
 
 
 def check_settings_picture(language, picture):
     where = "settings in %s" % language
     selected = LANGUAGES[language]
     for index in range(9):
-        left, top, right, _ = tile_of(index)
+        left, top, right, _ = mirrored(tile_of(index), language)
         edge = pixel(picture, (left + right) / 2, top)
         if index == selected:
             check(is_gold(edge), "%s: tile %d has no gold outline: %s" % (where, index, edge))
         else:
             check(not is_gold(edge), "%s: tile %d is outlined in gold: %s" % (where, index, edge))
     # The main screen beneath is dimmed: the PLAY button's body is far darker than its red.
-    body = pixel(picture, *ACTION_BODY)
+    body = pixel(picture, *mirrored(ACTION_BODY, language))
     check(max(body) < 90, "%s: the main screen is not dimmed under the panel: %s" % (where, body))
-    check(ink(picture, (190, 76, 690, 106), 120).sum() > 100, "%s: no panel title" % where)
+    check(ink(picture, mirrored((160, 76, 660, 106), language), 120).sum() > 100, "%s: no panel title" % where)
+    # The close cross and Save where this language puts them: Save left of Cancel in Arabic.
+    check(ink(picture, mirrored((846, 72, 882, 104), language), 120).sum() > 5, "%s: no close cross" % where)
+    save_edge = pixel(picture, *mirrored((799, 486), language))
+    check(is_gold(save_edge), "%s: Save's gold frame is not where it belongs: %s" % (where, save_edge))
 
 
 def pictures(out_dir=None):
@@ -192,9 +202,9 @@ def pictures(out_dir=None):
             check(picture.shape[:2] == (600, 1024), "picture of %s is %s" % (state, picture.shape))
             check_state_picture(state, language, picture)
             if state == "failed":
-                extents[language] = ink_extent(picture, FAILED_STATUS_LINE, red_ink)
+                extents[language] = ink_extent(picture, mirrored(FAILED_STATUS_LINE, language), red_ink)
             else:
-                extents[language] = ink_extent(picture, STATUS_LINE)
+                extents[language] = ink_extent(picture, mirrored(STATUS_LINE, language))
             log("%-12s %s: status text spans %s" % (state, language, extents[language]))
         check(len(set(extents.values())) == len(extents),
               "%s: two languages show the same status line: %s" % (state, extents))
@@ -320,10 +330,12 @@ def retry():
     check(not window.exists(), "the window is still there")
 
 
-def panel_selects(language):
-    """The settings panel is open with the tile of language outlined in gold."""
+def panel_selects(language, layout="en"):
+    """The settings panel is open with the tile of language outlined in gold, the tiles
+    laid out as the language layout shows them (mirrored for "ar")."""
     def test(picture):
-        return all(is_gold(pixel(picture, tile_centre(i)[0], 392)) == (i == language) for i in range(9))
+        return all(is_gold(pixel(picture, *mirrored((tile_centre(i)[0], 392), layout))) == (i == language)
+                   for i in range(9))
     return test
 
 
@@ -336,7 +348,7 @@ def settings():
     window = Window()
     path = lambda name: os.path.join(launcher.install, name + ".png")
     english = window.picture(path("main-en"))
-    title = (190, 76, 690, 106)
+    title = (160, 76, 660, 106)
     shows_english = lambda p: same_text(p, english, STATUS_LINE) and not is_gold(
         pixel(p, tile_centre(0)[0], 392))
 
@@ -355,7 +367,16 @@ def settings():
     window.picture_until(path("panel-de-2"), panel_selects(1), "the German tile selected again")
     window.key("Escape")
     window.picture_until(path("escaped"), shows_english, "English again after Escape")
-    check(read(settings_file).startswith("fov=95\n"), "Cancel or Escape wrote the settings file")
+
+    # Arabic lays the panel out as its mirror image, and the clicks follow: its tile is
+    # selected where the mirror puts it, and the close cross is at the top left.
+    window.click(*GEAR)
+    window.picture_until(path("panel-en-ar"), panel_selects(0), "the panel opened for Arabic")
+    window.click(*tile_centre(6))
+    window.picture_until(path("panel-ar"), panel_selects(6, "ar"), "the Arabic tile selected, the panel mirrored")
+    window.click(*mirrored(CLOSE_CROSS, "ar"))
+    window.picture_until(path("crossed"), shows_english, "English again after the mirrored close cross")
+    check(read(settings_file).startswith("fov=95\n"), "Cancel, Escape or the cross wrote the settings file")
 
     window.click(*GEAR)
     window.picture_until(path("panel-en-3"), panel_selects(0), "the panel opened a third time")
@@ -767,8 +788,8 @@ def pause_news_offline():
     check(launcher.wait(20) == 0, "the launcher did not close after the game started")
 
 
-LIMIT_RIGHT = (819, 276)
-MUSIC_TRACK = (644, 786, 172)  # left, right, centre line of the music slider's track
+LIMIT_RIGHT = (849, 276)
+MUSIC_TRACK = (670, 810, 172)  # left, right, centre line of the music slider's track
 
 
 def knob_column(picture):

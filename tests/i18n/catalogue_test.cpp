@@ -45,7 +45,7 @@ TEST_F(CatalogueTest, LanguageTableRows) {
   };
   const std::vector<Row> rows = {
       {"en", u"English", u"en-US"},        {"de", u"Deutsch", u"de-DE"},
-      {"pt-pt", u"Português (PT)", u"pt-PT"}, {"pt-br", u"Português (BR)", u"pt-BR"},
+      {"pt-pt", u"Português (Portugal)", u"pt-PT"}, {"pt-br", u"Português (Brasil)", u"pt-BR"},
       {"es", u"Español", u"es-ES"},        {"ro", u"Română", u"ro-RO"},
       {"ar", u"العربية", u"ar-SA"},        {"fr", u"Français", u"fr-FR"},
       {"ru", u"Русский", u"ru-RU"},
@@ -158,7 +158,7 @@ TEST_F(PrintedRowsTest, TheTwoPortugueseColumnsDiffer) {
 
 // Cells changed by the reviews of the catalogue against the screens, so none slides back:
 // the window-mode row names the mode rather than repeating the options' word, the Spanish
-// fullscreen segment is short enough to read in its box, the Arabic VSync takes the
+// fullscreen segment is the whole phrase again (its segment wraps), the Arabic VSync takes the
 // article like the labels around it, Spanish tells of what has just happened in the
 // perfect tense, and the Spanish cannot-write text writes "en" a file.
 TEST_F(PrintedRowsTest, ReviewedCellsKeepTheirWording) {
@@ -172,7 +172,7 @@ TEST_F(PrintedRowsTest, ReviewedCellsKeepTheirWording) {
       {Text::WindowModeLabel, 4, u"Modo"},         {Text::WindowModeLabel, 5, u"Mod"},
       {Text::WindowModeLabel, 6, u"وضع العرض"},    {Text::WindowModeLabel, 7, u"Mode"},
       {Text::WindowModeLabel, 8, u"Режим"},
-      {Text::ModeFullscreen, 4, u"Pant. completa"}, {Text::VSyncLabel, 6, u"المزامنة الرأسية"},
+      {Text::ModeFullscreen, 4, u"Pantalla completa"}, {Text::VSyncLabel, 6, u"المزامنة الرأسية"},
       {Text::ErrorCannotWrite, 4, u"No se puede escribir en {1}. Cierra el juego y vuelve a intentarlo."},
       {Text::ErrorDamaged, 4, u"El archivo {1} ha llegado dañado. Vuelve a intentarlo."},
       {Text::ErrorGameStart, 4, u"No se ha podido iniciar el juego."},

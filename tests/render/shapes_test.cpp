@@ -222,5 +222,55 @@ TEST(Images, DrawImageStretchesASourcePartAndIgnoresAnEmptySlot) {
   EXPECT_TRUE(empty.Empty());
 }
 
+// Under the window's mirror every shape lands on its mirror image and horizontal
+// gradients run the other way, while pictures and flags keep their own orientation in
+// their mapped rectangles, and a kept box moves without turning its content around.
+TEST(Mirror, ShapesLandOnTheirMirrorImagePicturesKeepTheirOrientation) {
+  Canvas canvas(400, 140);
+  ASSERT_TRUE(canvas.Ok());
+  const std::uint32_t redBlue[2] = {0xFFFF0000, 0xFF0000FF};  // red at the left, blue at the right
+  ImageSlot image;
+  ASSERT_TRUE(canvas.renderer.LoadImagePixels(redBlue, 2, 1, image));
+  Renderer& r = canvas.renderer;
+  const HorizontalMirror mirror = HorizontalMirror::Of(400);
+  ASSERT_TRUE(canvas.Begin());
+  r.SetMirror(HorizontalMirror{});
+  r.Clear(kBlack);
+  r.SetMirror(mirror);
+  r.FillRect(RectF{10, 10, 40, 30}, kWhite);                                      // -> 360..390
+  r.FillHorizontalGradient(RectF{10, 40, 110, 50}, kBlack, kWhite);              // -> 290..390, white at 290
+  r.DrawLine(10, 60, 60, 60, kWhite, 4);                                          // -> 340..390
+  r.FillDiamond(20, 80, 6, kWhite);                                               // -> centre 380
+  r.DrawImage(image, RectF{120, 10, 160, 30}, 1.0f);                              // -> 240..280, red left
+  r.DrawFlag("pt-pt", RectF{120, 40, 180, 80});                                   // Portugal: green at its left
+  r.PushClip(RectF{0, 90, 200, 140});                                             // -> 200..400
+  r.FillRect(RectF{0, 100, 400, 110}, ColorF{0, 1, 0, 1});
+  r.PopClip();
+  r.SetMirror(mirror.Keeping(RectF{200, 115, 300, 135}));                         // the box -> 100..200
+  r.FillRect(RectF{200, 115, 220, 135}, ColorF{1, 0, 0, 1});                      // its left part -> 100..120
+  r.SetMirror(HorizontalMirror{});
+  ASSERT_TRUE(canvas.End("mirror_shapes"));
+
+  EXPECT_TRUE(Near(canvas.At(375, 20), kWhitePx, 2));
+  EXPECT_TRUE(Near(canvas.At(25, 20), kBlackPx, 2));
+  EXPECT_GT(canvas.At(292, 45).r, 200) << "the layout's right end (white) lies at the window's left";
+  EXPECT_LT(canvas.At(388, 45).r, 40);
+  EXPECT_TRUE(Near(canvas.At(365, 60), kWhitePx, 2));
+  EXPECT_TRUE(Near(canvas.At(30, 60), kBlackPx, 2));
+  EXPECT_TRUE(Near(canvas.At(380, 80), kWhitePx, 2));
+  const Rgba left = canvas.At(245, 20);
+  const Rgba right = canvas.At(275, 20);
+  EXPECT_GT(left.r, 200) << "the picture is not turned around";
+  EXPECT_GT(right.b, 200);
+  const Rgba hoist = canvas.At(228, 60);  // flag at 220..280: green hoist at the left
+  const Rgba fly = canvas.At(270, 60);
+  EXPECT_GT(hoist.g, hoist.r) << "the flag is not turned around";
+  EXPECT_GT(fly.r, fly.g);
+  EXPECT_GT(canvas.At(300, 105).g, 200) << "the clip is mapped";
+  EXPECT_LT(canvas.At(100, 105).g, 40);
+  EXPECT_GT(canvas.At(110, 125).r, 200) << "a kept box moves without turning around";
+  EXPECT_LT(canvas.At(190, 125).r, 40);
+}
+
 }  // namespace
 }  // namespace vyr::patcher::test

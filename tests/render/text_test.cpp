@@ -88,7 +88,7 @@ TEST(Text, ScriptsDrawInsideTheirBoxes) {
   EXPECT_EQ(Ink(canvas, RectF{880, 0, 900, 420}), 0);
 }
 
-TEST(Text, OneLineLabelsShrinkByStepsDownToSixTenths) {
+TEST(Text, OneLineLabelsShrinkByStepsDownToTheFloor) {
   Canvas canvas(700, 200);
   ASSERT_TRUE(canvas.Ok());
   TextStyle label = Style(Face::Interface, 20);
@@ -103,9 +103,9 @@ TEST(Text, OneLineLabelsShrinkByStepsDownToSixTenths) {
   EXPECT_FLOAT_EQ(canvas.renderer.CreateFittedLayout(text, fitting, label).size, 20.0f);
   EXPECT_FLOAT_EQ(canvas.renderer.CreateFittedLayout(text, slightly, label).size, 20.0f * 0.92f);
   FittedLayout cut = canvas.renderer.CreateFittedLayout(text, tooWide, label);
-  EXPECT_FLOAT_EQ(cut.size, 12.0f);
+  EXPECT_FLOAT_EQ(cut.size, 20.0f * Renderer::kShrinkFloor);
   ASSERT_TRUE(cut.layout);
-  // Still too wide at 0.6 x: the line is cut (an ellipsis) within the box.
+  // Still too wide at the floor: the line is cut (an ellipsis) within the box.
   DWRITE_TEXT_METRICS metrics{};
   ASSERT_TRUE(SUCCEEDED(cut.layout->GetMetrics(&metrics)));
   EXPECT_LE(metrics.width, tooWide.right - tooWide.left + 0.5f);
@@ -142,7 +142,7 @@ TEST(Text, WrappedParagraphShrinksUntilItsLinesFit) {
   DWRITE_TEXT_METRICS metrics{};
   ASSERT_TRUE(SUCCEEDED(fitted.layout->GetMetrics(&metrics)));
   EXPECT_LT(fitted.size, 18.0f);
-  EXPECT_GE(fitted.size, 18.0f * 0.6f);
+  EXPECT_GE(fitted.size, 18.0f * Renderer::kShrinkFloor);
   EXPECT_LE(metrics.height, box.bottom - box.top + 0.5f);
   EXPECT_GT(metrics.lineCount, 2u);
   // One step larger would not have fitted.
@@ -276,6 +276,24 @@ TEST(Text, GoldTextWithAndWithoutShadow) {
   EXPECT_GT(brightGold(shadowed), 200);
 }
 
+// Where the pixels of one pure colour lie, across: their mean x, or -1 when there are
+// too few of them. channel 0 red, 1 green, 2 blue.
+double ColourCentre(const Canvas& canvas, const RectF& box, int channel) {
+  double sum = 0;
+  int count = 0;
+  for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+    for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+      const Rgba p = canvas.At(x, y);
+      const int v[3] = {p.r, p.g, p.b};
+      if (v[channel] > 120 && v[(channel + 1) % 3] < 60 && v[(channel + 2) % 3] < 60) {
+        sum += x;
+        ++count;
+      }
+    }
+  }
+  return count > 5 ? sum / count : -1.0;
+}
+
 // Arabic is set right to left: the first word at the right, a file name and a number in
 // their place, the final punctuation at the left, and each box's visual alignment kept.
 TEST(Text, ArabicReadsRightToLeftInItsBox) {
@@ -328,22 +346,7 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
     amounts.layout->SetDrawingEffect(green.Get(), DWRITE_TEXT_RANGE{9, 2});  // "40"
     target->DrawTextLayout(D2D1::Point2F(amountBox.left, amountBox.top), amounts.layout.Get(), white.Get());
     ASSERT_TRUE(pieces.End("text_arabic_order"));
-    // Mean x of the pixels where one channel clearly dominates.
-    auto centre = [&](const RectF& box, int channel) {
-      double sum = 0;
-      int count = 0;
-      for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
-        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
-          const Rgba p = pieces.At(x, y);
-          const int v[3] = {p.r, p.g, p.b};
-          if (v[channel] > 120 && v[(channel + 1) % 3] < 60 && v[(channel + 2) % 3] < 60) {
-            sum += x;
-            ++count;
-          }
-        }
-      }
-      return count > 5 ? sum / count : -1.0;
-    };
+    auto centre = [&](const RectF& box, int channel) { return ColourCentre(pieces, box, channel); };
     const double firstWord = centre(orderBox, 0);
     const double file = centre(orderBox, 1);
     const double ending = centre(orderBox, 2);
@@ -384,6 +387,92 @@ TEST(Text, ArabicReadsRightToLeftInItsBox) {
   EXPECT_GT(inkColumns(centreBox, 450, 500), 10);
   EXPECT_EQ(inkColumns(centreBox, 20, 300), 0);
   EXPECT_GT(Ink(canvas, displayBox), 300);
+}
+
+// Arabic letters in the Arabic face at kArabicScale of the size, the Latin and the
+// digits beside them in the style's own face and size, letter spacing on those only.
+TEST(Text, ArabicLettersTakeTheArabicFaceAndScaleLatinKeepsItsSpacing) {
+  Canvas canvas(600, 120);
+  ASSERT_TRUE(canvas.Ok());
+  Renderer& r = canvas.renderer;
+  r.SetLocale(u"ar-SA");
+  std::printf("Arabic face: %s\n", Narrow(r.ArabicFaceName()).c_str());
+  EXPECT_FALSE(r.ArabicFaceName().empty()) << "no installed face has Arabic letters";
+  TextStyle style = Style(Face::Interface, 20);
+  const std::u16string file = u"\u0627\u0644\u0645\u0644\u0641 37 VYR";  // "the file 37 VYR"
+  FittedLayout fitted = r.CreateFittedLayout(file, RectF{0, 0, 600, 60}, style);
+  ASSERT_TRUE(fitted.layout);
+  auto sizeAt = [&](UINT32 at) {
+    FLOAT size = 0;
+    fitted.layout->GetFontSize(at, &size);
+    return size;
+  };
+  auto faceAt = [&](UINT32 at) {
+    wchar_t name[64] = {};
+    fitted.layout->GetFontFamilyName(at, name, 64);
+    return std::u16string(reinterpret_cast<const char16_t*>(name));
+  };
+  EXPECT_FLOAT_EQ(sizeAt(0), 20 * Renderer::kArabicScale);
+  EXPECT_FLOAT_EQ(sizeAt(4), 20 * Renderer::kArabicScale);
+  EXPECT_FLOAT_EQ(sizeAt(6), 20.0f) << "digits keep the style's size";
+  EXPECT_FLOAT_EQ(sizeAt(9), 20.0f) << "Latin keeps the style's size";
+  if (!r.ArabicFaceName().empty()) {
+    EXPECT_EQ(faceAt(0), r.ArabicFaceName());
+  }
+  EXPECT_EQ(faceAt(9), r.ResolvedFaceName(Face::Interface));
+
+  // Letter spacing widens "VYR" under the Arabic locale and the window's mirror too, but
+  // never an Arabic word.
+  r.SetMirror(HorizontalMirror::Of(600));
+  TextStyle spaced = style;
+  spaced.letterSpacing = 6;
+  EXPECT_GT(r.MeasureTextWidth(u"VYR", spaced), r.MeasureTextWidth(u"VYR", style) + 15);
+  const std::u16string word = u"\u0627\u0644\u0645\u0644\u0641";
+  EXPECT_NEAR(r.MeasureTextWidth(word, spaced), r.MeasureTextWidth(word, style), 0.5f);
+  const std::u16string mixed = word + u" VYR";
+  EXPECT_GT(r.MeasureTextWidth(mixed, spaced), r.MeasureTextWidth(mixed, style) + 15);
+  r.SetMirror(HorizontalMirror{});
+}
+
+// Under the window's mirror a text keeps its direction by its own letters: leading Arabic
+// sits at the mapped box's right, a size "1920 x 1200" stays in its order, and Latin text
+// in a leading box sits at the right as well.
+TEST(Text, UnderTheMirrorTextAlignsToTheOtherSideAndKeepsItsOwnOrder) {
+  Canvas canvas(600, 150);
+  ASSERT_TRUE(canvas.Ok());
+  Renderer& r = canvas.renderer;
+  r.SetLocale(u"ar-SA");
+  ASSERT_TRUE(canvas.Begin());
+  r.Clear(kDarkF);
+  r.SetMirror(HorizontalMirror::Of(600));
+  const TextStyle leading = Style(Face::Interface, 22);
+  r.DrawText(u"\u0627\u0644\u0645\u0644\u0641", RectF{0, 0, 300, 40}, leading, kWhite);  // -> 300..600
+  r.DrawText(u"VYR", RectF{0, 50, 300, 90}, leading, kWhite);
+  ID2D1RenderTarget* target = r.CurrentTarget();
+  ComPtr<ID2D1SolidColorBrush> red, green, white;
+  ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 1), red.ReleaseAndGetAddressOf())));
+  ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0, 1), green.ReleaseAndGetAddressOf())));
+  ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), white.ReleaseAndGetAddressOf())));
+  TextStyle centred = Style(Face::Interface, 22);
+  centred.align = TextAlign::Centre;
+  const RectF sizeBox{0, 100, 600, 140};
+  FittedLayout size = r.CreateFittedLayout(u"1920 \u00D7 1200", sizeBox, centred);
+  ASSERT_TRUE(size.layout);
+  size.layout->SetDrawingEffect(red.Get(), DWRITE_TEXT_RANGE{0, 4});
+  size.layout->SetDrawingEffect(green.Get(), DWRITE_TEXT_RANGE{7, 4});
+  target->DrawTextLayout(D2D1::Point2F(0, sizeBox.top), size.layout.Get(), white.Get());
+  r.SetMirror(HorizontalMirror{});
+  ASSERT_TRUE(canvas.End("text_mirrored"));
+
+  EXPECT_GT(Ink(canvas, RectF{520, 0, 600, 40}), 20) << "leading Arabic at the right";
+  EXPECT_EQ(Ink(canvas, RectF{0, 0, 300, 40}), 0);
+  EXPECT_GT(Ink(canvas, RectF{540, 50, 600, 90}), 20) << "leading Latin at the right too";
+  EXPECT_EQ(Ink(canvas, RectF{0, 50, 480, 90}), 0);
+  const double width = ColourCentre(canvas, sizeBox, 0);
+  const double height = ColourCentre(canvas, sizeBox, 1);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  EXPECT_LT(width, height) << "1920 reads before 1200, at the left";
 }
 
 }  // namespace

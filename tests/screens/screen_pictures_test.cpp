@@ -8,21 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "game/game_launch.h"
 #include "game/settings.h"
 #include "i18n/catalogue.h"
+#include "i18n/failure_text.h"
 #include "i18n/format.h"
 #include "i18n/language.h"
 #include "render/embers.h"
+#include "platform/utf.h"
 #include "render/renderer.h"
 #include "screens/click_rule.h"
 #include "screens/focus.h"
@@ -134,6 +138,17 @@ struct FakeWindow {
     }
     if (requests.minimize) calls.push_back("minimize");
     if (requests.close) calls.push_back("close");
+  }
+
+  // Only the given layers, for checks that need the texts and no picture (the background
+  // alone costs more than all the texts under Wine).
+  void DrawLayers(std::initializer_list<void (*)(ScreenContext&)> layers) {
+    ASSERT_TRUE(renderer.BeginFrameOn(picture));
+    BeginInputFrame(input);
+    ScreenContext ctx = Context();
+    for (auto layer : layers) layer(ctx);
+    renderer.EndFrame();
+    EndInputFrame(input);
   }
 
   // A press and release at (x, y), as the window procedure queues them, then the two
@@ -483,7 +498,9 @@ TEST_F(Screens, CancelAndTheCloseCrossRestoreTheLanguage) {
     const RectF tile = settings_layout::LanguageTile(6);
     window.ClickAt((tile.left + tile.right) / 2, 420);
     EXPECT_EQ(CurrentLanguage(), 6);
-    window.ClickAt((closer.left + closer.right) / 2, (closer.top + closer.bottom) / 2);
+    // Arabic lays the panel out as its mirror image: the closer is on the other side.
+    const RectF mirrored = HorizontalMirror::Of(1024).Rect(closer);
+    window.ClickAt((mirrored.left + mirrored.right) / 2, (mirrored.top + mirrored.bottom) / 2);
     EXPECT_FALSE(window.ui.panel.open);
     EXPECT_EQ(CurrentLanguage(), 8);
   }
@@ -540,127 +557,248 @@ TEST_F(Screens, TheProgressFillReachesTheFractionAndTurnsRedOnFailure) {
   EXPECT_GT(Red(red), Red(window.Pixel(330, 515)) + 40);
 }
 
-// Every catalogue text in the boxes that show it, in every language: a text that must
-// shrink below 0.6 of its size would be cut with an ellipsis.
-TEST_F(Screens, EveryTextFitsItsBoxInEveryLanguage) {
-  struct Fit {
-    Text id;
-    float width;
-    TextStyle style;
+// Arabic lays the window out as the mirror image of the left-to-right layout: the hot
+// rectangles lie where the mirrored controls are drawn, a click there reaches them (and
+// one at the unmirrored place does not), the progress bar fills from the right, sliders
+// run from the right, and the artwork's own pixels stay as they are.
+TEST_F(Screens, ArabicMirrorsTheLayoutAndClicksFollowIt) {
+  const HorizontalMirror mirror = HorizontalMirror::Of(1024);
+  auto at = [&](float x, float y) { return DipPoint{mirror.X(x), y}; };
+  window.snapshot = Downloading();
+  window.snapshot.phase = Phase::Ready;
+  window.ApplyLanguage(0);
+  window.Frame();
+  const std::uint32_t artwork = window.Pixel(512, 330);  // behind everything, near the middle
+  window.ApplyLanguage(6);
+  window.Frame();
+  // The action button and the three window buttons: hot where they are drawn, mirrored.
+  auto hot = [&](const RectF& r) {
+    return std::any_of(window.input.lastHotRects.begin(), window.input.lastHotRects.end(), [&](const RectF& h) {
+      return h.left == r.left && h.right == r.right && h.top == r.top && h.bottom == r.bottom;
+    });
   };
-  auto sans = [](float size, bool bold, float spacing = 0) {
-    return TextStyle{.face = Face::Interface, .size = size, .bold = bold, .align = TextAlign::Leading, .centerVertically = true, .wrap = false,
-                     .shrinkToFit = true, .letterSpacing = spacing};
-  };
-  auto serif = [](float size, bool bold, float spacing = 0) {
-    return TextStyle{.face = Face::Display, .size = size, .bold = bold, .align = TextAlign::Leading, .centerVertically = true, .wrap = false,
-                     .shrinkToFit = true, .letterSpacing = spacing};
-  };
-  const float segment3 = 218.0f / 3 - 6;
-  const float segment4 = 218.0f / 4 - 6;
-  const std::vector<Fit> fits = {
-      {Text::LauncherCaption, 160, sans(10, true, 2.5f)},
-      {Text::Tagline, 328, serif(19, false, 1)},
-      {Text::NewsHeading, 304, serif(13, true, 2)},
-      {Text::ButtonPlay, 192, serif(28, true, 5)},
-      {Text::ButtonStarting, 192, serif(28, true, 5)},
-      {Text::ButtonRetry, 192, serif(20, true, 1.5f)},
-      {Text::ButtonUpdating, 192, serif(19, true, 2)},
-      {Text::ButtonPause, 192, serif(19, true, 2)},
-      {Text::ButtonResume, 192, serif(19, true, 2)},
-      {Text::ButtonRetry, 108, sans(12.5f, true, 0.6f)},  // the small one beside PLAY
-      {Text::StatusPaused, 610, serif(15.5f, true)},
-      {Text::DownloadLimitLabel, 104, sans(12.5f, false)},
-      {Text::UpdatesHeading, 300, serif(13, true, 2)},
-      {Text::RepairQueued, 612, sans(12.5f, false)},
-      {Text::StatusConnecting, 610, serif(15.5f, true)},
-      {Text::StatusSelfUpdate, 610, serif(15.5f, true)},
-      {Text::StatusChecking, 610, serif(15.5f, true)},
-      {Text::StatusDownloading, 610, serif(15.5f, true)},
-      {Text::StatusInstalling, 610, serif(15.5f, true)},
-      {Text::StatusReady, 610, serif(15.5f, true)},
-      {Text::StatusCheckingAll, 610, serif(15.5f, true)},
-      {Text::SettingsTitle, 500, serif(19, true, 3)},
-      {Text::DisplayHeading, 310, serif(13, true, 2)},
-      {Text::SoundHeading, 300, serif(13, true, 2)},
-      {Text::LanguageHeading, 644, serif(13, true, 2)},
-      {Text::WindowModeLabel, 86, sans(12.5f, false)},
-      {Text::ResolutionLabel, 86, sans(12.5f, false)},
-      {Text::QualityLabel, 86, sans(12.5f, false)},
-      {Text::ShadowsLabel, 86, sans(12.5f, false)},
-      {Text::VSyncLabel, 86, sans(12.5f, false)},
-      {Text::MusicLabel, 104, sans(12.5f, false)},
-      {Text::EffectsLabel, 104, sans(12.5f, false)},
-      {Text::ModeWindowed, segment3, sans(12, true)},
-      {Text::ModeMaximized, segment3, sans(12, true)},
-      {Text::ModeFullscreen, segment3, sans(12, true)},
-      {Text::QualityLow, segment4, sans(12, true)},
-      {Text::QualityMedium, segment4, sans(12, true)},
-      {Text::QualityHigh, segment4, sans(12, true)},
-      {Text::QualityUltra, segment4, sans(12, true)},
-      {Text::ValueOn, 80, sans(12, false)},
-      {Text::ValueOff, 80, sans(12, false)},
-      {Text::ButtonRepair, 288, sans(12.5f, true, 0.6f)},
-      {Text::ButtonCancel, 118, sans(12.5f, true, 0.6f)},
-      {Text::ButtonSave, 118, sans(12.5f, true, 0.6f)},
-      {Text::SettingsSaved, 612, sans(12.5f, false)},
-      {Text::ErrorGameStart, 612, sans(12.5f, false)},
-  };
-  // The failure texts wrap in the status line's box of 700 x 34 (two lines), with a
-  // long file name where they name one.
-  const TextStyle failureStyle{.face = Face::Display, .size = 13.5f, .bold = true, .align = TextAlign::Leading, .centerVertically = false,
-                               .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
-  const Text failures[] = {Text::ErrorUnreachable,   Text::ErrorNotSigned,        Text::ErrorOlderVersion,
-                           Text::ErrorDiskSpace,     Text::ErrorCannotWrite,      Text::ErrorDownload,
-                           Text::ErrorDamaged,       Text::ErrorNoServer,         Text::ErrorBusy,
-                           Text::ErrorDiskFull,      Text::ErrorReadOnly,         Text::ErrorInTheWay,
-                           Text::ErrorTooManyFiles,  Text::ErrorManifestTooLarge, Text::ErrorManifestEncoded,
-                           Text::ErrorStateUnreadable, Text::ErrorFolderInTheWay,  Text::ErrorFileInTheWay,
-                           Text::ErrorExpired,       Text::ErrorUnknownKey,       Text::ErrorKeyReplaced,
-                           Text::ErrorNoStatement,   Text::ErrorOutOfMemory,      Text::OfflineUnreachable};
-  for (int language = 0; language < kLanguageCount; ++language) {
-    window.ApplyLanguage(language);
-    for (Text failure : failures) {
-      std::u16string text =
-          FormatText(failure, failure == Text::ErrorDiskSpace ? u"1023.99 GB" : u"pack/textures_high_detail_winter.vpak");
-      if (failure == Text::OfflineUnreachable) text = FormatText(failure, u"1234");
-      // A refused manifest beside an install that may be played: two sentences.
-      if (failure == Text::ErrorNotSigned) text += u" " + FormatText(Text::PlayInstalled, u"1234");
-      const FittedLayout fitted = window.renderer.CreateFittedLayout(text, RectF{40, 470, 740, 504}, failureStyle);
-      ASSERT_TRUE(fitted.layout);
-      DWRITE_TEXT_METRICS metrics{};
-      ASSERT_TRUE(SUCCEEDED(fitted.layout->GetMetrics(&metrics)));
-      EXPECT_LE(metrics.height, 34.5f) << "text " << static_cast<int>(failure) << " " << GetLanguage(language).code
-                                      << " is cut at the bottom of its box";
-    }
-    // The status line with the retry count: one line at the status line's width.
-    {
-      TextStyle style = serif(15.5f, true);
-      const float natural = window.renderer.MeasureTextWidth(FormatText(Text::StatusRetrying, u"2", u"4"), style);
-      EXPECT_GE(610 / natural, 0.6f) << GetLanguage(language).code;
-    }
-    // Why the game did not start, in the notice's three lines of 612.
-    const TextStyle noticeStyle{.face = Face::Interface, .size = 12.5f, .bold = false, .align = TextAlign::Centre,
-                                .centerVertically = true, .wrap = true, .shrinkToFit = true, .letterSpacing = 0};
-    for (GameStartProblem problem : {GameStartProblem::Blocked, GameStartProblem::WrongSystem, GameStartProblem::Other}) {
-      const FittedLayout fitted =
-          window.renderer.CreateFittedLayout(GameStartFailureText(problem, 4294967295u), RectF{0, 0, 612, 54}, noticeStyle);
-      DWRITE_TEXT_METRICS metrics{};
-      ASSERT_TRUE(fitted.layout && SUCCEEDED(fitted.layout->GetMetrics(&metrics)));
-      EXPECT_LE(metrics.height, 54.5f) << "game start notice " << GetLanguage(language).code;
-    }
-    for (const Fit& fit : fits) {
-      TextStyle style = fit.style;
-      const float natural = window.renderer.MeasureTextWidth(GetText(fit.id), style);
-      const float scale = natural > 0 ? fit.width / natural : 1.0f;
-      if (scale < 0.85f || std::getenv("VYR_FIT_ALL")) {
-        std::printf("fit %-5s text %2d at %.2f of its size\n", GetLanguage(language).code, static_cast<int>(fit.id),
-                    static_cast<double>(scale));
-      }
-      EXPECT_GT(natural, 0) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
-      EXPECT_GE(scale, 0.6f) << "text " << static_cast<int>(fit.id) << " " << GetLanguage(language).code;
-    }
+  for (const RectF& control : {RectF{772, 480, 984, 556}, RectF{972, 6, 1012, 40}, RectF{932, 6, 972, 40},
+                               RectF{892, 6, 932, 40}}) {
+    EXPECT_TRUE(hot(mirror.Rect(control))) << control.left;
+    EXPECT_FALSE(hot(control)) << control.left;
   }
+  const std::uint32_t picture = window.Pixel(512, 330);
+  for (int shift : {0, 8, 16}) {
+    EXPECT_NEAR(static_cast<int>((picture >> shift) & 0xFF), static_cast<int>((artwork >> shift) & 0xFF), 3)
+        << "the artwork is not turned around";
+  }
+
+  window.ClickAt(878, 518);  // where PLAY is in the other languages
+  window.ClickAt(952, 23);
+  EXPECT_TRUE(window.calls.empty());
+  const DipPoint play = at(878, 518);
+  const DipPoint minimize = at(952, 23);
+  window.ClickAt(play.x, play.y);
+  window.ClickAt(minimize.x, minimize.y);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"startGame", "minimize"}));
+
+  // 3 of 8 MiB: the fill ends 698 * 0.375 from the bar's right end.
+  window.snapshot = Downloading();
+  window.clock = 0.2;
+  window.Frame();
+  const std::uint32_t filled = window.Pixel(static_cast<int>(mirror.X(290)), 515);
+  const std::uint32_t empty = window.Pixel(static_cast<int>(mirror.X(330)), 515);
+  EXPECT_GT(Red(filled), Red(empty) + 80) << std::hex << filled << " " << empty;
+
+  namespace L = settings_layout;
+  WriteSettingsFile("language=ar\n");
+  window.snapshot.phase = Phase::Ready;
+  OpenPanel();
+  const RectF effects = L::SliderTrack(L::kEffectsRowY);
+  const DipPoint quarter = at(effects.left + (effects.right - effects.left) * 0.25f, (effects.top + effects.bottom) / 2);
+  window.ClickAt(quarter.x, quarter.y);
+  EXPECT_FLOAT_EQ(window.ui.panel.edited.sfx_vol, 0.25f) << "a quarter of the way from the track's right end";
+  const RectF fullscreen = mirror.Rect(L::Segment(L::kWindowModeSegments, 2, 3));
+  window.ClickAt((fullscreen.left + fullscreen.right) / 2, (fullscreen.top + fullscreen.bottom) / 2);
+  EXPECT_EQ(window.ui.panel.edited.window_mode, 2);
+  EXPECT_GT(mirror.Rect(L::Segment(L::kWindowModeSegments, 0, 3)).left, fullscreen.right)
+      << "the first segment lies at the right";
+  const RectF save = mirror.Rect(L::kSaveButton);
+  const RectF cancel = mirror.Rect(L::kCancelButton);
+  EXPECT_LT(save.right, cancel.left) << "Save is left of Cancel";
+  window.calls.clear();
+  window.ClickAt((save.left + save.right) / 2, (save.top + save.bottom) / 2);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"save"});
+  EXPECT_EQ(LoadGameSettings(window.launcherDir).window_mode, 2);
+}
+
+// Every state of the main screen the pictures and the fit check go through.
+struct Shot {
+  const char* name;
+  Snapshot snapshot;
+  bool gameStarting;
+};
+
+std::vector<Shot> EveryState() {
+  std::vector<Shot> shots;
+  Snapshot s;
+  shots.push_back({"connecting", s, false});
+  s = Downloading();
+  shots.push_back({"downloading", s, false});
+  s.phase = Phase::Checking;
+  s.repair = true;
+  s.fileIndex = 3;
+  s.fileCount = 120;
+  shots.push_back({"checking", s, false});
+  s = Downloading();
+  s.phase = Phase::UpdatingLauncher;
+  shots.push_back({"self-update", s, false});
+  s.phase = Phase::Installing;
+  shots.push_back({"installing", s, false});
+  s.phase = Phase::Restarting;
+  shots.push_back({"restarting", s, false});
+  s = Downloading();
+  s.phase = Phase::Ready;
+  s.doneBytes = s.totalBytes;
+  shots.push_back({"ready", s, false});
+  shots.push_back({"starting", s, true});
+  s = Downloading();
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::CannotWrite;
+  s.failure.subject = u"pack/textures.vpak";
+  shots.push_back({"failed", s, false});
+  s.news.clear();
+  s.failure = {};
+  s.failure.kind = FailureKind::Unreachable;
+  shots.push_back({"failed-unreachable", s, false});
+  s.failure.kind = FailureKind::TooManyOpenFiles;  // among the longest failure texts
+  s.failure.subject = u"pack/textures_high_detail_winter.vpak";
+  shots.push_back({"failed-open-files", s, false});
+  s.failure = {};
+  s.failure.kind = FailureKind::FolderInTheWay;
+  s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
+  shots.push_back({"failed-in-the-way", s, false});
+  // The pause, a broken connection, the install's own progress.
+  s = Downloading();
+  s.paused = true;
+  shots.push_back({"paused", s, false});
+  s.paused = false;
+  s.retryAttempt = 2;
+  s.retryCount = 4;
+  s.bytesPerSecond = 0;
+  shots.push_back({"retrying", s, false});
+  s = Downloading();
+  s.phase = Phase::Installing;
+  s.doneBytes = s.totalBytes / 3;
+  s.file = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";  // 175 characters
+  shots.push_back({"installing-long-name", s, false});
+  // No manifest to go by, but an install that may be played; and the news of 8 items.
+  s = Downloading();
+  s.phase = Phase::Failed;
+  s.failure = {};
+  s.failure.kind = FailureKind::Unreachable;
+  s.offlinePlay = true;
+  s.patchVersion = 41;
+  shots.push_back({"offline", s, false});
+  s.failure.kind = FailureKind::NotSigned;
+  shots.push_back({"offline-refused", s, false});
+  s = Downloading();
+  s.phase = Phase::Failed;
+  s.failure = {};
+  s.failure.kind = FailureKind::DownloadFailed;
+  s.failure.subject = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";
+  s.news.push_back({u"2026-11-01", u"A long story", std::u16string(u"The chronicle of the old kings, told again from the first winter "
+                                                                  u"to the last, with every battle, every feast and every betrayal "
+                                                                  u"that the bards still sing about in the taverns of the north.")});
+  for (int i = 6; i <= 8; ++i) s.news.push_back({u"2026-10-0" + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"Older news", u"Short."});
+  shots.push_back({"failed-long-name-news", s, false});
+  return shots;
+}
+
+// Every shrinking text the screens draw, in every state, every failure, every notice and
+// every look of the settings panel, in every language, fits its box at no less than
+// kShrinkFloor of its size: one that needed less is cut, and a smaller one would no
+// longer read as the same kind of label as its neighbours.
+TEST_F(Screens, EveryTextFitsAtTheFloorInEveryLanguage) {
+  std::string where;
+  std::vector<std::string> cut;
+  const bool printAll = std::getenv("VYR_FIT_ALL") != nullptr;  // every text that shrank, for a look
+  std::vector<std::pair<float, std::string>> tightest(kLanguageCount, {1.0f, ""});
+  window.renderer.SetTextFitObserver([&](const TextFit& fit) {
+    const std::string what = where + ": \"" + ToUtf8(fit.text) + "\"";
+    if (!fit.fits) cut.push_back(what);
+    if (printAll && fit.size < fit.styleSize) std::printf("fit %.2f %s\n", static_cast<double>(fit.size / fit.styleSize), what.c_str());
+    auto& [scale, text] = tightest[CurrentLanguage()];
+    if (fit.size / fit.styleSize < scale) tightest[CurrentLanguage()] = {fit.size / fit.styleSize, what};
+  });
+  // Each failure's own text once, with a long file name where it names one.
+  std::vector<Failure> failures;
+  std::vector<Text> seen;
+  for (int kind = 0; kind < 64; ++kind) {
+    Failure failure;
+    failure.kind = static_cast<FailureKind>(kind);
+    failure.subject = u"pack/textures_high_detail_winter.vpak";
+    failure.bytes = 1099511627776 - 1;  // 1024.00 GB: the widest amount
+    const Text text = WordsForFailure(failure).text;
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+    seen.push_back(text);
+    failures.push_back(failure);
+  }
+  for (int language = 0; language < kLanguageCount; ++language) {
+    const std::string code = GetLanguage(language).code;
+    window.ApplyLanguage(language);
+    // The header, title and news once (with links and news, then without news); the
+    // status area in every state.
+    where = code + " header";
+    window.snapshot = Downloading();
+    window.DrawLayers({DrawHeader, DrawTitle, DrawNews});
+    window.snapshot.news.clear();
+    window.DrawLayers({DrawNews});
+    for (const Shot& shot : EveryState()) {
+      where = code + " " + shot.name;
+      window.snapshot = shot.snapshot;
+      window.ui.gameStarting = shot.gameStarting;
+      window.DrawLayers({DrawStatusArea});
+    }
+    window.snapshot = Downloading();
+    window.snapshot.phase = Phase::Failed;
+    window.ui.gameStarting = false;
+    for (const Failure& failure : failures) {
+      where = code + " failure " + std::to_string(static_cast<int>(failure.kind));
+      window.snapshot.failure = failure;
+      // With the installed patch offered: the longest form of every failure text.
+      window.snapshot.offlinePlay = true;
+      window.DrawLayers({DrawStatusArea});
+    }
+    for (const std::u16string& notice : {std::u16string(GetText(Text::SettingsSaved)),
+                                         std::u16string(GetText(Text::ErrorGameStart)),
+                                         std::u16string(GetText(Text::RepairQueued)),
+                                         GameStartFailureText(GameStartProblem::Blocked, 4294967295u),
+                                         GameStartFailureText(GameStartProblem::WrongSystem, 4294967295u),
+                                         GameStartFailureText(GameStartProblem::Other, 4294967295u),
+                                         FormatText(Text::ErrorCannotWrite, u"client_settings.cfg")}) {
+      where = code + " notice";
+      ShowNotice(window.ui, notice, false, 4.5, window.now);
+      window.DrawLayers({DrawNotice});
+    }
+    window.ui.notice = {};
+    // The panel with each segment selected (bold) once, windowed and not, a muted channel.
+    WriteSettingsFile("language=" + code + "\n");
+    window.snapshot = Downloading();
+    OpenPanel();
+    for (int look = 0; look < 4; ++look) {
+      where = code + " settings " + std::to_string(look);
+      window.ui.panel.edited.window_mode = look % 3;
+      window.ui.panel.edited.graphics_quality = look;
+      window.ui.panel.edited.shadows_enabled = look % 2 == 0;
+      window.ui.panel.edited.bgm_muted = look == 1;
+      window.DrawLayers({DrawSettingsPanel});
+    }
+    window.ui.panel.open = false;
+  }
+  window.renderer.SetTextFitObserver({});
+  for (int language = 0; language < kLanguageCount; ++language) {
+    std::printf("tightest %-5s at %.2f of its size: %s\n", GetLanguage(language).code,
+                static_cast<double>(tightest[language].first), tightest[language].second.c_str());
+  }
+  std::string list;
+  for (const std::string& text : cut) list += "\n  " + text;
+  EXPECT_TRUE(cut.empty()) << cut.size() << " texts do not fit at " << Renderer::kShrinkFloor << " of their size:" << list;
 }
 
 // A segment label a fraction of a DIP wider than its box ("En ventana" in bold under the
@@ -857,78 +995,10 @@ TEST_F(Screens, AtRestOnlyTheLayersWithSomethingMovingAreDrawnAgain) {
 // Pictures of every phase and of the settings panel, for a person to look at.
 TEST_F(Screens, PicturesOfEveryScreen) {
   WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=en\n");
-  struct Shot {
-    const char* name;
-    Snapshot snapshot;
-    bool gameStarting;
-  };
-  std::vector<Shot> shots;
-  {
-    Snapshot s;
-    shots.push_back({"connecting", s, false});
-    s = Downloading();
-    shots.push_back({"downloading", s, false});
-    s.phase = Phase::Checking;
-    s.repair = true;
-    s.fileIndex = 3;
-    s.fileCount = 120;
-    shots.push_back({"checking", s, false});
-    s = Downloading();
-    s.phase = Phase::Ready;
-    s.doneBytes = s.totalBytes;
-    shots.push_back({"ready", s, false});
-    shots.push_back({"starting", s, true});
-    s = Downloading();
-    s.phase = Phase::Failed;
-    s.failure.kind = FailureKind::CannotWrite;
-    s.failure.subject = u"pack/textures.vpak";
-    shots.push_back({"failed", s, false});
-    s.news.clear();
-    s.failure = {};
-    s.failure.kind = FailureKind::Unreachable;
-    shots.push_back({"failed-unreachable", s, false});
-    s.failure.kind = FailureKind::TooManyOpenFiles;  // among the longest failure texts
-    s.failure.subject = u"pack/textures_high_detail_winter.vpak";
-    shots.push_back({"failed-open-files", s, false});
-    s.failure = {};
-    s.failure.kind = FailureKind::FolderInTheWay;
-    s.failure.subject = u"maps/forest/oak_tree_bark_high_detail.bin";
-    shots.push_back({"failed-in-the-way", s, false});
-    // The pause, a broken connection, the install's own progress.
-    s = Downloading();
-    s.paused = true;
-    shots.push_back({"paused", s, false});
-    s.paused = false;
-    s.retryAttempt = 2;
-    s.retryCount = 4;
-    s.bytesPerSecond = 0;
-    shots.push_back({"retrying", s, false});
-    s = Downloading();
-    s.phase = Phase::Installing;
-    s.doneBytes = s.totalBytes / 3;
-    s.file = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";  // 175 characters
-    shots.push_back({"installing-long-name", s, false});
-    // No manifest to go by, but an install that may be played; and the news of 8 items.
-    s = Downloading();
-    s.phase = Phase::Failed;
-    s.failure = {};
-    s.failure.kind = FailureKind::Unreachable;
-    s.offlinePlay = true;
-    s.patchVersion = 41;
-    shots.push_back({"offline", s, false});
-    s.failure.kind = FailureKind::NotSigned;
-    shots.push_back({"offline-refused", s, false});
-    s = Downloading();
-    s.phase = Phase::Failed;
-    s.failure = {};
-    s.failure.kind = FailureKind::DownloadFailed;
-    s.failure.subject = u"pack/" + std::u16string(160, u'w') + u"_winter.vpak";
-    s.news.push_back({u"2026-11-01", u"A long story", std::u16string(u"The chronicle of the old kings, told again from the first winter "
-                                                                    u"to the last, with every battle, every feast and every betrayal "
-                                                                    u"that the bards still sing about in the taverns of the north.")});
-    for (int i = 6; i <= 8; ++i) s.news.push_back({u"2026-10-0" + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"Older news", u"Short."});
-    shots.push_back({"failed-long-name-news", s, false});
-  }
+  const std::vector<Shot> shots = EveryState();
+  const Snapshot ready = std::find_if(shots.begin(), shots.end(), [](const Shot& shot) {
+                           return std::string_view(shot.name) == "ready";
+                         })->snapshot;
   // Every phase in English, German, Russian and Arabic (every language with
   // VYR_SCREENS_ALL_PICTURES=1); the settings panel in all nine.
   const bool everyPhaseEverywhere = test::EnvText("VYR_SCREENS_ALL_PICTURES") == "1";
@@ -955,7 +1025,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     }
     if (phases) {
       // Tab's ring on PLAY, and the notice of a game that did not start.
-      window.snapshot = shots[3].snapshot;
+      window.snapshot = ready;
       window.ui.gameStarting = false;
       window.ui.focus = FocusState{};
       window.ui.newsPage = 0;
@@ -969,7 +1039,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
     }
     if (language == 0) {
       // The hovered looks: PLAY, a link, the gear.
-      window.snapshot = shots[3].snapshot;
+      window.snapshot = ready;
       window.ui.gameStarting = false;
       for (const auto& [name, point] : {std::pair{"hover-play", DipPoint{878, 518}},
                                         std::pair{"hover-link", DipPoint{860, 23}},
@@ -979,7 +1049,7 @@ TEST_F(Screens, PicturesOfEveryScreen) {
         window.Save(code + "-" + name);
       }
     }
-    window.snapshot = shots[3].snapshot;
+    window.snapshot = ready;
     WriteSettingsFile("window_mode=windowed\nwindow_width=1280\nwindow_height=720\nlanguage=" + code + "\n");
     test::WriteBinaryFile(dir / "data" / "launcher_settings.txt", "download_limit=2097152\r\n");
     OpenPanel();

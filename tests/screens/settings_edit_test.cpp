@@ -388,9 +388,13 @@ TEST(PanelTexts, VolumesTileNamesAndSizes) {
   SetLanguage(7);
   EXPECT_EQ(VolumeText(0.4f, false), u"40\u202F%");
   SetLanguage(0);
-  EXPECT_EQ(LanguageTileName(2), u"Português");
-  EXPECT_EQ(LanguageTileName(3), u"Português");
-  EXPECT_EQ(LanguageTileName(6), u"العربية");
+  // The two Portuguese tiles name their country under the language.
+  EXPECT_EQ(LanguageTileName(2).name, u"Português");
+  EXPECT_EQ(LanguageTileName(2).region, u"Portugal");
+  EXPECT_EQ(LanguageTileName(3).name, u"Português");
+  EXPECT_EQ(LanguageTileName(3).region, u"Brasil");
+  EXPECT_EQ(LanguageTileName(6).name, u"العربية");
+  EXPECT_EQ(LanguageTileName(6).region, u"");
   EXPECT_EQ(DisplaySizeText({1366, 768}), u"1366 \u00D7 768");
 }
 

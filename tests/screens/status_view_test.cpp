@@ -6,6 +6,7 @@
 #include <string>
 
 #include "i18n/catalogue.h"
+#include "i18n/failure_text.h"
 #include "i18n/format.h"
 
 namespace vyr::patcher {
@@ -137,6 +138,21 @@ TEST_F(StatusComposition, FailedShowsTheFilledErrorWithoutPercentOrDetail) {
   EXPECT_FALSE(view.showDetail);
 }
 
+// The amount a full disk lacks is written in the language's own form on the screen,
+// while vyr-update and the log keep the plain one.
+TEST_F(StatusComposition, TheMissingDiskSpaceIsShownInTheLanguagesOwnForm) {
+  Snapshot s;
+  s.phase = Phase::Failed;
+  s.failure.kind = FailureKind::NoDiskSpace;
+  s.failure.bytes = 1610612736;  // 1.5 GiB
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Not enough free disk space: " + Isolated(u"1.50\u00A0GB") + u" needed.");
+  SetLanguage(7);
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Espace disque insuffisant\u00A0: il faut " + Isolated(u"1,50\u00A0Go") + u".");
+  SetLanguage(8);
+  EXPECT_EQ(ComposeStatus(s).statusLine, u"Недостаточно места на диске: требуется " + Isolated(u"1,50\u00A0ГБ") + u".");
+  EXPECT_EQ(WordsForFailure(s.failure).arg, u"1536 MB");
+}
+
 // Every cause the engine names gets the words that name it; the file is the game file.
 TEST_F(StatusComposition, EachFailureKindHasTheTextOfItsCause) {
   const std::u16string pack = Isolated(u"pack/a.vpak");
@@ -151,7 +167,7 @@ TEST_F(StatusComposition, EachFailureKindHasTheTextOfItsCause) {
        u"The update server sent a compressed reply that the launcher does not accept, so nothing was installed."},
       {FailureKind::NotSigned, u"The update is not signed by VYR, so nothing was installed."},
       {FailureKind::OlderVersion, u"The update server offered an older version than yours, so nothing was installed."},
-      {FailureKind::NoDiskSpace, u"Not enough free disk space: " + Isolated(u"200 MB") + u" needed."},
+      {FailureKind::NoDiskSpace, u"Not enough free disk space: " + Isolated(u"200.0\u00A0MB") + u" needed."},
       {FailureKind::DiskFull, u"The disk is full: " + pack + u" could not be written. Free up some space and try again."},
       {FailureKind::ReadOnly, u"Cannot write " + pack + u": the drive is read-only."},
       {FailureKind::InTheWay, u"Cannot write " + pack + u": a file or folder is in the way."},
