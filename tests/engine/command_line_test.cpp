@@ -95,6 +95,29 @@ TEST_F(CommandLineTest, WrongCommandLineExitsWithTwo) {
   }
 }
 
+// --limit-rate reads curl's notation (1024-based suffixes, either case, a fraction); the
+// run says the limit it got, and 0 is none.
+TEST_F(CommandLineTest, LimitRateIsReadAsCurlWritesIt) {
+  SetFaults(R"([{"path": "/)" + name + R"(/manifest.vyr", "status": 503}])");  // each run ends at once
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"500K", "512000"}, {"1.5M", "1572864"}, {"2m", "2097152"}, {"1G", "1073741824"}, {"250000", "250000"}, {"0", ""}};
+  for (const auto& [rate, bytes] : cases) {
+    SCOPED_TRACE(rate);
+    ClearLog();
+    std::vector<std::string> args = Args();
+    args.insert(args.end(), {"--limit-rate", rate});
+    EXPECT_EQ(RunTool(args), 1) << Err();
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "update started");
+    if (bytes.empty()) {
+      EXPECT_EQ(log[1].find("limited"), std::string::npos) << log[1];
+    } else {
+      EXPECT_EQ(log[1], "downloads limited to " + bytes + " bytes a second");
+    }
+  }
+}
+
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutputWithZero) {
   for (const auto& [arg, start] : std::vector<std::pair<std::string, std::string>>{
            {"--help", "usage: vyr-update --dir INSTALL_DIR --url ADDRESS [options]\n"},

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "render/renderer.h"
 #include "screens/click_rule.h"
 #include "screens/focus.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
 #include "screens/settings_layout.h"
@@ -68,7 +70,7 @@ Device* freshDevice = nullptr;  // composes frames from nothing, to compare with
 struct FakeWindow {
   Renderer& renderer = theDevice->renderer;
   OffscreenPicture& picture = theDevice->picture;
-  const ImageSlot& background = theDevice->background;
+  const ImageSlot* background = &theDevice->background;  // a test may put a plain one
   const ImageSlot& emblem = theDevice->emblem;
   std::vector<EmberParticle> particles;
   std::mt19937 generator{20261230};
@@ -102,7 +104,7 @@ struct FakeWindow {
                          .clock = clock,
                          .now = now,
                          .updaterRunning = updaterRunning,
-                         .images = {&background, &emblem},
+                         .images = {background, &emblem},
                          .particles = &particles};
   }
 
@@ -605,6 +607,27 @@ TEST_F(Screens, ArabicMirrorsTheLayoutAndClicksFollowIt) {
   const std::uint32_t empty = window.Pixel(static_cast<int>(mirror.X(330)), 515);
   EXPECT_GT(Red(filled), Red(empty) + 80) << std::hex << filled << " " << empty;
 
+  // PAUSE, the news pages and RETRY beside PLAY are where they are drawn too.
+  window.calls.clear();
+  window.ClickAt(play.x, play.y);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"pause"});
+  window.snapshot.news.resize(8, SnapshotNews{u"2026-12-01", u"More", u"Text."});
+  window.ClickAt(951, 426);  // where the next page's arrow is in the other languages
+  EXPECT_EQ(window.ui.newsPage, 0);
+  const DipPoint nextPage = at(951, 426);
+  window.ClickAt(nextPage.x, nextPage.y);
+  EXPECT_EQ(window.ui.newsPage, 1);
+  window.snapshot.phase = Phase::Failed;
+  window.snapshot.failure.kind = FailureKind::Unreachable;
+  window.snapshot.offlinePlay = true;
+  window.calls.clear();
+  window.ClickAt(878, 576);
+  EXPECT_TRUE(window.calls.empty());
+  const DipPoint retry = at(878, 576);
+  window.ClickAt(retry.x, retry.y);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"retry"});
+  window.snapshot = Downloading();
+
   namespace L = settings_layout;
   WriteSettingsFile("language=ar\n");
   window.snapshot.phase = Phase::Ready;
@@ -613,6 +636,15 @@ TEST_F(Screens, ArabicMirrorsTheLayoutAndClicksFollowIt) {
   const DipPoint quarter = at(effects.left + (effects.right - effects.left) * 0.25f, (effects.top + effects.bottom) / 2);
   window.ClickAt(quarter.x, quarter.y);
   EXPECT_FLOAT_EQ(window.ui.panel.edited.sfx_vol, 0.25f) << "a quarter of the way from the track's right end";
+  // Focused, the slider moves the way the arrow key points: Left is up here.
+  const RectF effectsHit = Inflate(effects, 8);
+  auto onEffects = [&] { return window.ui.focus.ring.left == effectsHit.left && window.ui.focus.ring.top == effectsHit.top; };
+  for (int i = 0; i < 40 && !onEffects(); ++i) window.Press(Key::Tab);
+  ASSERT_TRUE(onEffects()) << "Tab never reached the effects slider";
+  window.Press(Key::Left);
+  EXPECT_FLOAT_EQ(window.ui.panel.edited.sfx_vol, 0.3f);
+  window.Press(Key::Right);
+  EXPECT_FLOAT_EQ(window.ui.panel.edited.sfx_vol, 0.25f);
   const RectF fullscreen = mirror.Rect(L::Segment(L::kWindowModeSegments, 2, 3));
   window.ClickAt((fullscreen.left + fullscreen.right) / 2, (fullscreen.top + fullscreen.bottom) / 2);
   EXPECT_EQ(window.ui.panel.edited.window_mode, 2);
@@ -708,6 +740,103 @@ std::vector<Shot> EveryState() {
   for (int i = 6; i <= 8; ++i) s.news.push_back({u"2026-10-0" + std::u16string(1, static_cast<char16_t>(u'0' + i)), u"Older news", u"Short."});
   shots.push_back({"failed-long-name-news", s, false});
   return shots;
+}
+
+// Every state and the settings panel, in English and in Arabic over a plain picture:
+// at chosen points of the controls the Arabic frame is the English one's mirror image
+// (a 5 x 5 average, so that an edge rasterized the other way round does not count; no
+// diamond or upright edge that runs through pixel centres, nothing near a text), and
+// each state's first line begins on its reading side: at the left end in English, at
+// the right end in Arabic.
+TEST_F(Screens, EveryStateInArabicIsTheMirrorImageOfItsEnglishFrameAtChosenPoints) {
+  const std::vector<std::uint32_t> plain(64 * 64, 0xFF2A3038);
+  ImageSlot backdrop;
+  ASSERT_TRUE(window.renderer.LoadImagePixels(plain.data(), 64, 64, backdrop));
+  window.background = &backdrop;
+  window.particles.clear();
+  struct Point {
+    const char* what;
+    int x, y;
+  };
+  const Point mainScreen[] = {
+      {"the emblem's frame", 33, 8},
+      {"the close cross", 992, 23},
+      {"the minimize bar", 952, 23},
+      {"the title's ornament", 204, 268},
+      {"the ornament's fading line", 120, 268},
+      {"the bar's frame", 400, 503},
+      {"the bar near its start", 120, 513},
+      {"the bar past its middle", 500, 513},
+      {"the action button's top band", 800, 485},
+      {"the action button's face, low at its start", 790, 545},
+      {"the frame of RETRY beside PLAY", 818, 576},
+      {"the news panel's frame", 642, 300},
+      {"the news panel's right frame", 985, 300},
+      {"the news pager's forward arrow", 951, 426},
+      {"the news pager's first page", 806, 426},
+  };
+  namespace L = settings_layout;
+  const RectF selectedMode = L::Segment(L::kWindowModeSegments, 0, 3);
+  const RectF tile = L::LanguageTile(3);  // chosen in neither language, far from both glows
+  const Point panel[] = {
+      {"the panel's frame", 132, 400},
+      {"the selected mode's top band", static_cast<int>(selectedMode.left) + 6, static_cast<int>(selectedMode.top) + 3},
+      {"the shadows switch's knob", static_cast<int>(L::kShadowsSwitch.right) - 10, 292},
+      {"the music slider's knob", static_cast<int>(L::kSliderLeft + (L::kSliderRight - L::kSliderLeft) * 0.4f), 172},
+      {"the music slider's track", static_cast<int>(L::kSliderRight) - 8, 172},
+      {"the Save button's frame", static_cast<int>(L::kSaveButton.left), 503},
+      {"the Cancel button's frame", static_cast<int>(L::kCancelButton.right) - 1, 503},
+      {"a language tile's frame", static_cast<int>(tile.left), 450},
+      {"the limit stepper's frame", static_cast<int>(L::kLimitBox.right) - 1, 276},
+  };
+  auto average = [](const std::vector<std::uint32_t>& frame, int x, int y, int shift) {
+    int sum = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) sum += static_cast<int>((frame[static_cast<std::size_t>(y + dy) * 1024 + x + dx] >> shift) & 0xFF);
+    }
+    return sum / 25;
+  };
+  auto ink = [](const std::vector<std::uint32_t>& frame, int left, int right) {
+    int count = 0;
+    for (int y = 474; y < 500; ++y) {
+      for (int x = left; x < right; ++x) count += Red(frame[static_cast<std::size_t>(y) * 1024 + x]) > 120 ? 1 : 0;
+    }
+    return count;
+  };
+  auto frameIn = [&](int language, const Shot& shot, bool withPanel) {
+    window.ApplyLanguage(language);
+    window.ui = UiState{};
+    window.snapshot = shot.snapshot;
+    window.ui.gameStarting = shot.gameStarting;
+    window.ui.readyTime = 4.0;
+    window.input.mousePos = {-1, -1};
+    if (withPanel) {
+      RequestOpenSettings(window.ui);
+      window.Frame();
+    }
+    window.Frame();
+    return window.AllPixels();
+  };
+  std::vector<Shot> shots = EveryState();
+  shots.push_back({"settings", shots[0].snapshot, false});
+  for (const Shot& shot : shots) {
+    const bool withPanel = std::string_view(shot.name) == "settings";
+    const std::vector<std::uint32_t> english = frameIn(0, shot, withPanel);
+    const std::vector<std::uint32_t> arabic = frameIn(6, shot, withPanel);
+    if (withPanel) {
+      ASSERT_TRUE(window.ui.panel.open);
+    }
+    const auto points = withPanel ? std::span<const Point>(panel) : std::span<const Point>(mainScreen);
+    for (const Point& p : points) {
+      for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(average(arabic, 1023 - p.x, p.y, shift), average(english, p.x, p.y, shift), 6)
+            << shot.name << ": " << p.what << " at (" << p.x << ", " << p.y << ")";
+      }
+    }
+    if (withPanel) continue;
+    EXPECT_GT(ink(english, 40, 60), 10) << shot.name << ": the English line begins at the left end";
+    EXPECT_GT(ink(arabic, 964, 984), 10) << shot.name << ": the Arabic line begins at the right end";
+  }
 }
 
 // Every shrinking text the screens draw, in every state, every failure, every notice and
