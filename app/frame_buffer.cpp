@@ -17,13 +17,7 @@ bool FrameBuffer::Resize(int width, int height) {
   if (width == width_ && height == height_ && pixels_) return true;
   Release();
   if (width < 1 || height < 1) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDownPixels(width, height);
   dc_.Reset(CreateCompatibleDC(nullptr));
   void* bits = nullptr;
   bitmap_.Reset(CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));

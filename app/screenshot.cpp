@@ -52,13 +52,7 @@ bool CaptureWindow(HWND window, const std::u16string& path) {
   MemoryDC memoryDC(CreateCompatibleDC(windowDC.Get()));
   if (!memoryDC.Get()) return false;
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDownPixels(width, height);
   void* pixels = nullptr;
   GdiObject dib(CreateDIBSection(windowDC.Get(), &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (!dib.Get() || !pixels) return false;

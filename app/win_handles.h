@@ -1,6 +1,6 @@
 // Owners for the few kinds of Win32 handle the shell holds, each released exactly once:
 // the platform's owner (platform/owned_handle.h) for those a handle alone gives back,
-// scope guards for the two that need a second value.
+// scope guards for the two that need a second value; and the header of the DIBs they hold.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +45,18 @@ struct GdiObjectTraits {
   static bool Close(HGDIOBJ object) { return DeleteObject(object) != FALSE; }
 };
 using GdiObject = OwnedHandle<GdiObjectTraits>;
+
+// What CreateDIBSection needs for width x height 32-bit pixels, rows top-down.
+inline BITMAPINFO TopDownPixels(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 // Selects an object into a DC for one scope and puts the old one back.
 class ScopedSelect {

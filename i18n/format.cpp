@@ -101,13 +101,6 @@ std::u16string FileCounterText(std::int32_t fileIndex, std::int32_t fileCount) {
   return FormatText(Text::FileOf, FormatCount(fileIndex), FormatCount(fileCount));
 }
 
-std::u16string PatchVersionText(std::u16string_view created) {
-  std::size_t length = created.size() < 16 ? created.size() : 16;
-  // Never cut a surrogate pair in half: a lone half draws as a box.
-  if (length == 16 && created.size() > 16 && created[15] >= 0xD800 && created[15] <= 0xDBFF) length = 15;
-  return FormatText(Text::PatchVersion, created.substr(0, length));
-}
-
 std::u16string LauncherVersionText() { return FormatText(Text::LauncherVersion, u"1.0"); }
 
 std::u16string PercentText(float fraction) {

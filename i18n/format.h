@@ -39,7 +39,6 @@ std::u16string TransferredAmountText(std::uint64_t doneBytes, std::uint64_t tota
 std::u16string SpeedText(double bytesPerSecond);
 std::u16string RemainingTimeText(std::uint64_t doneBytes, std::uint64_t totalBytes, double bytesPerSecond);
 std::u16string FileCounterText(std::int32_t fileIndex, std::int32_t fileCount);
-std::u16string PatchVersionText(std::u16string_view created);  // first 16 characters of created
 std::u16string LauncherVersionText();
 // int(fraction * 100 + 0.0001) in the current language's percent form ("57%", "57 %").
 std::u16string PercentText(float fraction);

@@ -71,12 +71,10 @@ bool HashData(BCRYPT_HASH_HANDLE hash, const void* data, std::size_t length) {
 }
 
 // A hash object of its own, for the provider path that the tests reach.
-struct OwnedHash {
-  BCRYPT_HASH_HANDLE hash;
-  ~OwnedHash() {
-    if (hash) BCryptDestroyHash(hash);
-  }
+struct HashDestroy {
+  void operator()(void* hash) const { BCryptDestroyHash(hash); }
 };
+using CngHash = std::unique_ptr<void, HashDestroy>;
 
 }  // namespace
 
@@ -99,9 +97,9 @@ NTSTATUS ImportP256Key(const wchar_t* blob_type, const std::uint8_t* blob, std::
 }
 
 bool Sha256WithOpenedProvider(const void* data, std::size_t length, Sha256Digest& digest) {
-  OwnedHash owned{CreateSha256Hash(false)};
-  return owned.hash && HashData(owned.hash, data, length) &&
-         Succeeded(BCryptFinishHash(owned.hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+  const CngHash hash(CreateSha256Hash(false));
+  return hash && HashData(hash.get(), data, length) &&
+         Succeeded(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0));
 }
 
 Sha256Stream::Sha256Stream() : state_(CreateSha256Hash(true)) {}

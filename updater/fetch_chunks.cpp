@@ -5,12 +5,10 @@
 // doubt (a range answered whole, another range or length, a chunk or a file that does
 // not check out) leaves the file to be fetched whole, from the start.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/http_client.h"
@@ -85,13 +83,6 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, MirrorList& mirrors, const
                                     std::atomic<bool>& rangesRefused, std::uint64_t& fetched,
                                     const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::atomic<bool>& stop = control.halt;
-  // True when the rebuild must end; a pause is waited out here.
-  const auto ended = [&] {
-    if (!stop.load()) return false;
-    if (control.end == nullptr) return true;
-    while (stop.load() && !control.end->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return control.end->load();
-  };
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string blob = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
   // Leaves the file to the whole-file download, from byte 0: what was written may stand
@@ -207,7 +198,7 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, MirrorList& mirrors, const
   std::uint64_t fetchedRequests = 0;
   postAhead();
   for (const ChunkRun& run : plan.runs) {
-    if (ended()) return ChunkOutcome::Failed;
+    if (control.Ended()) return ChunkOutcome::Failed;
     if (run.from == ChunkRun::From::Source) {
       auto& source = sources[run.source];
       if (!source) {
@@ -243,13 +234,13 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, MirrorList& mirrors, const
         if (got->result.error == Ascii16(http::kCancelled)) {
           // Halted: at the end of the run, or for a pause, after which the piece is asked
           // for again without using an attempt.
-          if (ended()) return ChunkOutcome::Failed;
+          if (control.Ended()) return ChunkOutcome::Failed;
           --attempt;
           fetches->Retry(piece);
           board.Poke();
           continue;
         }
-        if (ended()) return ChunkOutcome::Failed;
+        if (control.Ended()) return ChunkOutcome::Failed;
         const HttpResult& result = got->result;
         if (result.rangeIgnored) {
           rangesRefused.store(true);
@@ -265,7 +256,7 @@ ChunkOutcome Updater::FetchByChunks(HttpClient& http, MirrorList& mirrors, const
         }
         // What arrived stays; the next request asks for the rest of the piece.
         PauseUnless(stop, attempt * 1000);
-        if (ended()) return ChunkOutcome::Failed;
+        if (control.Ended()) return ChunkOutcome::Failed;
         fetches->Retry(piece);
         board.Poke();
       }

@@ -56,17 +56,17 @@ void CannotWrite(Failure& failure, const std::u16string& shown, const char16_t* 
 
 }  // namespace
 
+bool Updater::FetchControl::Ended() const {
+  if (!halt.load()) return false;
+  if (end == nullptr) return true;
+  while (halt.load() && !end->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return end->load();
+}
+
 bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::FileEntry& entry, const std::u16string& path,
                         const PieceProgress& progress, const PieceProgress& discard, const FetchControl& control,
                         Failure& failure, const std::function<void(std::unique_ptr<OutputFile>)>& keep) {
   const std::atomic<bool>& stop = control.halt;
-  // True when the fetch must end; a pause is waited out here.
-  const auto ended = [&] {
-    if (!stop.load()) return false;
-    if (control.end == nullptr) return true;
-    while (stop.load() && !control.end->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return control.end->load();
-  };
   const std::u16string shown = ToUtf16(entry.path);
   const std::u16string name = u"files/" + Ascii16(patch::ToHex(entry.sha256.data(), 32));
   // The mirror that delivered the bytes of this attempt; none for a partial file that was
@@ -92,7 +92,7 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
   bool toldShort = false;
   bool retryShown = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (ended()) break;
+    if (control.Ended()) break;
     if (attempt > 1 && !askForTheRest) {
       // The line says the transfer is being retried, not the rate it had.
       Publish([attempt](Snapshot& s) {
@@ -102,7 +102,7 @@ bool Updater::FetchFile(HttpClient& http, MirrorList& mirrors, const patch::File
       });
       retryShown = true;
       PauseUnless(stop, (attempt - 1) * 1000);
-      if (ended()) break;
+      if (control.Ended()) break;
     }
     askForTheRest = false;
 

@@ -145,6 +145,9 @@ class Updater {
   struct FetchControl {
     const std::atomic<bool>& halt;
     const std::atomic<bool>* end = nullptr;
+
+    // True when the fetch must end; a pause is waited out here.
+    bool Ended() const;
   };
   // DownloadFile's work for one file on a given client. Bytes thrown away (a discarded
   // partial file) are reported to discard; a failure that must end the run is described

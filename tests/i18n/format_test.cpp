@@ -162,10 +162,6 @@ TEST_F(FormatTest, StatusLinePieces) {
   EXPECT_EQ(RemainingTimeText(5000, 4000, 100), u"1 s left");
   EXPECT_EQ(RemainingTimeText(0, 1000, 0), u"1 s left");
   EXPECT_EQ(FileCounterText(3, 12), u"File 3 of 12");
-  EXPECT_EQ(PatchVersionText(u"2026-12-30 05:00:59 UTC"), u"Patch 2026-12-30 05:00");
-  EXPECT_EQ(PatchVersionText(u"short"), u"Patch short");
-  // A character outside the BMP at the cut is dropped whole, not halved.
-  EXPECT_EQ(PatchVersionText(u"123456789012345\U0001F409x"), u"Patch 123456789012345");
   EXPECT_EQ(LauncherVersionText(), u"Launcher 1.0");
   EXPECT_EQ(JoinStatusPieces({u"a", u"b", u"c"}), u"a   \u00B7   b   \u00B7   c");
   EXPECT_EQ(JoinStatusPieces({u"only"}), u"only");
@@ -180,7 +176,6 @@ TEST_F(FormatTest, StatusLinePieces) {
   EXPECT_EQ(RemainingTimeText(0, 5 * 1048576, 1048576), u"noch 6 s");
   EXPECT_EQ(LauncherVersionText(), u"Launcher 1.0");
   SetLanguage(4);
-  EXPECT_EQ(PatchVersionText(u"2026-12-30"), u"Parche 2026-12-30");
 }
 
 TEST_F(FormatTest, PercentTruncatesWithASmallNudge) {

@@ -5,27 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/handles_posix.h"
 #include "tools/vyr-publish/file_ops.h"
 
 namespace vyr::publish {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string SystemError(const std::filesystem::path& path, const char* step) {
   return path.string() + ": " + step + " failed (" + std::strerror(errno) + ")";
@@ -44,14 +28,14 @@ bool WriteAll(int fd, std::string_view data) {
 }  // namespace
 
 bool WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view data, std::string& error) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
+  patcher::Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) {
     error = SystemError(path, "create");
     return false;
   }
   // The umask may only take bits away; make sure nothing was added either.
   // A half-written key is removed, so that keygen can be run again.
-  if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+  if (::fchmod(fd.Get(), 0600) != 0 || !WriteAll(fd.Get(), data) || ::fsync(fd.Get()) != 0) {
     error = SystemError(path, "write");
     ::unlink(path.c_str());
     return false;
