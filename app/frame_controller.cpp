@@ -16,6 +16,7 @@
 #include "i18n/catalogue.h"
 #include "screens/click_rule.h"
 #include "game/settings.h"
+#include "platform/ascii.h"
 #include "platform/patch_log.h"
 #include "screens/screens.h"
 #include "screens/settings_edit.h"
@@ -96,6 +97,11 @@ bool LauncherWindow::Advance(bool hidden, Snapshot& snapshot) {
   }
   UpdateTaskbar(snapshot);
   if (closeAt >= 0 && SteadyNow() > closeAt) {
+    // Logged because the window's end is not the moment to judge by: without a window
+    // manager, Wine takes seconds more to destroy it.
+    const double after = SteadyNow() - gameStartedAt;
+    PatchLog(launcherDir).Write(u"closing the window " + Decimal(static_cast<std::uint64_t>(after * 1000)) +
+                                u" ms after the game start");
     DestroyWindow(window);
     return false;
   }

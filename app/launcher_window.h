@@ -99,6 +99,7 @@ class LauncherWindow {
   std::vector<EmberParticle> particles;
   std::mt19937 generator;
   double closeAt = -1;  // steady seconds at which the window closes after the game start; -1 none
+  double gameStartedAt = -1;  // steady seconds of the game start, for the closing line in the log
   double restartShownAt = -1;  // steady seconds when the Restarting state was first seen; -1 not yet
   bool restartDrawn = false;   // a frame of the Restarting state was drawn
   RestartWatch restartWatch;

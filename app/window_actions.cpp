@@ -20,7 +20,8 @@ bool LauncherWindow::StartGame(const Snapshot& snapshot) {
   const GameLaunchResult result = LaunchGameClient(launcherDir, snapshot.game, CurrentLanguage());
   if (result.started) {
     ui.gameStarting = true;
-    closeAt = SteadyNow() + kCloseAfterGameStart;
+    gameStartedAt = SteadyNow();
+    closeAt = gameStartedAt + kCloseAfterGameStart;
     return true;
   }
   ShowNotice(ui, GameStartFailureText(result.problem, result.errorCode), true, kGameStartNoticeSeconds, SteadyNow());

@@ -40,6 +40,7 @@ Usage (ctest runs each case under with-servers and with-xvfb):
 import glob
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -227,6 +228,14 @@ def assert_closes_after_game_start(launcher, window, started_at):
     check(closed_after >= 0.9, "the window closed too soon after the start: %.2f s" % closed_after)
     # Generous, for a busy machine: only a launcher that waits far too long fails here.
     check(closed_after < 10, "the window closed too late after the start: %.2f s" % closed_after)
+    # The launcher's own decision, free of the seconds Wine spends destroying a window
+    # without a window manager: 1.1 s on the steady clock, not on the animation's clock
+    # (which ran up to three times slower when frames were slow).
+    decided = re.search(r"closing the window (\d+) ms after the game start", launcher.log())
+    check(decided is not None, "the launcher did not log when it closed")
+    log("the launcher decided to close %s ms after the game start" % decided.group(1))
+    check(1000 <= int(decided.group(1)) < 2500,
+          "the launcher closed %s ms after the game start, not 1.1 s" % decided.group(1))
     check(launcher.wait(10) == 0, "the launcher did not exit with 0")
 
 

@@ -188,7 +188,11 @@ TEST_F(DownloadTest, RetriesAreShownAndALostServerIsNotBlamedOnAFile) {
             R"({"path": "/)" + name + "/files/" + hexB + R"(", "drop_after": 0}])");
   std::set<int> attemptsShown;
   bool staleRate = false, otherCount = false;
-  patcher::Snapshot s = RunToEnd(*MakeUpdater(), false, [&](const patcher::Snapshot& now) {
+  // One connection: with two, the recovering file's first bytes may clear the retry line
+  // the other file showed a moment before, and a watcher can miss that attempt.
+  patcher::UpdaterOptions options;
+  options.downloadJobs = 1;
+  patcher::Snapshot s = RunToEnd(*MakeUpdater(false, options), false, [&](const patcher::Snapshot& now) {
     if (now.retryAttempt == 0) return;
     attemptsShown.insert(now.retryAttempt);
     staleRate = staleRate || now.bytesPerSecond != 0;
