@@ -120,7 +120,7 @@ void LauncherWindow::DrawFrame(const Snapshot& snapshot) {
   // The input stays queued until a frame is drawn.
   if (!frameBuffer.Resize(client.right, client.bottom)) return;
   if (!renderer.BeginComposedFrame(frameBuffer.Width(), frameBuffer.Height())) return;
-  BeginInputFrame(input);
+  BeginInputFrame(input, SteadyNow());
   DrawScreensWith(snapshot, input, ui);
   const std::vector<PixelRect> changed = renderer.EndComposedFrame(frameBuffer.Pixels(), frameBuffer.Stride());
   EndInputFrame(input);

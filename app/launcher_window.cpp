@@ -215,6 +215,7 @@ double LauncherWindow::SteadyNow() const {
 void LauncherWindow::QueueKey(WPARAM virtualKey) {
   InputEvent event;
   event.kind = InputEventKind::KeyDown;
+  event.queuedAt = SteadyNow();
   event.key.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (virtualKey) {
     case VK_RETURN: event.key.key = Key::Enter; break;

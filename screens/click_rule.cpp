@@ -67,11 +67,15 @@ void QueueInput(InputState& input, const InputEvent& event) {
   while (input.queue.size() > kMaxQueuedEvents) input.queue.pop_front();
 }
 
-void BeginInputFrame(InputState& input) {
+void BeginInputFrame(InputState& input, double now) {
   input.hotRects.clear();
   bool changed = false;  // a button change or a key is taken already
   while (!input.queue.empty()) {
     const InputEvent& event = input.queue.front();
+    if (event.kind == InputEventKind::KeyDown && event.queuedAt > 0 && now - event.queuedAt > kKeyLifetime) {
+      input.queue.pop_front();
+      continue;
+    }
     const bool change = event.kind == InputEventKind::Press || event.kind == InputEventKind::Release ||
                         event.kind == InputEventKind::KeyDown;
     if (change && changed) break;

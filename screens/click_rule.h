@@ -45,7 +45,11 @@ void QueueInput(InputState& input, const InputEvent& event);
 // order. A frame takes at most one button change or key, so that a press and its
 // release (or two keys) that arrived between two frames are seen one frame after the
 // other, as if the frames had been fast: a quick click on a slider still moves it.
-void BeginInputFrame(InputState& input);
+// A key that waited longer than kKeyLifetime (no frame was drawn: the window was hidden,
+// or frames failed) is dropped: it was meant for what the screen showed back then, and an
+// Enter pressed during a download must not start the game once it is ready.
+inline constexpr double kKeyLifetime = 1.0;
+void BeginInputFrame(InputState& input, double now = 0);
 
 // Whether events wait in the queue for the frames to come.
 bool InputWaiting(const InputState& input);

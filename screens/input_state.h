@@ -43,6 +43,7 @@ struct InputEvent {
   InputEventKind kind = InputEventKind::Move;
   DipPoint pos;
   KeyPress key;
+  double queuedAt = 0;  // steady seconds when a key was queued; 0: unknown, never too old
 };
 
 struct InputState {

@@ -125,6 +125,31 @@ TEST(InputQueue, EachFrameTakesMovesAndAtMostOneButtonChangeOrKey) {
   EXPECT_FALSE(InputWaiting(input));
 }
 
+// A key meets the screen it was pressed at or none: one that waited past its lifetime
+// (a hidden window, failed frames) is dropped, and the events behind it still come.
+TEST(InputQueue, AKeyThatWaitedTooLongIsDropped) {
+  struct Case {
+    double queuedAt, frameAt;
+    bool seen;
+  } cases[] = {
+      {10.0, 10.05, true},                  // the next frame
+      {10.0, 10.0 + kKeyLifetime, true},   // just in time
+      {10.0, 25.0, false},                  // pressed during a download, the frame came when ready
+      {0.0, 25.0, true},                    // no time known: kept
+  };
+  for (const Case& c : cases) {
+    InputState input;
+    InputEvent enter = KeyEvent(Key::Enter);
+    enter.queuedAt = c.queuedAt;
+    QueueInput(input, enter);
+    QueueInput(input, At(InputEventKind::Press, 150, 60));
+    BeginInputFrame(input, c.frameAt);
+    EXPECT_EQ(TakeKey(input, Key::Enter), c.seen) << c.queuedAt << " -> " << c.frameAt;
+    EXPECT_EQ(input.pressPending, !c.seen) << "a dropped key does not hold back the press";
+    EndInputFrame(input);
+  }
+}
+
 TEST(InputQueue, LeavingTheWindowForgetsThePointerUnlessTheButtonIsHeld) {
   InputState input;
   QueueInput(input, At(InputEventKind::Move, 100, 100));
