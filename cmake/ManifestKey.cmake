@@ -39,8 +39,9 @@ function(vyr_key_bytes file out)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
 endfunction()
 
-set(VYR_MANIFEST_KEY_FILE ${VYR_MANIFEST_PUBLIC_KEY})
-set(VYR_ROOT_KEY_FILE ${VYR_ROOT_PUBLIC_KEY})
+# Quoted: an empty setting must stay a defined, empty value for the tests below.
+set(VYR_MANIFEST_KEY_FILE "${VYR_MANIFEST_PUBLIC_KEY}")
+set(VYR_ROOT_KEY_FILE "${VYR_ROOT_PUBLIC_KEY}")
 if(VYR_MANIFEST_PUBLIC_KEY STREQUAL "" AND VYR_ROOT_PUBLIC_KEY STREQUAL "")
   # Both kinds, so that the tests cover manifests signed directly and certified keys.
   set(dev_dir ${CMAKE_BINARY_DIR}/devkey)
