@@ -26,6 +26,21 @@ namespace {
 // A bigger body is refused while it arrives: the manifest is held in memory whole.
 constexpr std::uint64_t kMaxManifestBytes = 4194304;
 
+// What the screen shows of a patch (its date, links, game and news), from the manifest or
+// from the record of the installed patch, converted before any lock is taken.
+template <typename Patch>
+Snapshot PatchFields(const Patch& source) {
+  Snapshot fields;
+  fields.created = ToUtf16(source.created);
+  fields.website = ToUtf16(source.website);
+  fields.discord = ToUtf16(source.discord);
+  fields.game = ToUtf16(source.game);
+  for (const patch::NewsItem& item : source.news) {
+    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
+  }
+  return fields;
+}
+
 }  // namespace
 
 void Updater::RememberTrust(const TrustState& trust, std::uint64_t certifiedSerial, const patch::Manifest& manifest) {
@@ -54,14 +69,7 @@ bool Updater::FailWithInstalled(Failure failure) {
                   : u"patch " + Decimal(record.version) + u" cannot be played as it is: " + why);
   Fail(std::move(failure));
   if (!endEdit) return false;
-  Snapshot fields;
-  fields.created = ToUtf16(record.created);
-  fields.website = ToUtf16(record.website);
-  fields.discord = ToUtf16(record.discord);
-  fields.game = ToUtf16(record.game);
-  for (const patch::NewsItem& item : record.news) {
-    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
-  }
+  Snapshot fields = PatchFields(record);
   // What the screen shows of the installed patch stays, whole or not; PLAY only when whole.
   PublishAtEnd([failed = std::move(endEdit), fields = std::move(fields), version = record.version,
                 whole](Snapshot& s) {
@@ -180,14 +188,7 @@ bool Updater::ManifestStage(UpdateRun& run) {
   }
 
   // Converted before the lock: an edit is only assignments.
-  Snapshot fields;
-  fields.created = ToUtf16(manifest.created);
-  fields.website = ToUtf16(manifest.website);
-  fields.discord = ToUtf16(manifest.discord);
-  fields.game = ToUtf16(manifest.game);
-  for (const patch::NewsItem& item : manifest.news) {
-    fields.news.push_back({ToUtf16(item.date), ToUtf16(item.title), ToUtf16(item.text)});
-  }
+  Snapshot fields = PatchFields(manifest);
   Publish([&](Snapshot& s) {
     s.patchVersion = manifest.version;
     s.created = std::move(fields.created);
