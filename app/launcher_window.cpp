@@ -12,6 +12,8 @@
 #include "app/window_pace.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
+#include "platform/ascii.h"
+#include "platform/patch_log.h"
 #include "platform/paths.h"
 #include "updater/launcher_settings.h"
 #include "screens/click_rule.h"
@@ -119,6 +121,13 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
   options.rateLimit = LoadLauncherSettings(launcherDir).downloadLimit;
   updater = std::make_unique<Updater>(launcherDir, NormalizeUpdateAddresses(updateAddresses), updated, options);
 
+  // The cause goes to the log where it happens: the player only sees that no window came.
+  const auto cannotOpen = [&](const char16_t* step) {
+    const DWORD code = GetLastError();
+    PatchLog(launcherDir).Write(u"cannot open the window: " + std::u16string(step) + u" failed (" + Decimal(code) + u")");
+    return false;
+  };
+
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_DROPSHADOW;
@@ -130,7 +139,7 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
                  GetSystemMetrics(SM_CYSMICON), 0));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kWindowClassName;
-  if (!RegisterClassExW(&windowClass)) return false;
+  if (!RegisterClassExW(&windowClass)) return cannotOpen(u"registering the window class");
 
   HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   const Placement placement = PlaceIn(WorkAreaOf(monitor), MonitorDpi(monitor), nullptr);
@@ -141,19 +150,19 @@ bool LauncherWindow::Create(HINSTANCE instance, bool updated, const std::vector<
   window = CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, kWindowTitle,
                            WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, at.left, at.top, at.right - at.left,
                            at.bottom - at.top, nullptr, nullptr, instance, nullptr);
-  if (!window) return false;
+  if (!window) return cannotOpen(u"creating the window");
   // A second start in this folder finds this window by it, not another folder's launcher.
   MarkWindowOfFolder(window, launcherDir);
   DwmSetWindowAttribute(window, kRoundCornersAttribute, &kRoundCorners, sizeof kRoundCorners);
 
   // The renderer draws offscreen; the window shows the frames it composes (FrameBuffer).
-  if (!renderer.Initialize(nullptr, dpi)) return false;
+  if (!renderer.Initialize(nullptr, dpi)) return cannotOpen(u"starting the renderer");
   renderer.SetLocale(GetLanguage(CurrentLanguage()).locale);
   LoadImages();
   UpdateEmbers(particles, generator, 0.0f, clock);
   RECT client{};
   GetClientRect(window, &client);
-  if (!frameBuffer.Resize(client.right, client.bottom)) return false;
+  if (!frameBuffer.Resize(client.right, client.bottom)) return cannotOpen(u"making the frame buffer");
 
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);

@@ -123,7 +123,7 @@ def take_pictures(jobs, parallel=3):
             retried[path] = True
             pending.insert(0, next(job for job in jobs if job[0] == path))
             continue
-        check(code == 0, "the screenshot run for %s ended with %d" % (path, code))
+        check(code == 0, "the screenshot run for %s ended with %d; log:\n%s" % (path, code, launcher.log()))
         check(os.path.exists(path), "no picture at %s; log:\n%s" % (path, launcher.log()))
 
 
